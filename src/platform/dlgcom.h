@@ -1,0 +1,77 @@
+#pragma once
+// Asks the user for a file or a folder: set the properties, call a Show function,
+// read the results. No window and no message of its own.
+
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+class QWidget;
+
+class cDlgCom
+{
+public:
+    bool ShowOpen();
+    bool ShowSave();
+    bool ShowOpenFolder();
+
+    QString Folder() const { return m_folder; }
+    QString FileName() const { return m_fileName; }
+    void setFileName(const QString& sFileNameA) { m_fileName = sFileNameA; }
+    QString DialogTitle() const { return m_dialogTitle; }
+    void setDialogTitle(const QString& sDialogTitleA) { m_dialogTitle = sDialogTitleA; }
+    quint32 Flags() const { return m_flags; }
+    void setFlags(quint32 lngFlagsA) { m_flags = lngFlagsA; }
+    qint32 hdcOwner() const { return m_owner; }
+    void setHdcOwner(qint32 lnghdcOwnerA) { m_owner = lnghdcOwnerA; }
+    QString Filter() const { return m_filter; }
+    void setFilter(const QString& sFilterA) { m_filter = sFilterA; }
+    qint32 FilterIndex() const { return m_filterIndex; }
+    void setFilterIndex(qint32 lngFilterIndexA) { m_filterIndex = lngFilterIndexA; }
+    QString InitDir() const { return m_initDir; }
+    void setInitDir(const QString& sInitDirA) { m_initDir = sInitDirA; }
+    QString FileTitle() const { return m_fileTitle; }
+    QString DefaultEx() const { return m_defaultEx; }
+    void setDefaultEx(const QString& sDefaultExA) { m_defaultEx = sDefaultExA; }
+
+    // Parent used for the dialogs (the windows of this program are Qt widgets, not handles).
+    void setParent(QWidget* parent) { m_parent = parent; }
+
+    // Option bits passed to the file dialogs: the hook and template bits and every bit
+    // above 0x10000 are cleared.
+    static constexpr quint32 MasqueFlags = 0x1FF1F;
+
+    // What a file dialog was asked to show (for the tests).
+    struct Demande {
+        enum Genre { Ouvrir, Enregistrer, Dossier } genre;
+        QString titre;       // empty: the dialog's own caption
+        QStringList filtres; // Qt name filters, "Tous(*.*) (*.*)" form
+        int filtreChoisi;    // 0-based
+        QString dossierInitial;
+        QString nomPropose;
+        QString extensionDefaut;
+        quint32 flags; // after the mask
+    };
+
+    // Test hooks: the next dialog answers without showing; an empty path is a cancel.
+    static void activerModeTest(bool actif);
+    static void ajouterReponse(const QString& chemin);
+    static Demande derniereDemande();
+    static int nombreDemandes();
+    static void effacer();
+
+private:
+    bool ShowFileDialog(bool ouvrir);
+
+    QString m_fileName;
+    QString m_fileTitle;
+    QString m_defaultEx;
+    QString m_initDir;
+    qint32 m_filterIndex = 0;
+    QString m_filter;
+    qint32 m_owner = 0;
+    quint32 m_flags = 0;
+    QString m_dialogTitle;
+    QString m_folder;
+    QWidget* m_parent = nullptr;
+};

@@ -1,0 +1,45 @@
+#pragma once
+// Message boxes of the program: caption "PLANORAMA", French buttons.
+// Tests script the answers instead of showing anything (see the test hooks).
+
+#include <QList>
+#include <QString>
+
+class QWidget;
+
+enum class IconeMessage { Information, Question, Exclamation, Critique };
+enum class Reponse { Ok, Oui, Non, Annuler };
+
+struct MessageAffiche {
+    IconeMessage icone;
+    QString titre;
+    QString texte;
+    QList<Reponse> boutons;
+    Reponse defaut;
+};
+
+class BoiteMessage
+{
+public:
+    // Information icon, OK.
+    static void information(QWidget* parent, const QString& texte);
+    // Exclamation icon, OK.
+    static void exclamation(QWidget* parent, const QString& texte);
+    // Critical-stop icon, OK.
+    static void critique(QWidget* parent, const QString& texte);
+    // Question icon, Yes and No; `defaut` is the button that Enter presses.
+    static Reponse question(QWidget* parent, const QString& texte, Reponse defaut = Reponse::Oui);
+    // Question icon, Yes, No and Cancel.
+    static Reponse questionAnnuler(QWidget* parent, const QString& texte,
+                                   Reponse defaut = Reponse::Oui);
+
+    static constexpr const char* Titre = "PLANORAMA";
+
+    // Test hooks. In test mode nothing is shown: each message takes the next scripted
+    // answer, or its default button when none is left, and is recorded.
+    static void activerModeTest(bool actif);
+    static void ajouterReponse(Reponse reponse);
+    static QList<MessageAffiche> messages();
+    static MessageAffiche dernier();
+    static void effacer();
+};

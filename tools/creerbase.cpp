@@ -1,0 +1,20 @@
+// Build tool: writes the empty database shipped beside the program.
+#include "data/basedonnees.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: creerbase <fichier>\n");
+        return 2;
+    }
+    QString erreur;
+    if (!BaseDonnees::creer(QString::fromLocal8Bit(argv[1]), &erreur)) {
+        std::fprintf(stderr, "%s\n", qPrintable(erreur));
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,14 @@
+#!/bin/sh
+# Installs the Debian packages the build, the program and its tests need, when missing.
+set -e
+PAQUETS="cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite \
+qt6-translations-l10n mdbtools-dev libgl-dev fonts-dejavu-core xdg-utils cups-client sqlite3"
+manquants=""
+for p in $PAQUETS; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || manquants="$manquants $p"
+done
+[ -z "$manquants" ] && exit 0
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO=sudo
+$SUDO env DEBIAN_FRONTEND=noninteractive apt-get update -q
+$SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $manquants
