@@ -1,0 +1,86 @@
+#include "app/partage.h"
+
+#include "platform/bureau.h"
+#include "platform/messages.h"
+#include "platform/shell.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+namespace {
+QString& dossierForce()
+{
+    static QString dossier;
+    return dossier;
+}
+
+QString avecSeparateur(QString dossier)
+{
+    if (!dossier.endsWith(QLatin1Char('/')))
+        dossier += QLatin1Char('/');
+    return dossier;
+}
+} // namespace
+
+void CentrerFenetre(QWidget* fenetre)
+{
+    if (!fenetre)
+        return;
+    QScreen* ecran = fenetre->screen() ? fenetre->screen() : QGuiApplication::primaryScreen();
+    if (!ecran)
+        return;
+    const QRect zone = ecran->geometry();
+    const QSize taille = fenetre->frameGeometry().size();
+    fenetre->move(zone.x() + (zone.width() - taille.width()) / 2,
+                  zone.y() + (zone.height() - taille.height()) / 2);
+}
+
+void PremierPlan(QWidget* fenetre, bool auDessus)
+{
+    Bureau::garderAuDessus(fenetre, auDessus);
+}
+
+QString CheminApplication()
+{
+    if (!dossierForce().isEmpty())
+        return avecSeparateur(dossierForce());
+    return avecSeparateur(QCoreApplication::applicationDirPath());
+}
+
+void DefinirCheminApplication(const QString& dossier)
+{
+    dossierForce() = dossier;
+}
+
+bool FichierExiste(const QString& chemin)
+{
+    if (chemin.isEmpty())
+        return false;
+    const QFileInfo info(chemin);
+    return info.exists() && !info.isDir() && !info.isHidden();
+}
+
+bool DossierExiste(const QString& chemin)
+{
+    return !chemin.isEmpty() && QFileInfo::exists(chemin);
+}
+
+void AfficherAide(QWidget* fenetre, const QString& fichier)
+{
+    const QString chemin = CheminApplication() + fichier;
+    if (!FichierExiste(chemin)) {
+        BoiteMessage::critique(fenetre, QStringLiteral("Fichier d'aide [") + fichier +
+                                            QStringLiteral("] introuvable.\n") +
+                                            QStringLiteral("Assurez-vous que celui-ci doit se "
+                                                           "trouver dans le dossier:\n") +
+                                            QDir::toNativeSeparators(CheminApplication()).toLower());
+        return;
+    }
+    if (Shell::ouvrir(chemin) == ResultatShell::AucuneApplication)
+        BoiteMessage::information(
+            fenetre, QStringLiteral("Aucune application associée avec ce type de fichier [HTM]."));
+}
