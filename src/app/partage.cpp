@@ -77,7 +77,7 @@ void AfficherAide(QWidget* fenetre, const QString& fichier)
                                             QStringLiteral("] introuvable.\n") +
                                             QStringLiteral("Assurez-vous que celui-ci doit se "
                                                            "trouver dans le dossier:\n") +
-                                            QDir::toNativeSeparators(CheminApplication()).toLower());
+                                            QDir::toNativeSeparators(CheminApplication()));
         return;
     }
     if (Shell::ouvrir(chemin) == ResultatShell::AucuneApplication)
