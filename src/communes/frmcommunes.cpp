@@ -1,0 +1,313 @@
+#include "communes/frmcommunes.h"
+#include "ui_frmcommunes.h"
+
+#include "about/frmapropos.h"
+#include "app/contexte.h"
+#include "app/partage.h"
+#include "platform/messages.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QShortcut>
+#include <QStyle>
+
+namespace {
+
+// A green plus: the style has no "add" picture of its own.
+QIcon iconeAjouter()
+{
+    QIcon icone;
+    for (int cote : {16, 32}) {
+        QPixmap image(cote, cote);
+        image.fill(Qt::transparent);
+        QPainter peintre(&image);
+        peintre.setRenderHint(QPainter::Antialiasing);
+        QPen trait(QColor(0x2e, 0x8b, 0x3a), cote / 5.0, Qt::SolidLine, Qt::RoundCap);
+        peintre.setPen(trait);
+        const qreal marge = cote * 0.2;
+        peintre.drawLine(QPointF(cote / 2.0, marge), QPointF(cote / 2.0, cote - marge));
+        peintre.drawLine(QPointF(marge, cote / 2.0), QPointF(cote - marge, cote / 2.0));
+        icone.addPixmap(image);
+    }
+    return icone;
+}
+
+} // namespace
+
+bool numeroCommuneValide(const QString& numero)
+{
+    static const QRegularExpression motif(QStringLiteral("^(?:[0-9]+|2[ABab][0-9]+)$"));
+    return motif.match(numero).hasMatch();
+}
+
+frmCommunes::frmCommunes(Contexte& contexte, QWidget* parent)
+    : QDialog(parent)
+    , ui(new Ui::frmCommunes)
+    , m_contexte(contexte)
+{
+    ui->setupUi(this);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    Boutons = {ui->Boutons_0, ui->Boutons_1, ui->Boutons_2, ui->Boutons_3};
+
+    ui->Boutons_0->setIcon(iconeAjouter());
+    ui->Boutons_1->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
+    ui->Boutons_2->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
+    ui->Boutons_3->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+    ui->cmdPremier->setIcon(style()->standardIcon(QStyle::SP_MediaSkipBackward));
+    ui->cmdPrecedent->setIcon(style()->standardIcon(QStyle::SP_ArrowLeft));
+    ui->cmdSuivant->setIcon(style()->standardIcon(QStyle::SP_ArrowRight));
+    ui->cmdDernier->setIcon(style()->standardIcon(QStyle::SP_MediaSkipForward));
+
+    for (int i = 0; i < Boutons.size(); ++i) {
+        Boutons[i]->setIconSize(QSize(24, 24));
+        Boutons[i]->setFocusPolicy(Qt::StrongFocus);
+        connect(Boutons[i], &QToolButton::clicked, this, [this, i] { clicBouton(i); });
+    }
+
+    connect(ui->cmdPremier, &QToolButton::clicked, this,
+            [this] { allerA(m_communes.isEmpty() ? -1 : 0); });
+    connect(ui->cmdDernier, &QToolButton::clicked, this,
+            [this] { allerA(m_communes.isEmpty() ? -1 : int(m_communes.size()) - 1); });
+    connect(ui->cmdPrecedent, &QToolButton::clicked, this, [this] {
+        if (m_courante > -1)
+            allerA(m_courante - 1);
+    });
+    connect(ui->cmdSuivant, &QToolButton::clicked, this, [this] {
+        if (m_courante < m_communes.size())
+            allerA(m_courante + 1);
+    });
+
+    ui->txtInsee->installEventFilter(this);
+    ui->txtLibelle->installEventFilter(this);
+
+    // Window-level keys, taken before the controls see them.
+    auto* aide = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    aide->setContext(Qt::WindowShortcut);
+    connect(aide, &QShortcut::activated, this,
+            [this] { AfficherAide(this, QStringLiteral("communes.htm")); });
+    auto* apropos = new QShortcut(QKeySequence(Qt::Key_F2), this);
+    apropos->setContext(Qt::WindowShortcut);
+    connect(apropos, &QShortcut::activated, this, [this] { frmApropos(this).exec(); });
+    auto* fermer = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    fermer->setContext(Qt::WindowShortcut);
+    connect(fermer, &QShortcut::activated, this, &QDialog::reject);
+
+    relire();
+    etatConsultation();
+}
+
+frmCommunes::~frmCommunes()
+{
+    delete ui;
+}
+
+int frmCommunes::position() const
+{
+    if (m_courante < 0 || m_courante >= m_communes.size())
+        return 0;
+    return m_courante + 1;
+}
+
+int frmCommunes::nombreCommunes() const
+{
+    return int(m_communes.size());
+}
+
+void frmCommunes::showEvent(QShowEvent* evenement)
+{
+    QDialog::showEvent(evenement);
+    if (!m_centree) {
+        m_centree = true;
+        CentrerFenetre(this);
+    }
+}
+
+bool frmCommunes::eventFilter(QObject* objet, QEvent* evenement)
+{
+    if (evenement->type() == QEvent::KeyPress) {
+        const int touche = static_cast<QKeyEvent*>(evenement)->key();
+        if (touche == Qt::Key_Return || touche == Qt::Key_Enter) {
+            if (objet == ui->txtInsee) {
+                ui->txtLibelle->setFocus();
+                return true;
+            }
+            if (objet == ui->txtLibelle) {
+                // Moves on without pressing anything.
+                if (Boutons[2]->isEnabled())
+                    Boutons[2]->setFocus();
+                if (Boutons[0]->isEnabled())
+                    Boutons[0]->setFocus();
+                return true;
+            }
+        }
+    }
+    return QDialog::eventFilter(objet, evenement);
+}
+
+void frmCommunes::clicBouton(int index)
+{
+    switch (index) {
+    case 0:
+        ajouter();
+        break;
+    case 1:
+        supprimer();
+        break;
+    case 2:
+        valider();
+        break;
+    case 3:
+        annuler();
+        break;
+    default:
+        break;
+    }
+}
+
+void frmCommunes::relire()
+{
+    m_communes = m_contexte.base.communes();
+    allerA(m_communes.isEmpty() ? -1 : 0);
+}
+
+void frmCommunes::allerA(int index)
+{
+    m_courante = qBound(-1, index, int(m_communes.size()));
+    afficherCourante();
+}
+
+void frmCommunes::afficherCourante()
+{
+    if (m_courante >= 0 && m_courante < m_communes.size()) {
+        ui->txtInsee->setText(m_communes[m_courante].numero);
+        ui->txtLibelle->setText(m_communes[m_courante].libelle);
+    } else {
+        ui->txtInsee->clear();
+        ui->txtLibelle->clear();
+    }
+    ui->lblAdodc1->setText(QStringLiteral("Commune: %1 / %2").arg(position()).arg(m_communes.size()));
+}
+
+void frmCommunes::etatConsultation()
+{
+    m_ajout = false;
+    ui->txtInsee->setEnabled(false);
+    ui->txtLibelle->setEnabled(false);
+    for (QToolButton* bouton : Boutons)
+        bouton->setEnabled(true);
+    Boutons[2]->setEnabled(false);
+    Boutons[3]->setEnabled(false);
+    ui->Adodc1->setEnabled(true);
+    Boutons[1]->setEnabled(!m_communes.isEmpty());
+}
+
+void frmCommunes::ajouter()
+{
+    m_ajout = true;
+    ui->txtInsee->setEnabled(true);
+    ui->txtLibelle->setEnabled(true);
+    ui->txtInsee->clear();
+    ui->txtLibelle->clear();
+    for (QToolButton* bouton : Boutons)
+        bouton->setEnabled(false);
+    Boutons[2]->setEnabled(true);
+    Boutons[3]->setEnabled(true);
+    ui->lblAdodc1->setText(QStringLiteral("Ajout d'une nouvelle commune..."));
+    ui->Adodc1->setEnabled(false);
+    ui->txtInsee->setFocus();
+}
+
+void frmCommunes::refuser(const QString& texte, QWidget* champ)
+{
+    BoiteMessage::information(this, texte);
+    champ->setFocus();
+    if (auto* saisie = qobject_cast<QLineEdit*>(champ))
+        saisie->selectAll();
+}
+
+void frmCommunes::valider()
+{
+    if (!m_ajout)
+        return;
+    const QString saisi = ui->txtInsee->text();
+    const QString libelle = ui->txtLibelle->text();
+
+    if (saisi.length() < 5) {
+        refuser(QStringLiteral("Saisissez un numéro de commune (département + No insee)."),
+                ui->txtInsee);
+        return;
+    }
+    if (libelle.trimmed().isEmpty()) {
+        refuser(QStringLiteral("Saisissez un nom de commune."), ui->txtLibelle);
+        return;
+    }
+    if (!numeroCommuneValide(saisi)) {
+        refuser(QStringLiteral(
+                    "Saisissez un numéro de commune (département + No insee) valide et numérique."),
+                ui->txtInsee);
+        return;
+    }
+
+    const QString numero = saisi.trimmed().toUpper();
+    if (m_contexte.base.communeParNumero(numero).has_value()) {
+        BoiteMessage::information(
+            this,
+            QStringLiteral("Impossible d'ajouter la commune. Une commune de ce numéro existe déjà."));
+        // Back to browsing: the existing commune must not be open to a further Valider.
+        relire();
+        etatConsultation();
+        Boutons[0]->setFocus();
+        return;
+    }
+
+    if (!m_contexte.base.ajouterCommune(numero, libelle)) {
+        BoiteMessage::critique(this, QStringLiteral("Impossible d'ajouter la commune.\n") +
+                                         m_contexte.base.derniereErreur());
+        ui->txtInsee->setFocus();
+        return;
+    }
+    emit communeAjoutee(numero, libelle);
+    relire();
+    etatConsultation();
+    Boutons[0]->setFocus();
+}
+
+void frmCommunes::supprimer()
+{
+    if (m_ajout || m_courante < 0 || m_courante >= m_communes.size())
+        return;
+    const Commune commune = m_communes[m_courante];
+    const QString numero = commune.numero.trimmed();
+
+    if (m_contexte.base.communeAPlans(numero)) {
+        BoiteMessage::information(this, QStringLiteral("Impossible de supprimer la commune "
+                                                       "selectionnée. Un ou plusieurs plans "
+                                                       "existent sous cette commune."));
+        return;
+    }
+    if (BoiteMessage::question(
+            this, QStringLiteral("Êtes-vous sûr(e) de vouloir supprimer la commune selectionnée ?"),
+            Reponse::Oui) != Reponse::Oui)
+        return;
+
+    if (!m_contexte.base.supprimerCommune(commune.numero)) {
+        BoiteMessage::critique(this, QStringLiteral("Impossible de supprimer la commune.\n") +
+                                         m_contexte.base.derniereErreur());
+        return;
+    }
+    emit communeSupprimee(commune.numero, commune.libelle);
+    relire();
+    etatConsultation();
+    if (!Boutons[1]->isEnabled())
+        Boutons[0]->setFocus();
+}
+
+void frmCommunes::annuler()
+{
+    if (!m_ajout)
+        return;
+    relire();
+    etatConsultation();
+    Boutons[0]->setFocus();
+}
