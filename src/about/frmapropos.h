@@ -20,6 +20,7 @@ public:
 protected:
     bool eventFilter(QObject* objet, QEvent* evenement) override;
     void keyPressEvent(QKeyEvent* evenement) override;
+    void mouseMoveEvent(QMouseEvent* evenement) override;
     void showEvent(QShowEvent* evenement) override;
 
 private slots:

@@ -1,0 +1,174 @@
+#include "about/frmapropos.h"
+#include "ui_frmapropos.h"
+
+#include "about/infossysteme.h"
+#include "app/partage.h"
+#include "app/version.h"
+#include "platform/messages.h"
+#include "platform/shell.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QStyle>
+
+namespace {
+// Shown as the maker's identity. Neutral values: the reserved example.org domain
+// stands in until the maker publishes a real site and mailbox.
+const char* const Concepteur = "Les développeurs de PLANORAMA";
+const char* const Site = "https://www.example.org/planorama";
+const char* const Mail = "planorama@example.org";
+
+bool estModificateur(int touche)
+{
+    return touche == Qt::Key_Shift || touche == Qt::Key_Control || touche == Qt::Key_Alt ||
+           touche == Qt::Key_Meta || touche == Qt::Key_AltGr || touche == Qt::Key_CapsLock ||
+           touche == Qt::Key_NumLock;
+}
+} // namespace
+
+frmApropos::frmApropos(QWidget* parent)
+    : QDialog(parent)
+    , ui(new Ui::frmApropos)
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    lblUrl = {ui->lblUrl_0, ui->lblUrl_1};
+
+    QIcon icone = QApplication::windowIcon();
+    if (icone.isNull())
+        icone = style()->standardIcon(QStyle::SP_ComputerIcon);
+    ui->Image1->setPixmap(icone.pixmap(48, 48));
+
+    QFont titre = ui->lblTitle->font();
+    titre.setBold(true);
+    titre.setPointSizeF(titre.pointSizeF() * 1.6);
+    ui->lblTitle->setFont(titre);
+
+    ui->lblVersion->setText(QStringLiteral("Version ") + versionProgramme());
+    ui->lblTitle->setText(QStringLiteral("PLANORAMA"));
+    ui->lblConcepteur->setText(QString::fromUtf8(Concepteur));
+    ui->lblUrl_0->setText(QString::fromUtf8(Site));
+    ui->lblUrl_1->setText(QString::fromUtf8(Mail));
+    ui->txtInformations->setPlainText(QStringLiteral(
+        "Ce programme permet d'avoir un suivi de la vérification de plans. Spécifiquement "
+        "destiné aux utilisateurs du programme Pacific (did-evu), ce logiciel peut également "
+        "convenir à tous bureaux d'études effectuant des vérifications sur leurs plans et ainsi "
+        "avoir des rapports complets de l'état de celles-ci.\n"));
+
+    for (QLabel* label : lblUrl) {
+        label->setCursor(Qt::PointingHandCursor);
+        label->setForegroundRole(QPalette::Link);
+    }
+
+    // The window sees every key and mouse move before its controls.
+    setMouseTracking(true);
+    ui->txtInformations->viewport()->setMouseTracking(true);
+    for (QWidget* enfant : findChildren<QWidget*>())
+        enfant->installEventFilter(this);
+
+    ui->cmdOK->setFocus();
+}
+
+frmApropos::~frmApropos()
+{
+    delete ui;
+}
+
+void frmApropos::showEvent(QShowEvent* evenement)
+{
+    QDialog::showEvent(evenement);
+    CentrerFenetre(this);
+}
+
+bool frmApropos::eventFilter(QObject* objet, QEvent* evenement)
+{
+    switch (evenement->type()) {
+    case QEvent::KeyPress:
+        if (toucheFenetre(static_cast<QKeyEvent*>(evenement)))
+            return true;
+        break;
+    case QEvent::Enter:
+        if (auto* label = qobject_cast<QLabel*>(objet); label && lblUrl.contains(label))
+            souligner(label);
+        else if (objet == ui->txtInformations->viewport())
+            souligner(nullptr);
+        break;
+    case QEvent::Leave:
+        if (auto* label = qobject_cast<QLabel*>(objet); label && lblUrl.contains(label))
+            souligner(nullptr);
+        break;
+    case QEvent::MouseMove:
+        if (objet == ui->txtInformations->viewport())
+            souligner(nullptr);
+        break;
+    case QEvent::MouseButtonRelease:
+        if (auto* label = qobject_cast<QLabel*>(objet); label && lblUrl.contains(label) &&
+            static_cast<QMouseEvent*>(evenement)->button() == Qt::LeftButton) {
+            ouvrirLien(lblUrl.indexOf(label));
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    return QDialog::eventFilter(objet, evenement);
+}
+
+void frmApropos::keyPressEvent(QKeyEvent* evenement)
+{
+    if (!toucheFenetre(evenement))
+        QDialog::keyPressEvent(evenement);
+}
+
+void frmApropos::mouseMoveEvent(QMouseEvent* evenement)
+{
+    souligner(nullptr);
+    QDialog::mouseMoveEvent(evenement);
+}
+
+bool frmApropos::toucheFenetre(QKeyEvent* evenement)
+{
+    // Any key closes the window but F1: this window has no help page.
+    const int touche = evenement->key();
+    if (touche == Qt::Key_F1 || estModificateur(touche) || touche == Qt::Key_unknown)
+        return touche == Qt::Key_F1;
+    close();
+    return true;
+}
+
+void frmApropos::souligner(QLabel* label)
+{
+    for (QLabel* l : lblUrl) {
+        QFont police = l->font();
+        police.setUnderline(l == label);
+        l->setFont(police);
+    }
+}
+
+void frmApropos::ouvrirLien(int index)
+{
+    if (index == 0) {
+        if (Shell::ouvrir(lblUrl[0]->text()) == ResultatShell::AucuneApplication)
+            BoiteMessage::information(
+                this, QStringLiteral("Aucune application ne permet de visiter le site Internet."));
+    } else if (index == 1) {
+        if (Shell::ouvrir(QStringLiteral("mailto:") + lblUrl[1]->text()) ==
+            ResultatShell::AucuneApplication)
+            BoiteMessage::information(this, QStringLiteral("Aucune application ne permet "
+                                                           "d'envoyer un e-mail à l'adresse "
+                                                           "selectionnée."));
+    }
+}
+
+void frmApropos::on_cmdOK_clicked()
+{
+    close();
+}
+
+void frmApropos::on_cmdSysInfo_clicked()
+{
+    if (!InfosSysteme::demarrer())
+        BoiteMessage::information(
+            this, QStringLiteral("Les informations système ne sont pas disponibles actuellement"));
+}

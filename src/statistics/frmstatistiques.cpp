@@ -1,0 +1,110 @@
+#include "statistics/frmstatistiques.h"
+#include "ui_frmstatistiques.h"
+
+#include "about/frmapropos.h"
+#include "app/partage.h"
+#include "platform/messages.h"
+
+#include <QKeySequence>
+#include <QShortcut>
+
+frmStatistiques::frmStatistiques(QWidget* parent)
+    : QDialog(parent)
+    , ui(new Ui::frmStatistiques)
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    cboOperateur = {ui->cboOperateur_0};
+    Bouton = {ui->Bouton_0, ui->Bouton_1, ui->Bouton_2};
+
+    ui->lblExplication->setText(QStringLiteral(
+        "Des recherches détaillées sur les données  peuvent être effectuées ici. Sélectionnez "
+        "d'abord la donné à rechercher puis, la valeur de celle-ci et appuyez sur le bouton "
+        "Rechercher."));
+    // Keep the double space of the text visible.
+    ui->lblExplication->setTextFormat(Qt::PlainText);
+
+    cboOperateur[0]->addItems(operateurs());
+    cboOperateur[0]->setCurrentIndex(0);
+    ui->lstDonnee->addItems(donnees());
+    ui->lstDonnee->setCurrentRow(0);
+    ui->txtValeur->clear();
+
+    for (int i = 0; i < Bouton.size(); ++i)
+        connect(Bouton[i], &QPushButton::clicked, this, [this, i] { bouton(i); });
+
+    // Window keys, taken before the controls.
+    auto* aide = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    aide->setContext(Qt::WindowShortcut);
+    connect(aide, &QShortcut::activated, this, [this] { bouton(0); });
+    auto* apropos = new QShortcut(QKeySequence(Qt::Key_F2), this);
+    apropos->setContext(Qt::WindowShortcut);
+    connect(apropos, &QShortcut::activated, this, [this] { frmApropos(this).exec(); });
+    auto* quitter = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    quitter->setContext(Qt::WindowShortcut);
+    connect(quitter, &QShortcut::activated, this, [this] { bouton(1); });
+
+    adjustSize();
+    setFixedSize(size());
+    PremierPlan(this, true);
+}
+
+frmStatistiques::~frmStatistiques()
+{
+    delete ui;
+}
+
+QStringList frmStatistiques::donnees()
+{
+    return {QStringLiteral("Nombre d'anomalies dont la description"),
+            QStringLiteral("Nombre d'anomalies dont la classe"),
+            QStringLiteral("Nombre d'anomalies dont la sous-classe"),
+            QStringLiteral("Nombre d'anomalies sur le réseau"),
+            QStringLiteral("Nombre d'anomalies sur le plan"),
+            QStringLiteral("Nombre d'anomalies créées le"),
+            QStringLiteral("Nombre d'anomalies créées par"),
+            QStringLiteral("Nombre d'anomalies corrigées le"),
+            QStringLiteral("Nombre d'anomalies corrigées par"),
+            QStringLiteral("Nombre d'anomalies dont le statut"),
+            QStringLiteral("Nombre de plans au format est"),
+            QStringLiteral("Nombre de plans dont le réseau BT"),
+            QStringLiteral("Nombre de plans dont le réseau HTA"),
+            QStringLiteral("Nombre de plans dont le réseau GAZ")};
+}
+
+QStringList frmStatistiques::operateurs()
+{
+    return {QStringLiteral("est comme"), QStringLiteral("est différent de"),
+            QStringLiteral("commence par"), QStringLiteral("contient"),
+            QStringLiteral("fini par")};
+}
+
+void frmStatistiques::showEvent(QShowEvent* evenement)
+{
+    QDialog::showEvent(evenement);
+    CentrerFenetre(this);
+}
+
+void frmStatistiques::bouton(int index)
+{
+    switch (index) {
+    case 0:
+        AfficherAide(this, QStringLiteral("recherche.htm"));
+        break;
+    case 1:
+        close();
+        break;
+    case 2:
+        afficherResultat();
+        break;
+    default:
+        break;
+    }
+}
+
+void frmStatistiques::afficherResultat()
+{
+    // The window only names the chosen datum: no count is made.
+    const QListWidgetItem* choix = ui->lstDonnee->currentItem();
+    BoiteMessage::information(this, (choix ? choix->text() : QString()) + QLatin1Char('\n'));
+}

@@ -1,0 +1,99 @@
+#include "app/partage.h"
+#include "platform/messages.h"
+#include "platform/shell.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStringDecoder>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+QString dossierRessources()
+{
+    return QStringLiteral(PLANORAMA_FIXTURES "/../../resources/");
+}
+} // namespace
+
+class TestAide : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        BoiteMessage::activerModeTest(true);
+        BoiteMessage::effacer();
+        Shell::activerModeTest(true);
+        Shell::effacer();
+    }
+    void cleanup() { DefinirCheminApplication(QString()); }
+
+    void pages_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("fenetre");
+        QTest::newRow("principale") << "aide.htm" << "Verification de plans";
+        QTest::newRow("communes") << "communes.htm" << "Gestion des communes";
+        QTest::newRow("anomalies") << "anomalies.htm" << "Gestion des fichiers d'anomalies";
+        QTest::newRow("correction") << "correction.htm" << "Correction de plan";
+        QTest::newRow("comparaison") << "comparaison.htm"
+                                     << "Comparaison: plans existants &lt;-&gt; plans traités";
+        QTest::newRow("parametres") << "parametres.htm" << "Paramètres";
+        QTest::newRow("rapports") << "rapports.htm" << "Rapport sur les plans";
+        QTest::newRow("recherche") << "recherche.htm" << "Statistiques";
+    }
+    void pages()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, fenetre);
+        QFile fichier(dossierRessources() + page);
+        QVERIFY2(fichier.open(QIODevice::ReadOnly), qPrintable(page));
+        const QByteArray octets = fichier.readAll();
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString texte = utf8(octets);
+        QVERIFY2(!utf8.hasError(), "not valid UTF-8");
+        QVERIFY(texte.contains(QStringLiteral("<meta charset=\"utf-8\">")));
+        QVERIFY(texte.contains(QStringLiteral("<html lang=\"fr\">")));
+        QVERIFY(texte.contains(QStringLiteral("href=\"aide.css\"")));
+        QVERIFY(texte.contains(QStringLiteral("</html>")));
+        QVERIFY2(texte.contains(fenetre), qPrintable(fenetre));
+        // Every page tells the three window keys.
+        for (const char* touche : {"F1", "F2", "Échap"})
+            QVERIFY2(texte.contains(QString::fromUtf8(touche)), touche);
+        QVERIFY(QFile::exists(dossierRessources() + QStringLiteral("aide.css")));
+    }
+
+    void pageManquante()
+    {
+        QTemporaryDir dossier;
+        DefinirCheminApplication(dossier.path());
+        AfficherAide(nullptr, QStringLiteral("recherche.htm"));
+        QVERIFY(Shell::appels().isEmpty());
+        QCOMPARE(BoiteMessage::messages().size(), 1);
+        const MessageAffiche message = BoiteMessage::dernier();
+        QCOMPARE(message.icone, IconeMessage::Critique);
+        QVERIFY(message.texte.startsWith(QStringLiteral("Fichier d'aide [recherche.htm] introuvable.\n")));
+        QVERIFY(message.texte.contains(QDir::toNativeSeparators(dossier.path())));
+    }
+
+    void pageOuverte()
+    {
+        QTemporaryDir dossier;
+        QVERIFY(QFile::copy(dossierRessources() + QStringLiteral("aide.htm"),
+                            dossier.filePath(QStringLiteral("aide.htm"))));
+        DefinirCheminApplication(dossier.path());
+        AfficherAide(nullptr, QStringLiteral("aide.htm"));
+        QCOMPARE(Shell::appels().size(), 1);
+        QCOMPARE(Shell::appels().constFirst().cible, dossier.filePath(QStringLiteral("aide.htm")));
+        QVERIFY(BoiteMessage::messages().isEmpty());
+    }
+};
+
+#include "tst_aide.moc"
+
+int lancerTestAide(int argc, char** argv)
+{
+    TestAide test;
+    return QTest::qExec(&test, argc, argv);
+}

@@ -1,0 +1,165 @@
+#include "about/frmapropos.h"
+#include "about/infossysteme.h"
+#include "app/partage.h"
+#include "platform/messages.h"
+#include "platform/shell.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStringDecoder>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestApropos : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        BoiteMessage::activerModeTest(true);
+        BoiteMessage::effacer();
+        Shell::activerModeTest(true);
+        Shell::effacer();
+    }
+    void cleanup()
+    {
+        InfosSysteme::definirCheminsRecherche({}, false);
+        InfosSysteme::definirLanceur(nullptr);
+    }
+
+    void contenu()
+    {
+        frmApropos fenetre;
+        QCOMPARE(fenetre.windowTitle(), QStringLiteral("A propos de..."));
+        QCOMPARE(fenetre.findChild<QLabel*>("lblVersion")->text(), QStringLiteral("Version 1.1.0"));
+        QCOMPARE(fenetre.findChild<QLabel*>("lblTitle")->text(), QStringLiteral("PLANORAMA"));
+        const QString infos = fenetre.findChild<QPlainTextEdit*>("txtInformations")->toPlainText();
+        QVERIFY(infos.startsWith(QStringLiteral("Ce programme permet d'avoir un suivi")));
+        QVERIFY(infos.endsWith(QStringLiteral("l'état de celles-ci.\n")));
+    }
+
+    void infosSystemeAbsentes()
+    {
+        InfosSysteme::definirCheminsRecherche({});
+        bool lance = false;
+        InfosSysteme::definirLanceur([&](const QString&) { return lance = true; });
+        frmApropos fenetre;
+        QTest::mouseClick(fenetre.findChild<QPushButton*>("cmdSysInfo"), Qt::LeftButton);
+        QVERIFY(!lance);
+        QCOMPARE(BoiteMessage::messages().size(), 1);
+        QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Information);
+        QCOMPARE(BoiteMessage::dernier().texte,
+                 QStringLiteral("Les informations système ne sont pas disponibles actuellement"));
+    }
+
+    void infosSystemeTrouvees()
+    {
+        QTemporaryDir dossier;
+        const QString programme = dossier.filePath(InfosSysteme::programmesConnus().constLast());
+        QFile fichier(programme);
+        QVERIFY(fichier.open(QIODevice::WriteOnly));
+        fichier.close();
+        fichier.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+        InfosSysteme::definirCheminsRecherche({dossier.path()});
+        QString lance;
+        InfosSysteme::definirLanceur([&](const QString& p) {
+            lance = p;
+            return true;
+        });
+        frmApropos fenetre;
+        QTest::mouseClick(fenetre.findChild<QPushButton*>("cmdSysInfo"), Qt::LeftButton);
+        QCOMPARE(lance, programme);
+        QVERIFY(BoiteMessage::messages().isEmpty());
+    }
+
+    void liens_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("prefixe");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("site") << "lblUrl_0" << QString()
+                              << "Aucune application ne permet de visiter le site Internet.";
+        QTest::newRow("mail") << "lblUrl_1" << "mailto:"
+                              << "Aucune application ne permet d'envoyer un e-mail à l'adresse "
+                                 "selectionnée.";
+    }
+    void liens()
+    {
+        QFETCH(QString, label);
+        QFETCH(QString, prefixe);
+        QFETCH(QString, message);
+        frmApropos fenetre;
+        QLabel* lien = fenetre.findChild<QLabel*>(label);
+        QVERIFY(!lien->text().isEmpty());
+
+        QTest::mouseClick(lien, Qt::LeftButton);
+        QCOMPARE(Shell::appels().size(), 1);
+        QCOMPARE(Shell::appels().constFirst().verbe, VerbeShell::Ouvrir);
+        QCOMPARE(Shell::appels().constFirst().cible, prefixe + lien->text());
+        QVERIFY(BoiteMessage::messages().isEmpty());
+
+        Shell::ajouterResultat(ResultatShell::AucuneApplication);
+        QTest::mouseClick(lien, Qt::LeftButton);
+        QCOMPARE(BoiteMessage::messages().size(), 1);
+        QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Information);
+        QCOMPARE(BoiteMessage::dernier().texte, message);
+    }
+
+    void soulignement()
+    {
+        frmApropos fenetre;
+        QLabel* site = fenetre.findChild<QLabel*>("lblUrl_0");
+        QLabel* mail = fenetre.findChild<QLabel*>("lblUrl_1");
+        QWidget* texte = fenetre.findChild<QPlainTextEdit*>("txtInformations")->viewport();
+        QEvent entree(QEvent::Enter);
+        QCoreApplication::sendEvent(site, &entree);
+        QVERIFY(site->font().underline());
+        QVERIFY(!mail->font().underline());
+        QCoreApplication::sendEvent(texte, &entree);
+        QVERIFY(!site->font().underline());
+    }
+
+    void touches_data()
+    {
+        QTest::addColumn<int>("touche");
+        QTest::addColumn<bool>("ferme");
+        QTest::newRow("Echap") << int(Qt::Key_Escape) << true;
+        QTest::newRow("Entrée") << int(Qt::Key_Return) << true;
+        QTest::newRow("lettre") << int(Qt::Key_A) << true;
+        QTest::newRow("F2") << int(Qt::Key_F2) << true;
+        QTest::newRow("F1") << int(Qt::Key_F1) << false;
+        QTest::newRow("Maj seule") << int(Qt::Key_Shift) << false;
+    }
+    void touches()
+    {
+        QFETCH(int, touche);
+        QFETCH(bool, ferme);
+        frmApropos fenetre;
+        fenetre.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&fenetre));
+        // Keys go to the focused control first: the window must still see them.
+        QTest::keyClick(fenetre.findChild<QPlainTextEdit*>("txtInformations"), Qt::Key(touche));
+        QCOMPARE(fenetre.isVisible(), !ferme);
+        QVERIFY(BoiteMessage::messages().isEmpty());
+        QVERIFY(Shell::appels().isEmpty());
+    }
+
+    void boutonOK()
+    {
+        frmApropos fenetre;
+        fenetre.show();
+        QTest::mouseClick(fenetre.findChild<QPushButton*>("cmdOK"), Qt::LeftButton);
+        QVERIFY(!fenetre.isVisible());
+    }
+};
+
+#include "tst_apropos.moc"
+
+int lancerTestApropos(int argc, char** argv)
+{
+    TestApropos test;
+    return QTest::qExec(&test, argc, argv);
+}

@@ -1,0 +1,90 @@
+#include "app/partage.h"
+#include "platform/messages.h"
+#include "platform/shell.h"
+#include "statistics/frmstatistiques.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestStatistiques : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        BoiteMessage::activerModeTest(true);
+        BoiteMessage::effacer();
+        Shell::activerModeTest(true);
+        Shell::effacer();
+    }
+    void cleanup() { DefinirCheminApplication(QString()); }
+
+    void ouverture()
+    {
+        frmStatistiques fenetre;
+        QCOMPARE(fenetre.windowTitle(), QStringLiteral("Statistiques"));
+        auto* liste = fenetre.findChild<QListWidget*>("lstDonnee");
+        QCOMPARE(liste->count(), 14);
+        QCOMPARE(liste->item(0)->text(), QStringLiteral("Nombre d'anomalies dont la description"));
+        QCOMPARE(liste->item(5)->text(), QStringLiteral("Nombre d'anomalies créées le"));
+        QCOMPARE(liste->item(13)->text(), QStringLiteral("Nombre de plans dont le réseau GAZ"));
+        QCOMPARE(liste->currentRow(), 0);
+        auto* operateur = fenetre.findChild<QComboBox*>("cboOperateur_0");
+        QStringList operateurs;
+        for (int i = 0; i < operateur->count(); ++i)
+            operateurs << operateur->itemText(i);
+        QCOMPARE(operateurs, QStringList({"est comme", "est différent de", "commence par",
+                                          "contient", "fini par"}));
+        QCOMPARE(operateur->currentIndex(), 0);
+        QVERIFY(fenetre.findChild<QLineEdit*>("txtValeur")->text().isEmpty());
+        QVERIFY(fenetre.findChild<QLabel*>("lblExplication")
+                    ->text()
+                    .contains(QStringLiteral("données  peuvent")));
+        QVERIFY(fenetre.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    }
+
+    void resultat_data()
+    {
+        QTest::addColumn<int>("ligne");
+        QTest::addColumn<QString>("texte");
+        QTest::newRow("première") << -1 << "Nombre d'anomalies dont la description\n";
+        QTest::newRow("plans BT") << 11 << "Nombre de plans dont le réseau BT\n";
+    }
+    void resultat()
+    {
+        QFETCH(int, ligne);
+        QFETCH(QString, texte);
+        frmStatistiques fenetre;
+        if (ligne >= 0)
+            fenetre.findChild<QListWidget*>("lstDonnee")->setCurrentRow(ligne);
+        fenetre.findChild<QLineEdit*>("txtValeur")->setText(QStringLiteral("ignoré"));
+        QTest::mouseClick(fenetre.findChild<QPushButton*>("Bouton_2"), Qt::LeftButton);
+        QCOMPARE(BoiteMessage::messages().size(), 1);
+        QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Information);
+        QCOMPARE(BoiteMessage::dernier().texte, texte);
+    }
+
+    void aideEtFermeture()
+    {
+        QTemporaryDir dossier;
+        DefinirCheminApplication(dossier.path());
+        frmStatistiques fenetre;
+        fenetre.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&fenetre));
+        QTest::keyClick(fenetre.findChild<QListWidget*>("lstDonnee"), Qt::Key_F1);
+        QCOMPARE(BoiteMessage::messages().size(), 1);
+        QVERIFY(BoiteMessage::dernier().texte.startsWith(
+            QStringLiteral("Fichier d'aide [recherche.htm] introuvable.")));
+        QTest::keyClick(fenetre.findChild<QLineEdit*>("txtValeur"), Qt::Key_Escape);
+        QVERIFY(!fenetre.isVisible());
+    }
+};
+
+QTEST_MAIN(TestStatistiques)
+#include "tst_statistiques.moc"
