@@ -1,0 +1,334 @@
+#include "settings/frmparametres.h"
+#include "ui_frmparametres.h"
+
+#include "about/frmapropos.h"
+#include "app/contexte.h"
+#include "app/partage.h"
+#include "platform/dlgcom.h"
+#include "platform/messages.h"
+#include "settings/fichierini.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QKeySequence>
+#include <QSaveFile>
+#include <QScreen>
+#include <QShortcut>
+
+const QString frmParametres::CheminPacificPropose =
+    QStringLiteral("c:\\program files\\pacific\\base\\assemb.mdb");
+const QString frmParametres::DossierPacificPropose =
+    QStringLiteral("c:\\program files\\pacific\\assemb\\out");
+
+namespace {
+
+const QString NomBase = QStringLiteral("planorama.mdb");
+const QString NomBasePacific = QStringLiteral("assemb.mdb");
+
+// Designed size of the main window, in twips, for the default INI file.
+constexpr QSize TailleFolioTwips(3690, 2610);
+
+QString avecSeparateur(QString dossier)
+{
+    if (!dossier.endsWith(QLatin1Char('/')) && !dossier.endsWith(QLatin1Char('\\')))
+        dossier += QLatin1Char('/');
+    return dossier;
+}
+
+// The Windows paths only mean something where they are absolute; elsewhere they would
+// be looked up relative to the current folder.
+bool cheminPacificExiste(const QString& chemin, bool dossier)
+{
+    if (!QFileInfo(chemin).isAbsolute())
+        return false;
+    return dossier ? QFileInfo(chemin).isDir() : FichierExiste(chemin);
+}
+
+// Copies through a temporary file of the destination folder, so that an existing
+// destination is only replaced by a complete copy.
+bool copierFichier(const QString& source, const QString& destination)
+{
+    QFile entree(source);
+    if (!entree.open(QIODevice::ReadOnly))
+        return false;
+    QSaveFile sortie(destination);
+    if (!sortie.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray bloc;
+    while (!(bloc = entree.read(1 << 16)).isEmpty()) {
+        if (sortie.write(bloc) != bloc.size()) {
+            sortie.cancelWriting();
+            return false;
+        }
+    }
+    if (entree.error() != QFileDevice::NoError) {
+        sortie.cancelWriting();
+        return false;
+    }
+    return sortie.commit();
+}
+
+QString ligne(const QString& texte)
+{
+    return texte + QLatin1Char('\n');
+}
+
+} // namespace
+
+frmParametres::frmParametres(Contexte& contexte, bool premiereUtilisation, QWidget* parent)
+    : QDialog(parent), ui(new Ui::frmParametres), m_contexte(contexte)
+{
+    ui->setupUi(this);
+    txtBDD = {ui->txtBDD_0, ui->txtBDD_1, ui->txtBDD_2};
+    cmdParcourir = {ui->cmdParcourir_0, ui->cmdParcourir_1, ui->cmdParcourir_2};
+    Bouton = {ui->Bouton_0, ui->Bouton_1, ui->Bouton_2};
+
+    for (int i = 0; i < 3; ++i) {
+        connect(cmdParcourir[i], &QPushButton::clicked, this, [this, i] { cmdParcourir_Click(i); });
+        connect(Bouton[i], &QPushButton::clicked, this, [this, i] { Bouton_Click(i); });
+    }
+    connect(ui->cmdCopier, &QPushButton::clicked, this, &frmParametres::cmdCopier_Click);
+
+    // The window takes these keys before its fields.
+    auto raccourci = [this](int touche, auto action) {
+        auto* r = new QShortcut(QKeySequence(touche), this);
+        r->setContext(Qt::WindowShortcut);
+        connect(r, &QShortcut::activated, this, action);
+    };
+    raccourci(Qt::Key_F1, [this] { AfficherAide(this, QStringLiteral("parametres.htm")); });
+    raccourci(Qt::Key_F2, [this] { afficherApropos(); });
+    raccourci(Qt::Key_Escape, [this] { reject(); });
+
+    if (premiereUtilisation)
+        proposerParametres();
+    else
+        lireParametres();
+
+    adjustSize();
+    CentrerFenetre(this);
+}
+
+frmParametres::~frmParametres()
+{
+    delete ui;
+}
+
+void frmParametres::lireParametres()
+{
+    const QString& ini = m_contexte.config.cheminIni;
+    const QString section = QString::fromLatin1(Ini::Section);
+    txtBDD[0]->setText(Ini::lireCle(ini, section, QStringLiteral("bdd")));
+    txtBDD[1]->setText(Ini::lireCle(ini, section, QStringLiteral("bdd_pacific")));
+    txtBDD[2]->setText(Ini::lireCle(ini, section, QStringLiteral("dossier_anomalies")));
+    ui->txtOuvrir->setText(Ini::lireCle(ini, section, QStringLiteral("ouvrir")));
+    ui->txtImprimer->setText(Ini::lireCle(ini, section, QStringLiteral("imprimer")));
+}
+
+void frmParametres::proposerParametres()
+{
+    txtBDD[0]->setText(CheminApplication() + NomBase);
+    txtBDD[1]->setText(cheminPacificExiste(CheminPacificPropose, false) ? CheminPacificPropose
+                                                                         : QString());
+    txtBDD[2]->setText(cheminPacificExiste(DossierPacificPropose, true) ? DossierPacificPropose
+                                                                         : QString());
+    ui->txtOuvrir->setText(QStringLiteral("pdf"));
+    ui->txtImprimer->setText(QStringLiteral("pdf"));
+}
+
+void frmParametres::cmdParcourir_Click(int index)
+{
+    static const QString titres[3] = {
+        QStringLiteral("Sélectionnez le dossier dans lequel doit se trouver le fichier de "
+                       "données du programme <planorama.mdb>:"),
+        QStringLiteral("Sélectionnez le dossier dans lequel doit se trouver le fichier de "
+                       "données de Pacific <assemb.mdb>:"),
+        QStringLiteral("Selectionnez le dossier dans lequel sont stockées les fichiers "
+                       "d'anomalies de Pacific:"),
+    };
+    cDlgCom dialogue;
+    dialogue.setParent(this);
+    dialogue.setDialogTitle(titres[index]);
+    dialogue.ShowOpenFolder();
+    if (dialogue.Folder().isEmpty())
+        return;
+    const QString dossier = avecSeparateur(dialogue.Folder());
+
+    switch (index) {
+    case 0:
+        if (FichierExiste(dossier + NomBase))
+            txtBDD[0]->setText(dossier + NomBase);
+        else
+            BoiteMessage::information(this, QStringLiteral("Le dossier sélectionné ne contient pas "
+                                                           "le fichier de données du programme "
+                                                           "<planorama.mdb>"));
+        break;
+    case 1:
+        if (FichierExiste(dossier + NomBasePacific))
+            txtBDD[1]->setText(dossier + NomBasePacific);
+        else
+            BoiteMessage::information(this, QStringLiteral("Le dossier sélectionné ne contient pas "
+                                                           "le fichier de données de Pacific "
+                                                           "<assemb.mdb>"));
+        break;
+    default:
+        txtBDD[2]->setText(dossier);
+        break;
+    }
+}
+
+void frmParametres::cmdCopier_Click()
+{
+    cDlgCom dialogue;
+    dialogue.setParent(this);
+    dialogue.setDialogTitle(QStringLiteral("Sélectionnez le dossier dans lequel doit être copié "
+                                           "le fichier de données du programme:"));
+    dialogue.ShowOpenFolder();
+    if (dialogue.Folder().isEmpty())
+        return;
+    const QString destination = avecSeparateur(dialogue.Folder()) + NomBase;
+    const QString source = CheminApplication() + NomBase;
+
+    if (!FichierExiste(source)) {
+        BoiteMessage::exclamation(this,
+                                  QStringLiteral("Impossible de copier le fichier de données du "
+                                                 "programme.\nCelui-ci est introuvable."));
+        return;
+    }
+    const QFileInfo infoDestination(destination);
+    if (infoDestination.exists() &&
+        infoDestination.canonicalFilePath() == QFileInfo(source).canonicalFilePath()) {
+        BoiteMessage::exclamation(
+            this, QStringLiteral("Impossible de copier le fichier de données du programme.\n"
+                                 "Le dossier sélectionné contient déjà ce fichier de données : "
+                                 "choisissez un autre dossier."));
+        return;
+    }
+    if (!copierFichier(source, destination)) {
+        BoiteMessage::exclamation(
+            this, QStringLiteral("Impossible de copier le fichier de données du programme "
+                                 "dans le dossier sélectionné.\n"
+                                 "Vérifiez que ce dossier existe et que vous pouvez y écrire.\n") +
+                      destination);
+        return;
+    }
+    txtBDD[0]->setText(destination);
+}
+
+void frmParametres::Bouton_Click(int index)
+{
+    switch (index) {
+    case 0:
+        AfficherAide(this, QStringLiteral("parametres.htm"));
+        break;
+    case 1:
+        enregistrer();
+        break;
+    default:
+        reject();
+        break;
+    }
+}
+
+void frmParametres::afficherApropos()
+{
+    frmApropos(this).exec();
+}
+
+void frmParametres::refuser(QLineEdit* champ, const QString& texte)
+{
+    BoiteMessage::information(this, texte);
+    champ->setFocus();
+}
+
+bool frmParametres::enregistrer()
+{
+    txtBDD[0]->setText(txtBDD[0]->text().trimmed());
+    const QString base = txtBDD[0]->text();
+    if (base.isEmpty()) {
+        refuser(txtBDD[0], QStringLiteral("Le chemin d'accès au fichier de données du programme "
+                                          "<planorama.mdb> est obligatoire.\n"
+                                          "Veuillez saisir celui-ci."));
+        return false;
+    }
+    // A folder or a file that cannot be read is no database either.
+    if (!FichierExiste(base) || !QFileInfo(base).isReadable()) {
+        refuser(txtBDD[0], QStringLiteral("Le chemin d'accès au fichier de données du programme "
+                                          "<planorama.mdb> est incorrect.\n"
+                                          "Le fichier n'existe pas à cet emplacement. Veuillez "
+                                          "saisir celui-ci."));
+        return false;
+    }
+
+    txtBDD[1]->setText(txtBDD[1]->text().trimmed());
+    const QString pacific = txtBDD[1]->text();
+    if (!pacific.isEmpty() && !FichierExiste(pacific)) {
+        refuser(txtBDD[1], QStringLiteral("Le chemin d'accès au fichier de données de Pacific "
+                                          "<assemb.mdb> est incorrect.\n"
+                                          "Le fichier n'existe pas à cet emplacement. Veuillez "
+                                          "saisir celui-ci."));
+        return false;
+    }
+
+    ui->txtOuvrir->setText(ui->txtOuvrir->text().trimmed());
+    ui->txtImprimer->setText(ui->txtImprimer->text().trimmed());
+    QString dossier = txtBDD[2]->text().trimmed();
+    // The root folder keeps its separator: without it the path would be empty.
+    if (dossier.size() > 1 &&
+        (dossier.endsWith(QLatin1Char('/')) || dossier.endsWith(QLatin1Char('\\'))))
+        dossier.chop(1);
+    txtBDD[2]->setText(dossier);
+    if (!dossier.isEmpty() && !DossierExiste(dossier)) {
+        refuser(txtBDD[2], QStringLiteral("Le chemin d'accès au dossier des fichiers d'anomalies "
+                                          "du programme Pacific est incorrect.\n"
+                                          "Ce dossier n'existe pas à cet emplacement. Veuillez "
+                                          "saisir celui-ci."));
+        return false;
+    }
+    const QString ouvrir = ui->txtOuvrir->text();
+    const QString imprimer = ui->txtImprimer->text();
+
+    Configuration& config = m_contexte.config;
+    if (!QFileInfo::exists(config.cheminIni)) {
+        const QScreen* ecran = screen() ? screen() : QGuiApplication::primaryScreen();
+        const QSize ecranTwips = ecran ? ecran->geometry().size() * 15 : QSize();
+        Ini::creerFichierDefaut(config.cheminIni, ecranTwips, TailleFolioTwips);
+    }
+    const QString section = QString::fromLatin1(Ini::Section);
+    Ini::ecrireCle(section, QStringLiteral("bdd"), base, config.cheminIni);
+    config.cheminBase = base;
+    Ini::ecrireCle(section, QStringLiteral("bdd_pacific"), pacific, config.cheminIni);
+    config.cheminPacific = pacific;
+    Ini::ecrireCle(section, QStringLiteral("dossier_anomalies"), dossier, config.cheminIni);
+    config.dossierAnomalies = dossier;
+    Ini::ecrireCle(section, QStringLiteral("ouvrir"), ouvrir, config.cheminIni);
+    config.extensionOuvrir = ouvrir;
+    Ini::ecrireCle(section, QStringLiteral("imprimer"), imprimer, config.cheminIni);
+    config.extensionImprimer = imprimer;
+    emit parametresEnregistres();
+
+    QString avertissements;
+    if (pacific.isEmpty())
+        avertissements += ligne(QStringLiteral(
+            "- Vous ne pourrez pas afficher de rapport détaillé des anomalies car, vous n'avez "
+            "pas spécifié le chemin d'accès à la base de données du programme Pacific."));
+    if (dossier.isEmpty())
+        avertissements += ligne(QStringLiteral(
+            "- Vous ne pourrez pas ouvrir ou imprimer de fichiers d'anomalies car, vous n'avez "
+            "pas spécifié le chemin d'accès au dossier de ces fichiers."));
+    if (ouvrir.isEmpty())
+        avertissements += ligne(QStringLiteral(
+            "- Vous ne pourrez pas ouvrir de fichiers d'anomalies car, vous n'avez pas spécifié "
+            "l'extension de ces fichiers."));
+    if (imprimer.isEmpty())
+        avertissements += ligne(QStringLiteral(
+            "- Vous ne pourrez pas imprimer de fichiers d'anomalies car, vous n'avez pas "
+            "spécifié l'extension de ces fichiers."));
+
+    BoiteMessage::information(
+        this, QStringLiteral("Les parametres ont été enregistrés.\n\nInformation(s):\n") +
+                  avertissements + QLatin1Char('\n') +
+                  ligne(QStringLiteral("Remarque: si vous avez changé le chemin d'accès aux "
+                                       "fichiers de données, vous devez redémarrer le programme.")));
+    return true;
+}
