@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeySequence>
+#include <QLayout>
 #include <QSaveFile>
 #include <QScreen>
 #include <QShortcut>
@@ -105,7 +106,11 @@ frmParametres::frmParametres(Contexte& contexte, bool premiereUtilisation, QWidg
     else
         lireParametres();
 
-    adjustSize();
+    // The information labels wrap: their height follows from the width, which the
+    // window's own size does not do by itself.
+    layout()->activate();
+    const int largeur = qMax(width(), minimumSizeHint().width());
+    setFixedSize(largeur, heightForWidth(largeur));
     CentrerFenetre(this);
 }
 
