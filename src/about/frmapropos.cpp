@@ -56,6 +56,11 @@ frmApropos::frmApropos(QWidget* parent)
         "convenir à tous bureaux d'études effectuant des vérifications sur leurs plans et ainsi "
         "avoir des rapports complets de l'état de celles-ci.\n"));
 
+    // Room for the description and its closing line break, whatever the font.
+    QPlainTextEdit* texte = ui->txtInformations;
+    texte->setFixedHeight(texte->fontMetrics().lineSpacing() * 7 + 2 * texte->frameWidth() +
+                          2 * int(texte->document()->documentMargin()));
+
     for (QLabel* label : lblUrl) {
         label->setCursor(Qt::PointingHandCursor);
         label->setForegroundRole(QPalette::Link);

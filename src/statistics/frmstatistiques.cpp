@@ -44,8 +44,10 @@ frmStatistiques::frmStatistiques(QWidget* parent)
     quitter->setContext(Qt::WindowShortcut);
     connect(quitter, &QShortcut::activated, this, [this] { bouton(1); });
 
-    adjustSize();
-    setFixedSize(size());
+    // All fourteen data visible at once, whatever the font.
+    QListWidget* liste = ui->lstDonnee;
+    liste->setMinimumHeight(liste->sizeHintForRow(0) * liste->count() + 2 * liste->frameWidth() +
+                            4);
     PremierPlan(this, true);
 }
 
