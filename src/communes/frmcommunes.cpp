@@ -7,6 +7,7 @@
 #include "platform/messages.h"
 
 #include <QKeyEvent>
+#include <QLayout>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QShortcut>
@@ -49,6 +50,9 @@ frmCommunes::frmCommunes(Contexte& contexte, QWidget* parent)
     ui->setupUi(this);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     Boutons = {ui->Boutons_0, ui->Boutons_1, ui->Boutons_2, ui->Boutons_3};
+    // Room for a name of 40 characters.
+    ui->txtLibelle->setMinimumWidth(ui->txtLibelle->fontMetrics().averageCharWidth() * 44);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
 
     ui->Boutons_0->setIcon(iconeAjouter());
     ui->Boutons_1->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));

@@ -6,6 +6,7 @@
 #include "app/partage.h"
 #include "platform/messages.h"
 
+#include <QLayout>
 #include <QShortcut>
 
 std::optional<Compteurs> compteursApresCorrection(const Commune& commune, int anomaliesPlan)
@@ -35,8 +36,13 @@ frmCorrection::frmCorrection(Contexte& contexte, const QString& numeroCommune,
     ui->setupUi(this);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     lblInfo = {ui->lblInfo_0, ui->lblInfo_1, ui->lblInfo_2, ui->lblInfo_3, ui->lblInfo_4};
-    for (QLabel* label : lblInfo)
+    for (QLabel* label : lblInfo) {
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        label->setMargin(2);
+        label->setMinimumWidth(label->fontMetrics().averageCharWidth() * 30);
+    }
+    // The window takes the size of its contents, so a long name is never cut.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
 
     auto* aide = new QShortcut(QKeySequence(Qt::Key_F1), this);
     aide->setContext(Qt::WindowShortcut);
