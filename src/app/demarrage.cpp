@@ -1,0 +1,70 @@
+#include "app/demarrage.h"
+
+#include "app/contexte.h"
+#include "app/frmfolio.h"
+#include "app/frmintro.h"
+#include "app/modal.h"
+#include "app/partage.h"
+#include "platform/messages.h"
+#include "settings/fichierini.h"
+#include "settings/frmparametres.h"
+
+#include <QTimer>
+
+Demarrage::Demarrage(Contexte& contexte, const QString& cheminVerrou, QObject* parent)
+    : QObject(parent)
+    , m_contexte(contexte)
+    , m_instance(cheminVerrou)
+{
+}
+
+Demarrage::~Demarrage() = default;
+
+bool Demarrage::lancer()
+{
+    if (!m_instance.acquerir()) {
+        BoiteMessage::information(nullptr, QStringLiteral("Le programme est déjà en cours."));
+        return false;
+    }
+
+    m_intro = std::make_unique<frmIntro>();
+    m_intro->Timer1->stop();
+    CentrerFenetre(m_intro.get());
+    m_intro->show();
+
+    if (!Bureau::premierDemarrageEnregistre()) {
+        Bureau::enregistrerPremierDemarrage(CheminApplication());
+        BoiteMessage::information(
+            m_intro.get(),
+            QStringLiteral("Certains paramètres du programme doivent être définis lors de la "
+                           "première utilisation.\nLa fenêtre suivante va vous permettre de "
+                           "renseigner ceux-ci."));
+        m_contexte.config.cheminIni = CheminApplication() + QString::fromLatin1(Ini::NomFichier);
+        Ini::creerFichierDefaut(m_contexte.config.cheminIni, frmFolio::ecranTwips(),
+                                frmFolio::tailleTwips());
+        frmParametres parametres(m_contexte, true, m_intro.get());
+        Modal::executer(parametres);
+    }
+
+    connect(m_intro.get(), &frmIntro::fermee, this, &Demarrage::introFermee);
+    m_intro->Timer1->start();
+    return true;
+}
+
+void Demarrage::introFermee()
+{
+    m_folio = std::make_unique<frmFolio>(m_contexte);
+    connect(m_folio.get(), &frmFolio::programmeTermine, this, &Demarrage::terminer);
+    if (!m_folio->charger()) {
+        m_folio.reset();
+        terminer();
+        return;
+    }
+    m_folio->show();
+}
+
+void Demarrage::terminer()
+{
+    m_termine = true;
+    emit finProgramme();
+}

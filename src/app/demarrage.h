@@ -1,0 +1,47 @@
+#pragma once
+// The start of the program, step by step: one running copy, the splash window, the
+// first start, then the main window's loading. main() only runs the event loop.
+
+#include "platform/bureau.h"
+
+#include <QObject>
+#include <memory>
+
+struct Contexte;
+class frmFolio;
+class frmIntro;
+
+class Demarrage : public QObject
+{
+    Q_OBJECT
+
+public:
+    // `cheminVerrou`: the lock of the running copy (empty: the user's default).
+    explicit Demarrage(Contexte& contexte, const QString& cheminVerrou = QString(),
+                       QObject* parent = nullptr);
+    ~Demarrage() override;
+
+    // Refuses a second copy, shows the splash window, handles the first start and starts
+    // the splash timer. False: the program ends at once.
+    bool lancer();
+
+    frmIntro* intro() const { return m_intro.get(); }
+    // Null until the splash has closed, and again when the loading failed.
+    frmFolio* fenetrePrincipale() const { return m_folio.get(); }
+    bool termine() const { return m_termine; }
+
+signals:
+    // The program must end: main window closed, or its loading failed.
+    void finProgramme();
+
+private slots:
+    void introFermee();
+    void terminer();
+
+private:
+    Contexte& m_contexte;
+    Bureau::InstanceUnique m_instance;
+    std::unique_ptr<frmIntro> m_intro;
+    std::unique_ptr<frmFolio> m_folio;
+    bool m_termine = false;
+};

@@ -1,0 +1,107 @@
+#pragma once
+// The main window: plan selection, verification in progress, and the buttons and menus
+// that open every other window.
+
+#include <QMainWindow>
+#include <array>
+#include <optional>
+
+struct Contexte;
+class QAction;
+class QPushButton;
+
+namespace Ui {
+class frmFolio;
+}
+
+class frmFolio : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    // The three modes; the third is known only by Bouton (1) being disabled.
+    enum class Mode { SelectionPlan, Verification, VerificationAnomalie };
+
+    explicit frmFolio(Contexte& contexte, QWidget* parent = nullptr);
+    ~frmFolio() override;
+
+    // Loading steps of the window. False when the program must end (no usable database);
+    // the message has then been shown.
+    bool charger();
+
+    // Frames shown and controls enabled for a mode.
+    void Etat_Controles(Mode mode);
+    Mode mode() const;
+    // True when the commune list holds at least one name.
+    bool listeRemplie() const;
+
+    // Designed size of the window and size of the screen, in twips.
+    static QSize tailleTwips();
+    static QSize ecranTwips();
+
+    static constexpr const char* TexteAide = "Pour l'aide, appuyez sur la touche F1...";
+
+signals:
+    // The window has closed for good: the program ends.
+    void programmeTermine();
+
+public slots:
+    // Looks up the commune whose number is in txtInsee and selects its name.
+    void Command1_Click();
+
+protected:
+    void closeEvent(QCloseEvent* evenement) override;
+    bool eventFilter(QObject* objet, QEvent* evenement) override;
+    void showEvent(QShowEvent* evenement) override;
+
+private slots:
+    void cboCommunes_Click();
+    void appliquerRegleSelection();
+    void txtFolio_Edite(const QString& texte);
+    void txtFolio_Entree();
+    void Bouton_Click(int index);
+    void cmdPlan_Click(int index);
+    void mnuDeRapport_Click(int index);
+    void mnuDeParametres_Click(int index);
+    void cmdComparaison_Click();
+    void cmdGestionVilles_Click();
+    void cmdAnomalies_Click();
+    void cmdParametres_Click();
+    void cmdRecherche_Click();
+    void cmdApropos_Click();
+    void cmdAide_Click();
+    void cmdImprimante_Click();
+    void cmdCorrigerFolio_Click();
+    void cmdAutreFolio_Click();
+
+    // Work of the verification itself, filled in with the anomaly entry and the validation.
+    void cmdValiderFolio_Click();
+    void enregistrerPlanVerifie();
+
+    // Windows still to come: each is opened modally from here.
+    void ouvrirComparaison();
+    void ouvrirCommunes();
+    void ouvrirAnomalies();
+    void ouvrirCorrection();
+    void ouvrirRapportPlans();
+    void ouvrirListeCommunes(const QString& genre);
+
+private:
+    void ouvrirParametres(bool premiereUtilisation);
+    void ouvrirApropos();
+    QString lireCle(const QString& cle) const;
+    void ecrireCle(const QString& cle, const QString& valeur);
+    void ecrireClesFin();
+    bool toucheFenetre(int touche);
+    void preparerAides();
+
+    Ui::frmFolio* ui;
+    Contexte& m_contexte;
+    std::array<QPushButton*, 3> Bouton{};
+    std::array<QPushButton*, 2> cmdPlan{};
+    std::array<QPushButton*, 2> cmdPlusMoins{};
+    std::array<QAction*, 5> mnuDeRapport{};
+    std::array<QAction*, 5> mnuDeParametres{};
+    // Position read at loading, applied once the window has its frame.
+    std::optional<QPoint> m_positionInitiale;
+};

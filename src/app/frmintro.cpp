@@ -1,0 +1,44 @@
+#include "app/frmintro.h"
+#include "ui_frmintro.h"
+
+#include "app/partage.h"
+#include "app/version.h"
+
+#include <QCloseEvent>
+#include <QTimer>
+
+frmIntro::frmIntro(QWidget* parent)
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    , ui(new Ui::frmIntro)
+{
+    ui->setupUi(this);
+    setFixedSize(size());
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(1000);
+    connect(Timer1, &QTimer::timeout, this, &frmIntro::Timer1_Timer);
+    ui->lblVersion->setText(QStringLiteral("Version ") + versionProgramme());
+}
+
+frmIntro::~frmIntro()
+{
+    delete ui;
+}
+
+void frmIntro::Timer1_Timer()
+{
+    ++m_compteur;
+    if (m_compteur == 2) {
+        Timer1->stop();
+        close();
+    }
+}
+
+void frmIntro::closeEvent(QCloseEvent* evenement)
+{
+    Timer1->stop();
+    evenement->accept();
+    if (!m_fermee) {
+        m_fermee = true;
+        emit fermee();
+    }
+}

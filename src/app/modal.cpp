@@ -1,0 +1,27 @@
+#include "app/modal.h"
+
+#include <QDialog>
+
+namespace {
+Modal::Gestionnaire& gestionnaireCourant()
+{
+    static Modal::Gestionnaire gestionnaire;
+    return gestionnaire;
+}
+} // namespace
+
+namespace Modal {
+
+int executer(QDialog& fenetre)
+{
+    if (gestionnaireCourant())
+        return gestionnaireCourant()(fenetre);
+    return fenetre.exec();
+}
+
+void definirGestionnaire(Gestionnaire gestionnaire)
+{
+    gestionnaireCourant() = std::move(gestionnaire);
+}
+
+} // namespace Modal

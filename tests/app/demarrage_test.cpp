@@ -1,0 +1,227 @@
+#include "environnement.h"
+
+#include "app/demarrage.h"
+#include "app/frmfolio.h"
+#include "app/frmintro.h"
+#include "platform/bureau.h"
+#include "platform/messages.h"
+#include "settings/fichierini.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QTest>
+#include <QTimer>
+#include <unistd.h>
+
+class TestDemarrage : public QObject
+{
+    Q_OBJECT
+
+private:
+    // Two ticks of the splash timer.
+    static void deuxTics(Demarrage& demarrage)
+    {
+        demarrage.intro()->Timer1_Timer();
+        QVERIFY(demarrage.intro()->isVisible());
+        QVERIFY(!demarrage.fenetrePrincipale());
+        demarrage.intro()->Timer1_Timer();
+        QVERIFY(!demarrage.intro()->isVisible());
+    }
+
+private slots:
+    void premierDemarrage()
+    {
+        Environnement env;
+        const QString base = env.creerBase({{QStringLiteral("35238"), QStringLiteral("Rennes")}});
+        Contexte contexte;
+        // The settings window saves the database path, as the user would.
+        env.action = [&](QDialog&) {
+            env.ecrire(QStringLiteral("bdd"), base);
+            contexte.config.cheminBase = base;
+        };
+        Demarrage demarrage(contexte, env.chemin(QStringLiteral("verrou")));
+
+        QVERIFY(!Bureau::premierDemarrageEnregistre());
+        QVERIFY(demarrage.lancer());
+        QVERIFY(Bureau::premierDemarrageEnregistre());
+        QCOMPARE(BoiteMessage::messages().size(), 1);
+        QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Information);
+        QCOMPARE(BoiteMessage::dernier().texte,
+                 QStringLiteral("Certains paramètres du programme doivent être définis lors de la "
+                                "première utilisation.\nLa fenêtre suivante va vous permettre de "
+                                "renseigner ceux-ci."));
+        QCOMPARE(env.fenetresOuvertes, QStringList{QStringLiteral("frmParametres")});
+        QCOMPARE(contexte.config.cheminIni, env.ini());
+        QCOMPARE(env.lire(QStringLiteral("type comparaison")), QStringLiteral("*.*"));
+        QVERIFY(demarrage.intro()->isVisible());
+        QCOMPARE(demarrage.intro()->findChild<QLabel*>(QStringLiteral("lblVersion"))->text(),
+                 QStringLiteral("Version 1.1.0"));
+        QVERIFY(demarrage.intro()->Timer1->isActive());
+
+        deuxTics(demarrage);
+        frmFolio* folio = demarrage.fenetrePrincipale();
+        QVERIFY(folio);
+        QVERIFY(folio->isVisible());
+        QVERIFY(!demarrage.termine());
+        auto* communes = folio->findChild<QComboBox*>(QStringLiteral("cboCommunes"));
+        QCOMPARE(communes->count(), 1);
+        QCOMPARE(communes->itemText(0), QStringLiteral("Rennes"));
+        QCOMPARE(BoiteMessage::messages().size(), 1);
+
+        // An ordinary start afterwards asks nothing.
+        BoiteMessage::effacer();
+        env.fenetresOuvertes.clear();
+        BoiteMessage::ajouterReponse(Reponse::Oui);
+        QVERIFY(folio->close());
+        QVERIFY(demarrage.termine());
+        BoiteMessage::effacer();
+        Contexte autre;
+        Demarrage suivant(autre, env.chemin(QStringLiteral("verrou2")));
+        QVERIFY(suivant.lancer());
+        QVERIFY(env.fenetresOuvertes.isEmpty());
+        QVERIFY(BoiteMessage::messages().isEmpty());
+    }
+
+    void cheminBaseAbsent_data()
+    {
+        QTest::addColumn<bool>("saisi");
+        QTest::newRow("laissé vide") << false;
+        QTest::newRow("saisi dans les paramètres") << true;
+    }
+
+    void cheminBaseAbsent()
+    {
+        QFETCH(bool, saisi);
+        Environnement env;
+        const QString base = env.creerBase({});
+        env.marquerPremierDemarrage();
+        env.creerIni();
+        Contexte contexte;
+        env.action = [&](QDialog&) {
+            if (saisi)
+                contexte.config.cheminBase = base;
+        };
+        Demarrage demarrage(contexte, env.chemin(QStringLiteral("verrou")));
+        QVERIFY(demarrage.lancer());
+        QVERIFY(env.fenetresOuvertes.isEmpty());
+        deuxTics(demarrage);
+
+        QCOMPARE(env.fenetresOuvertes, QStringList{QStringLiteral("frmParametres")});
+        const QList<MessageAffiche> messages = BoiteMessage::messages();
+        QVERIFY(!messages.isEmpty());
+        QCOMPARE(messages.first().icone, IconeMessage::Information);
+        QCOMPARE(messages.first().texte,
+                 QStringLiteral("Le chemin d'accès au fichier de données n'a pas été renseigné.\n"
+                                "Saisissez celui-ci dans la fenêtre suivante."));
+        if (saisi) {
+            QCOMPARE(messages.size(), 1);
+            QVERIFY(demarrage.fenetrePrincipale());
+            QVERIFY(!demarrage.termine());
+        } else {
+            QCOMPARE(messages.size(), 2);
+            QCOMPARE(messages.last().icone, IconeMessage::Exclamation);
+            QCOMPARE(messages.last().texte,
+                     QStringLiteral("Le fichier de donnée n'a pas été trouvé.\n<>\n\nFIN DU PROGRAMME"));
+            QVERIFY(!demarrage.fenetrePrincipale());
+            QVERIFY(demarrage.termine());
+        }
+    }
+
+    void fichierBaseAbsent()
+    {
+        Environnement env;
+        env.marquerPremierDemarrage();
+        const QString absent = env.chemin(QStringLiteral("absente.mdb"));
+        env.creerIni(absent);
+        Contexte contexte;
+        Demarrage demarrage(contexte, env.chemin(QStringLiteral("verrou")));
+        QVERIFY(demarrage.lancer());
+        deuxTics(demarrage);
+
+        QCOMPARE(BoiteMessage::messages().size(), 1);
+        QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Exclamation);
+        QCOMPARE(BoiteMessage::dernier().texte, QStringLiteral("Le fichier de donnée n'a pas été "
+                                                               "trouvé.\n<") +
+                                                    absent + QStringLiteral(">\n\nFIN DU PROGRAMME"));
+        QVERIFY(env.fenetresOuvertes.isEmpty());
+        QVERIFY(!demarrage.fenetrePrincipale());
+        QVERIFY(demarrage.termine());
+    }
+
+    void baseInvalide_data()
+    {
+        QTest::addColumn<QString>("genre");
+        QTest::newRow("dossier") << QStringLiteral("dossier");
+        QTest::newRow("texte") << QStringLiteral("texte");
+        QTest::newRow("vide") << QStringLiteral("vide");
+        QTest::newRow("illisible") << QStringLiteral("illisible");
+    }
+
+    void baseInvalide()
+    {
+        QFETCH(QString, genre);
+        Environnement env;
+        env.marquerPremierDemarrage();
+        const QString chemin = env.chemin(QStringLiteral("donnees.mdb"));
+        if (genre == QLatin1String("dossier")) {
+            QVERIFY(QDir().mkpath(chemin));
+        } else {
+            QFile fichier(chemin);
+            QVERIFY(fichier.open(QIODevice::WriteOnly));
+            if (genre != QLatin1String("vide"))
+                fichier.write("Ceci n'est pas une base de données.\r\n");
+            fichier.close();
+            if (genre == QLatin1String("illisible")) {
+                if (geteuid() == 0)
+                    QSKIP("root reads every file");
+                QVERIFY(fichier.setPermissions(QFileDevice::WriteOwner));
+            }
+        }
+        env.creerIni(chemin);
+        Contexte contexte;
+        Demarrage demarrage(contexte, env.chemin(QStringLiteral("verrou")));
+        QVERIFY(demarrage.lancer());
+        deuxTics(demarrage);
+
+        QCOMPARE(BoiteMessage::messages().size(), 1);
+        const MessageAffiche message = BoiteMessage::dernier();
+        QCOMPARE(message.icone, IconeMessage::Exclamation);
+        QVERIFY2(message.texte.contains(QStringLiteral("donnees.mdb")), qPrintable(message.texte));
+        QVERIFY(!message.texte.startsWith(QStringLiteral("Le fichier de donnée n'a pas été trouvé")));
+        QVERIFY(message.texte.endsWith(QStringLiteral("\n\nFIN DU PROGRAMME")));
+        QVERIFY(!demarrage.fenetrePrincipale());
+        QVERIFY(demarrage.termine());
+    }
+
+    void deuxiemeCopie()
+    {
+        Environnement env;
+        const QString verrou = env.chemin(QStringLiteral("verrou"));
+        Bureau::InstanceUnique premiere(verrou);
+        QVERIFY(premiere.acquerir());
+
+        Contexte contexte;
+        {
+            Demarrage demarrage(contexte, verrou);
+            QVERIFY(!demarrage.lancer());
+            QVERIFY(!demarrage.intro());
+            QCOMPARE(BoiteMessage::messages().size(), 1);
+            QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Information);
+            QCOMPARE(BoiteMessage::dernier().texte, QStringLiteral("Le programme est déjà en cours."));
+            QVERIFY(env.fenetresOuvertes.isEmpty());
+            QVERIFY(!Bureau::premierDemarrageEnregistre());
+        }
+        // The first copy still holds its lock.
+        Bureau::InstanceUnique troisieme(verrou);
+        QVERIFY(!troisieme.acquerir());
+    }
+};
+
+QObject* creerTestDemarrage()
+{
+    return new TestDemarrage;
+}
+
+#include "demarrage_test.moc"

@@ -1,0 +1,16 @@
+#include <QApplication>
+#include <QTest>
+
+QObject* creerTestDemarrage();
+QObject* creerTestFolio();
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    int echecs = 0;
+    for (QObject* test : {creerTestDemarrage(), creerTestFolio()}) {
+        echecs += QTest::qExec(test, argc, argv);
+        delete test;
+    }
+    return echecs;
+}
