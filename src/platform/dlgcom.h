@@ -41,11 +41,13 @@ public:
     // above 0x10000 are cleared.
     static constexpr quint32 MasqueFlags = 0x1FF1F;
 
-    // What a file dialog was asked to show (for the tests).
+    // What a dialog was asked to show (for the tests). For the folder browser only `genre`
+    // and `titre` are filled.
     struct Demande {
         enum Genre { Ouvrir, Enregistrer, Dossier } genre;
         QString titre;       // empty: the dialog's own caption
-        QStringList filtres; // Qt name filters, "Tous(*.*) (*.*)" form
+        QStringList filtres; // Qt name filters: "Texte (*.txt)"; a description that already
+                             // ends with its pattern stays as it is: "Tous(*.*)"
         int filtreChoisi;    // 0-based
         QString dossierInitial;
         QString nomPropose;
@@ -53,7 +55,12 @@ public:
         quint32 flags; // after the mask
     };
 
-    // Test hooks: the next dialog answers without showing; an empty path is a cancel.
+    // After a successful file dialog, Flags holds the bits passed, masked with MasqueFlags
+    // (Qt's dialog returns no option bits); after a cancel, 0.
+
+    // Test hooks: in test mode nothing is shown; the next dialog answers the next scripted
+    // path (a file for ShowOpen/ShowSave, a folder for ShowOpenFolder). An empty path, or
+    // no scripted path left, is a cancel.
     static void activerModeTest(bool actif);
     static void ajouterReponse(const QString& chemin);
     static Demande derniereDemande();

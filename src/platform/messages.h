@@ -4,7 +4,9 @@
 
 #include <QList>
 #include <QString>
+#include <memory>
 
+class QMessageBox;
 class QWidget;
 
 enum class IconeMessage { Information, Question, Exclamation, Critique };
@@ -35,8 +37,16 @@ public:
 
     static constexpr const char* Titre = "PLANORAMA";
 
-    // Test hooks. In test mode nothing is shown: each message takes the next scripted
-    // answer, or its default button when none is left, and is recorded.
+    // The box every message shows (caption, icon, standard buttons, default button), not
+    // yet shown. The buttons speak French once Traduction::installerFrancais has run.
+    static std::unique_ptr<QMessageBox> construire(QWidget* parent, IconeMessage icone,
+                                                   const QString& texte,
+                                                   const QList<Reponse>& boutons,
+                                                   Reponse defaut);
+
+    // Test hooks. In test mode nothing is shown and every message is recorded. A question
+    // takes the next scripted answer, or its default button when none is left; the
+    // messages with OK alone (information, exclamation, critique) take no scripted answer.
     static void activerModeTest(bool actif);
     static void ajouterReponse(Reponse reponse);
     static QList<MessageAffiche> messages();

@@ -1,0 +1,174 @@
+#include "platform/dlgcom.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QList>
+
+namespace {
+
+// OFN_OVERWRITEPROMPT: the Save As dialog asks before replacing a file.
+constexpr quint32 OfnOverwritePrompt = 0x2;
+
+struct EtatTest {
+    bool actif = false;
+    QList<QString> reponses;
+    cDlgCom::Demande derniere{cDlgCom::Demande::Ouvrir, {}, {}, 0, {}, {}, {}, 0};
+    int nombre = 0;
+};
+
+EtatTest& etat()
+{
+    static EtatTest e;
+    return e;
+}
+
+// "Texte|*.txt|Tous|*.*" -> "Texte (*.txt)", "Tous (*.*)". Several patterns of one pair
+// ("*.htm;*.html") become Qt's space-separated list. A description that already ends with
+// its pattern in parentheses ("Tous(*.*)") is kept as it is, since Qt reads the last
+// parenthesised group as the patterns.
+QStringList filtresQt(const QString& filtre)
+{
+    const QStringList morceaux = filtre.split(QLatin1Char('|'));
+    QStringList resultat;
+    for (qsizetype i = 0; i + 1 < morceaux.size(); i += 2) {
+        const QString description = morceaux.at(i).trimmed();
+        const QString motif = morceaux.at(i + 1).trimmed();
+        QStringList motifs = motif.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        for (QString& m : motifs)
+            m = m.trimmed();
+        const QString motifsQt = motifs.join(QLatin1Char(' '));
+        if (description.endsWith(QLatin1Char('(') + motif + QLatin1Char(')')) &&
+            motifsQt == motif)
+            resultat.append(description);
+        else
+            resultat.append(description + QStringLiteral(" (") + motifsQt + QLatin1Char(')'));
+    }
+    // A lone description without its pattern: all files.
+    if (morceaux.size() % 2 == 1 && !morceaux.last().trimmed().isEmpty())
+        resultat.append(morceaux.last().trimmed() + QStringLiteral(" (*)"));
+    return resultat;
+}
+
+} // namespace
+
+bool cDlgCom::ShowOpen()
+{
+    return ShowFileDialog(true);
+}
+
+bool cDlgCom::ShowSave()
+{
+    return ShowFileDialog(false);
+}
+
+bool cDlgCom::ShowFileDialog(bool ouvrir)
+{
+    if (m_filter.isEmpty())
+        m_filter = QStringLiteral("Tous(*.*)|*.*");
+    if (m_filterIndex == 0)
+        m_filterIndex = 1;
+
+    Demande demande;
+    demande.genre = ouvrir ? Demande::Ouvrir : Demande::Enregistrer;
+    demande.titre = m_dialogTitle;
+    demande.filtres = filtresQt(m_filter);
+    demande.filtreChoisi = m_filterIndex - 1;
+    demande.dossierInitial = m_initDir;
+    demande.nomPropose = m_fileName;
+    demande.extensionDefaut = m_defaultEx;
+    demande.flags = m_flags & MasqueFlags;
+
+    QString chemin;
+    EtatTest& e = etat();
+    if (e.actif) {
+        ++e.nombre;
+        e.derniere = demande;
+        if (!e.reponses.isEmpty())
+            chemin = e.reponses.takeFirst();
+    } else {
+        QFileDialog dialogue(m_parent);
+        // An empty title leaves the dialog's own caption ("Ouvrir", "Enregistrer sous").
+        dialogue.setAcceptMode(ouvrir ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+        if (!demande.titre.isEmpty())
+            dialogue.setWindowTitle(demande.titre);
+        dialogue.setFileMode(ouvrir ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+        if (!ouvrir && !(demande.flags & OfnOverwritePrompt))
+            dialogue.setOption(QFileDialog::DontConfirmOverwrite, true);
+        dialogue.setNameFilters(demande.filtres);
+        if (demande.filtreChoisi >= 0 && demande.filtreChoisi < demande.filtres.size())
+            dialogue.selectNameFilter(demande.filtres.at(demande.filtreChoisi));
+        if (!demande.dossierInitial.isEmpty())
+            dialogue.setDirectory(demande.dossierInitial);
+        if (!demande.extensionDefaut.isEmpty())
+            dialogue.setDefaultSuffix(demande.extensionDefaut);
+        if (!demande.nomPropose.isEmpty())
+            dialogue.selectFile(demande.nomPropose);
+        if (dialogue.exec() == QDialog::Accepted && !dialogue.selectedFiles().isEmpty())
+            chemin = dialogue.selectedFiles().constFirst();
+    }
+
+    if (chemin.isEmpty()) {
+        m_fileName.clear();
+        m_fileTitle.clear();
+        m_flags = 0;
+        return false;
+    }
+    m_fileName = QDir::toNativeSeparators(chemin);
+    m_fileTitle = QFileInfo(chemin).fileName();
+    // The folder is the path less the file name and its separator: "" for a file at the
+    // root, as "C:" for a file at the root of a drive.
+    m_folder = m_fileName.left(qMax<qsizetype>(0, m_fileName.size() - m_fileTitle.size() - 1));
+    // The Qt dialog hands back no option bits: Flags keeps the bits passed, masked.
+    m_flags = demande.flags;
+    return true;
+}
+
+bool cDlgCom::ShowOpenFolder()
+{
+    Demande demande{Demande::Dossier, m_dialogTitle, {}, 0, {}, {}, {}, 0};
+    QString dossier;
+    EtatTest& e = etat();
+    if (e.actif) {
+        ++e.nombre;
+        e.derniere = demande;
+        if (!e.reponses.isEmpty())
+            dossier = e.reponses.takeFirst();
+    } else {
+        dossier = QFileDialog::getExistingDirectory(m_parent, m_dialogTitle, QString(),
+                                                    QFileDialog::ShowDirsOnly);
+    }
+    if (dossier.isEmpty())
+        return false;
+    // As the system gives it: the root ends with a separator, any other folder has none.
+    m_folder = QDir::toNativeSeparators(dossier);
+    return true;
+}
+
+void cDlgCom::activerModeTest(bool actif)
+{
+    etat().actif = actif;
+}
+
+void cDlgCom::ajouterReponse(const QString& chemin)
+{
+    etat().reponses.append(chemin);
+}
+
+cDlgCom::Demande cDlgCom::derniereDemande()
+{
+    return etat().derniere;
+}
+
+int cDlgCom::nombreDemandes()
+{
+    return etat().nombre;
+}
+
+void cDlgCom::effacer()
+{
+    EtatTest& e = etat();
+    e.reponses.clear();
+    e.derniere = Demande{Demande::Ouvrir, {}, {}, 0, {}, {}, {}, 0};
+    e.nombre = 0;
+}

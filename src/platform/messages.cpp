@@ -1,0 +1,154 @@
+#include "platform/messages.h"
+
+#include <QAbstractButton>
+#include <QMessageBox>
+
+namespace {
+
+struct EtatTest {
+    bool actif = false;
+    QList<Reponse> reponses;
+    QList<MessageAffiche> messages;
+};
+
+EtatTest& etat()
+{
+    static EtatTest e;
+    return e;
+}
+
+QMessageBox::Icon iconeQt(IconeMessage icone)
+{
+    switch (icone) {
+    case IconeMessage::Information:
+        return QMessageBox::Information;
+    case IconeMessage::Question:
+        return QMessageBox::Question;
+    case IconeMessage::Exclamation:
+        return QMessageBox::Warning;
+    case IconeMessage::Critique:
+        return QMessageBox::Critical;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QMessageBox::StandardButton boutonQt(Reponse reponse)
+{
+    switch (reponse) {
+    case Reponse::Ok:
+        return QMessageBox::Ok;
+    case Reponse::Oui:
+        return QMessageBox::Yes;
+    case Reponse::Non:
+        return QMessageBox::No;
+    case Reponse::Annuler:
+        return QMessageBox::Cancel;
+    }
+    return QMessageBox::NoButton;
+}
+
+Reponse reponseDe(int bouton, Reponse repli)
+{
+    switch (bouton) {
+    case QMessageBox::Ok:
+        return Reponse::Ok;
+    case QMessageBox::Yes:
+        return Reponse::Oui;
+    case QMessageBox::No:
+        return Reponse::Non;
+    case QMessageBox::Cancel:
+        return Reponse::Annuler;
+    default:
+        return repli;
+    }
+}
+
+Reponse afficher(QWidget* parent, IconeMessage icone, const QString& texte,
+                 const QList<Reponse>& boutons, Reponse defaut, bool prendReponse)
+{
+    EtatTest& e = etat();
+    if (e.actif) {
+        e.messages.append({icone, QString::fromUtf8(BoiteMessage::Titre), texte, boutons, defaut});
+        if (prendReponse && !e.reponses.isEmpty())
+            return e.reponses.takeFirst();
+        return defaut;
+    }
+    const auto boite = BoiteMessage::construire(parent, icone, texte, boutons, defaut);
+    const int resultat = boite->exec();
+    // Closing the box (Escape, close box) gives its escape button: No or Cancel.
+    return reponseDe(resultat, boutons.contains(Reponse::Annuler) ? Reponse::Annuler
+                                                                   : boutons.last());
+}
+
+} // namespace
+
+std::unique_ptr<QMessageBox> BoiteMessage::construire(QWidget* parent, IconeMessage icone,
+                                                      const QString& texte,
+                                                      const QList<Reponse>& boutons,
+                                                      Reponse defaut)
+{
+    QMessageBox::StandardButtons standard;
+    for (Reponse r : boutons)
+        standard |= boutonQt(r);
+    auto boite = std::make_unique<QMessageBox>(iconeQt(icone), QString::fromUtf8(Titre), texte,
+                                               standard, parent);
+    boite->setTextFormat(Qt::PlainText);
+    boite->setDefaultButton(boutonQt(defaut));
+    return boite;
+}
+
+void BoiteMessage::information(QWidget* parent, const QString& texte)
+{
+    afficher(parent, IconeMessage::Information, texte, {Reponse::Ok}, Reponse::Ok, false);
+}
+
+void BoiteMessage::exclamation(QWidget* parent, const QString& texte)
+{
+    afficher(parent, IconeMessage::Exclamation, texte, {Reponse::Ok}, Reponse::Ok, false);
+}
+
+void BoiteMessage::critique(QWidget* parent, const QString& texte)
+{
+    afficher(parent, IconeMessage::Critique, texte, {Reponse::Ok}, Reponse::Ok, false);
+}
+
+Reponse BoiteMessage::question(QWidget* parent, const QString& texte, Reponse defaut)
+{
+    return afficher(parent, IconeMessage::Question, texte, {Reponse::Oui, Reponse::Non}, defaut,
+                    true);
+}
+
+Reponse BoiteMessage::questionAnnuler(QWidget* parent, const QString& texte, Reponse defaut)
+{
+    return afficher(parent, IconeMessage::Question, texte,
+                    {Reponse::Oui, Reponse::Non, Reponse::Annuler}, defaut, true);
+}
+
+void BoiteMessage::activerModeTest(bool actif)
+{
+    etat().actif = actif;
+}
+
+void BoiteMessage::ajouterReponse(Reponse reponse)
+{
+    etat().reponses.append(reponse);
+}
+
+QList<MessageAffiche> BoiteMessage::messages()
+{
+    return etat().messages;
+}
+
+MessageAffiche BoiteMessage::dernier()
+{
+    const auto& liste = etat().messages;
+    if (liste.isEmpty())
+        return {IconeMessage::Information, QString(), QString(), {}, Reponse::Ok};
+    return liste.last();
+}
+
+void BoiteMessage::effacer()
+{
+    etat().reponses.clear();
+    etat().messages.clear();
+}

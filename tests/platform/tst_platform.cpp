@@ -1,0 +1,478 @@
+// The desktop seams: message boxes, input box, file and folder dialogs, shell open/print,
+// printing, single instance, first-start record, keep-above, French translation.
+#include "platform/bureau.h"
+#include "platform/dlgcom.h"
+#include "platform/impression.h"
+#include "platform/messages.h"
+#include "platform/saisie.h"
+#include "platform/shell.h"
+#include "platform/traduction.h"
+
+#include <QPushButton>
+#include <QApplication>
+#include <QFile>
+#include <QMessageBox>
+#include <QPrinter>
+#include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+
+Q_DECLARE_METATYPE(IconeMessage)
+
+class TestPlateforme : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void messageEnregistre();
+    void questionReponses();
+    void boiteReelleEnFrancais();
+    void saisie();
+
+    void filtreVideParDefaut();
+    void deuxFiltres();
+    void fichierChoisi_data();
+    void fichierChoisi();
+    void fichierAnnule();
+    void dossier();
+
+    void shellOuvreEtImprime();
+    void shellAucuneApplication();
+    void shellLanceurQuiDure();
+
+    void impressionTexte();
+    void instanceUnique();
+    void verrouAbandonne();
+    void premierDemarrage();
+    void garderAuDessus();
+
+private:
+    // Writes an executable sh script `nom` in `dossier`.
+    static void ecrireScript(const QString& dossier, const QString& nom, const QString& corps);
+    static QStringList lignes(const QString& chemin);
+
+    QByteArray m_path;
+    bool m_francais = false;
+};
+
+void TestPlateforme::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    m_francais = Traduction::installerFrancais(*qApp);
+    m_path = qgetenv("PATH");
+}
+
+void TestPlateforme::init()
+{
+    BoiteMessage::activerModeTest(true);
+    BoiteSaisie::activerModeTest(true);
+    cDlgCom::activerModeTest(true);
+    Impression::activerModeTest(true);
+    Shell::activerModeTest(true);
+}
+
+void TestPlateforme::cleanup()
+{
+    BoiteMessage::effacer();
+    BoiteSaisie::effacer();
+    cDlgCom::effacer();
+    Impression::effacer();
+    Shell::effacer();
+    qputenv("PATH", m_path);
+}
+
+// ---- Message boxes
+
+void TestPlateforme::messageEnregistre()
+{
+    BoiteMessage::ajouterReponse(Reponse::Non); // not taken by a message with OK alone
+    BoiteMessage::exclamation(nullptr, QStringLiteral("Le fichier de donnée n'a pas été trouvé."));
+    const MessageAffiche m = BoiteMessage::dernier();
+    QCOMPARE(m.titre, QStringLiteral("PLANORAMA"));
+    QCOMPARE(m.icone, IconeMessage::Exclamation);
+    QCOMPARE(m.texte, QStringLiteral("Le fichier de donnée n'a pas été trouvé."));
+    QCOMPARE(m.boutons, QList<Reponse>{Reponse::Ok});
+    QCOMPARE(m.defaut, Reponse::Ok);
+
+    BoiteMessage::information(nullptr, QStringLiteral("a"));
+    BoiteMessage::critique(nullptr, QStringLiteral("b"));
+    QCOMPARE(BoiteMessage::messages().size(), 3);
+    QCOMPARE(BoiteMessage::messages().at(1).icone, IconeMessage::Information);
+    QCOMPARE(BoiteMessage::messages().at(2).icone, IconeMessage::Critique);
+    // The scripted answer is still there for the next question.
+    QCOMPARE(BoiteMessage::question(nullptr, QStringLiteral("c")), Reponse::Non);
+}
+
+void TestPlateforme::questionReponses()
+{
+    // No scripted answer: the default button.
+    QCOMPARE(BoiteMessage::question(nullptr, QStringLiteral("q1")), Reponse::Oui);
+    QCOMPARE(BoiteMessage::question(nullptr, QStringLiteral("q2"), Reponse::Non), Reponse::Non);
+    BoiteMessage::ajouterReponse(Reponse::Non);
+    BoiteMessage::ajouterReponse(Reponse::Annuler);
+    QCOMPARE(BoiteMessage::question(nullptr, QStringLiteral("q3")), Reponse::Non);
+    QCOMPARE(BoiteMessage::questionAnnuler(nullptr, QStringLiteral("q4")), Reponse::Annuler);
+
+    const MessageAffiche m = BoiteMessage::dernier();
+    QCOMPARE(m.icone, IconeMessage::Question);
+    QCOMPARE(m.texte, QStringLiteral("q4"));
+    QCOMPARE(m.boutons, (QList<Reponse>{Reponse::Oui, Reponse::Non, Reponse::Annuler}));
+    QCOMPARE(m.defaut, Reponse::Oui);
+    QCOMPARE(BoiteMessage::messages().at(1).defaut, Reponse::Non);
+}
+
+void TestPlateforme::boiteReelleEnFrancais()
+{
+    QVERIFY2(m_francais, "qtbase_fr.qm not found (package qt6-translations-l10n)");
+    const auto boite = BoiteMessage::construire(nullptr, IconeMessage::Question,
+                                                QStringLiteral("Êtes-vous sûr(e) ?"),
+                                                {Reponse::Oui, Reponse::Non}, Reponse::Non);
+    QCOMPARE(boite->windowTitle(), QStringLiteral("PLANORAMA"));
+    QCOMPARE(boite->icon(), QMessageBox::Question);
+    QCOMPARE(boite->text(), QStringLiteral("Êtes-vous sûr(e) ?"));
+    QCOMPARE(boite->buttons().size(), 2);
+    QCOMPARE(boite->button(QMessageBox::Yes)->text(), QStringLiteral("&Oui"));
+    QCOMPARE(boite->button(QMessageBox::No)->text(), QStringLiteral("&Non"));
+    QCOMPARE(static_cast<QAbstractButton*>(boite->defaultButton()), boite->button(QMessageBox::No));
+
+    const auto alerte = BoiteMessage::construire(nullptr, IconeMessage::Exclamation,
+                                                 QStringLiteral("x"), {Reponse::Ok}, Reponse::Ok);
+    QCOMPARE(alerte->icon(), QMessageBox::Warning);
+    QVERIFY(alerte->button(QMessageBox::Ok));
+}
+
+void TestPlateforme::saisie()
+{
+    bool ok = false;
+    QCOMPARE(BoiteSaisie::demander(nullptr, QStringLiteral("Extension ?"), QString(),
+                                   QStringLiteral("pdf"), &ok),
+             QStringLiteral("pdf"));
+    QVERIFY(ok);
+    QCOMPARE(BoiteSaisie::dernierTitre(), QStringLiteral("PLANORAMA"));
+    BoiteSaisie::ajouterReponse(QStringLiteral("doc"));
+    BoiteSaisie::ajouterReponse(QStringLiteral("ignoré"), false);
+    QCOMPARE(BoiteSaisie::demander(nullptr, QStringLiteral("a"), QStringLiteral("T"), {}, &ok),
+             QStringLiteral("doc"));
+    QVERIFY(ok);
+    QCOMPARE(BoiteSaisie::demander(nullptr, QStringLiteral("b"), QStringLiteral("T"), {}, &ok),
+             QString());
+    QVERIFY(!ok);
+    QCOMPARE(BoiteSaisie::derniereInvite(), QStringLiteral("b"));
+    QCOMPARE(BoiteSaisie::nombreDemandes(), 3);
+}
+
+// ---- cDlgCom
+
+void TestPlateforme::filtreVideParDefaut()
+{
+    cDlgCom dlg;
+    QVERIFY(!dlg.ShowOpen()); // no scripted answer: cancelled
+    QCOMPARE(dlg.Filter(), QStringLiteral("Tous(*.*)|*.*"));
+    QCOMPARE(dlg.FilterIndex(), 1);
+    const cDlgCom::Demande d = cDlgCom::derniereDemande();
+    QCOMPARE(d.genre, cDlgCom::Demande::Ouvrir);
+    QCOMPARE(d.filtres, QStringList{QStringLiteral("Tous(*.*)")});
+    QCOMPARE(d.filtreChoisi, 0);
+    QCOMPARE(d.titre, QString()); // the dialog's own caption
+}
+
+void TestPlateforme::deuxFiltres()
+{
+    cDlgCom dlg;
+    dlg.setFilter(QStringLiteral("Texte|*.txt|Pages|*.htm;*.html|Tous|*.*"));
+    dlg.setFilterIndex(2);
+    dlg.setDialogTitle(QStringLiteral("Exporter"));
+    dlg.setDefaultEx(QStringLiteral("txt"));
+    dlg.setInitDir(QStringLiteral("/tmp"));
+    QVERIFY(!dlg.ShowSave());
+    const cDlgCom::Demande d = cDlgCom::derniereDemande();
+    QCOMPARE(d.genre, cDlgCom::Demande::Enregistrer);
+    QCOMPARE(d.filtres, (QStringList{QStringLiteral("Texte (*.txt)"),
+                                     QStringLiteral("Pages (*.htm *.html)"),
+                                     QStringLiteral("Tous (*.*)")}));
+    QCOMPARE(d.filtreChoisi, 1);
+    QCOMPARE(d.titre, QStringLiteral("Exporter"));
+    QCOMPARE(d.extensionDefaut, QStringLiteral("txt"));
+    QCOMPARE(d.dossierInitial, QStringLiteral("/tmp"));
+    QCOMPARE(dlg.Filter(), QStringLiteral("Texte|*.txt|Pages|*.htm;*.html|Tous|*.*"));
+    QCOMPARE(dlg.FilterIndex(), 2);
+}
+
+void TestPlateforme::fichierChoisi_data()
+{
+    QTest::addColumn<QString>("chemin");
+    QTest::addColumn<QString>("titre");
+    QTest::addColumn<QString>("dossier");
+    QTest::newRow("dossier") << "/home/u/plans/rapport.txt" << "rapport.txt" << "/home/u/plans";
+    QTest::newRow("racine") << "/a.txt" << "a.txt" << "";
+    QTest::newRow("espace et apostrophe") << "/tmp/l'Hermitage 2/a b.rtf" << "a b.rtf"
+                                          << "/tmp/l'Hermitage 2";
+}
+
+void TestPlateforme::fichierChoisi()
+{
+    QFETCH(QString, chemin);
+    QFETCH(QString, titre);
+    QFETCH(QString, dossier);
+    cDlgCom dlg;
+    dlg.setFlags(0x20 | 0x2 | 0x4 | 0x80000); // hook bit, overwrite prompt, hide read-only
+    dlg.setFileName(QStringLiteral("propose.txt"));
+    cDlgCom::ajouterReponse(chemin);
+    QVERIFY(dlg.ShowOpen());
+    QCOMPARE(cDlgCom::derniereDemande().flags, quint32(0x6)); // hook bit removed
+    QCOMPARE(cDlgCom::derniereDemande().nomPropose, QStringLiteral("propose.txt"));
+    QCOMPARE(dlg.FileName(), chemin);
+    QCOMPARE(dlg.FileTitle(), titre);
+    QCOMPARE(dlg.Folder(), dossier);
+    QCOMPARE(dlg.Flags(), quint32(0x6));
+}
+
+void TestPlateforme::fichierAnnule()
+{
+    cDlgCom dlg;
+    cDlgCom::ajouterReponse(QStringLiteral("/tmp/plans/a.txt"));
+    QVERIFY(dlg.ShowSave());
+    dlg.setFlags(0x2);
+    cDlgCom::ajouterReponse(QString()); // cancel
+    QVERIFY(!dlg.ShowSave());
+    QCOMPARE(dlg.FileName(), QString());
+    QCOMPARE(dlg.FileTitle(), QString());
+    QCOMPARE(dlg.Flags(), quint32(0));
+    QCOMPARE(dlg.Folder(), QStringLiteral("/tmp/plans")); // untouched
+    QCOMPARE(cDlgCom::nombreDemandes(), 2);
+}
+
+void TestPlateforme::dossier()
+{
+    cDlgCom frais;
+    frais.setDialogTitle(QStringLiteral("Sélectionnez le dossier des plans"));
+    QVERIFY(!frais.ShowOpenFolder());
+    QCOMPARE(frais.Folder(), QString());
+    QCOMPARE(cDlgCom::derniereDemande().genre, cDlgCom::Demande::Dossier);
+    QCOMPARE(cDlgCom::derniereDemande().titre, QStringLiteral("Sélectionnez le dossier des plans"));
+
+    cDlgCom::ajouterReponse(QStringLiteral("/srv/plans"));
+    QVERIFY(frais.ShowOpenFolder());
+    QCOMPARE(frais.Folder(), QStringLiteral("/srv/plans"));
+    cDlgCom::ajouterReponse(QString());
+    QVERIFY(!frais.ShowOpenFolder());
+    QCOMPARE(frais.Folder(), QStringLiteral("/srv/plans"));
+}
+
+// ---- Shell: real processes, fake launchers on PATH
+
+void TestPlateforme::ecrireScript(const QString& dossier, const QString& nom,
+                                  const QString& corps)
+{
+    QFile f(dossier + QLatin1Char('/') + nom);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("#!/bin/sh\n" + corps.toUtf8() + "\n");
+    f.close();
+    QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+}
+
+QStringList TestPlateforme::lignes(const QString& chemin)
+{
+    QFile f(chemin);
+    if (!f.open(QIODevice::ReadOnly))
+        return {QStringLiteral("<absent>")};
+    QString texte = QString::fromUtf8(f.readAll());
+    if (texte.endsWith(QLatin1Char('\n')))
+        texte.chop(1);
+    return texte.split(QLatin1Char('\n'));
+}
+
+void TestPlateforme::shellOuvreEtImprime()
+{
+    Shell::activerModeTest(false);
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    const QString bin = tmp.filePath(QStringLiteral("bin"));
+    QVERIFY(QDir().mkpath(bin));
+    const QString sortieOuvrir = tmp.filePath(QStringLiteral("ouvrir.txt"));
+    const QString sortieImprimer = tmp.filePath(QStringLiteral("imprimer.txt"));
+    ecrireScript(bin, QStringLiteral("xdg-open"),
+                 QStringLiteral("printf '%s\\n' \"$@\" > '%1'").arg(sortieOuvrir));
+    ecrireScript(bin, QStringLiteral("lp"),
+                 QStringLiteral("printf '%s\\n' \"$@\" > '%1'").arg(sortieImprimer));
+    qputenv("PATH", (bin + QLatin1Char(':')).toLocal8Bit() + m_path);
+
+    const QString fichier = tmp.filePath(QStringLiteral("l'anomalie 2A004-00001.pdf"));
+    QFile(fichier).open(QIODevice::WriteOnly);
+
+    QCOMPARE(Shell::ouvrir(fichier), ResultatShell::Reussi);
+    QCOMPARE(lignes(sortieOuvrir), QStringList{fichier});
+    QCOMPARE(Shell::imprimer(fichier), ResultatShell::Reussi);
+    QCOMPARE(lignes(sortieImprimer), (QStringList{QStringLiteral("--"), fichier}));
+
+    // A name beginning with "-" is never an option: absolute for xdg-open, after "--" for lp.
+    const QString tiret = QStringLiteral("-d imprimante.pdf");
+    QCOMPARE(Shell::ouvrir(tiret), ResultatShell::Reussi);
+    QCOMPARE(lignes(sortieOuvrir), QStringList{QDir::current().absoluteFilePath(tiret)});
+    QCOMPARE(Shell::imprimer(tiret), ResultatShell::Reussi);
+    QCOMPARE(lignes(sortieImprimer), (QStringList{QStringLiteral("--"), tiret}));
+
+    // An address goes as it is.
+    QCOMPARE(Shell::ouvrir(QStringLiteral("mailto:contact@example.org")), ResultatShell::Reussi);
+    QCOMPARE(lignes(sortieOuvrir), QStringList{QStringLiteral("mailto:contact@example.org")});
+
+    // lp refusing the file: a failure, not "no application".
+    ecrireScript(bin, QStringLiteral("lp"), QStringLiteral("exit 1"));
+    QCOMPARE(Shell::imprimer(fichier), ResultatShell::Echec);
+}
+
+void TestPlateforme::shellAucuneApplication()
+{
+    Shell::activerModeTest(false);
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    const QString fichier = tmp.filePath(QStringLiteral("a.xyz"));
+
+    // No launcher on PATH.
+    qputenv("PATH", tmp.path().toLocal8Bit());
+    QCOMPARE(Shell::ouvrir(fichier), ResultatShell::AucuneApplication);
+    QCOMPARE(Shell::imprimer(fichier), ResultatShell::AucuneApplication);
+
+    // xdg-open finds no tool (3) or the action fails (4); other codes are failures.
+    ecrireScript(tmp.path(), QStringLiteral("xdg-open"), QStringLiteral("exit 3"));
+    QCOMPARE(Shell::ouvrir(fichier), ResultatShell::AucuneApplication);
+    ecrireScript(tmp.path(), QStringLiteral("xdg-open"), QStringLiteral("exit 4"));
+    QCOMPARE(Shell::ouvrir(fichier), ResultatShell::AucuneApplication);
+    ecrireScript(tmp.path(), QStringLiteral("xdg-open"), QStringLiteral("exit 2"));
+    QCOMPARE(Shell::ouvrir(fichier), ResultatShell::Echec);
+
+    // Test mode: nothing starts, the call is recorded and answered from the script.
+    Shell::activerModeTest(true);
+    Shell::ajouterResultat(ResultatShell::AucuneApplication);
+    QCOMPARE(Shell::ouvrir(fichier), ResultatShell::AucuneApplication);
+    QCOMPARE(Shell::imprimer(fichier), ResultatShell::Reussi);
+    QCOMPARE(Shell::appels().size(), 2);
+    QCOMPARE(Shell::appels().at(0).verbe, VerbeShell::Ouvrir);
+    QCOMPARE(Shell::appels().at(1).verbe, VerbeShell::Imprimer);
+    QCOMPARE(Shell::appels().at(1).cible, fichier);
+}
+
+void TestPlateforme::shellLanceurQuiDure()
+{
+    // A launcher still running after the wait has started the application: success, and it
+    // is left to finish (not killed).
+    Shell::activerModeTest(false);
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    const QString fini = tmp.filePath(QStringLiteral("fini"));
+    ecrireScript(tmp.path(), QStringLiteral("xdg-open"),
+                 QStringLiteral("sleep 3.5; echo > '%1'; exit 3").arg(fini));
+    qputenv("PATH", (tmp.path() + QLatin1Char(':')).toLocal8Bit() + m_path);
+    QCOMPARE(Shell::ouvrir(tmp.filePath(QStringLiteral("a.pdf"))), ResultatShell::Reussi);
+    QVERIFY(!QFile::exists(fini));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(fini), 5000);
+}
+
+// ---- Printing
+
+void TestPlateforme::impressionTexte()
+{
+    Impression::ajouterReponseConfiguration(true);
+    QVERIFY(Impression::configurer(nullptr));
+    QVERIFY(!Impression::configurer(nullptr)); // none left: cancelled
+    QCOMPARE(Impression::nombreConfigurations(), 2);
+    QVERIFY(Impression::imprimerTexte(QStringLiteral("Plans: 3")));
+    QCOMPARE(Impression::textesImprimes(), QStringList{QStringLiteral("Plans: 3")});
+
+    // The real path, on the shared printer turned into a PDF file.
+    Impression::activerModeTest(false);
+    QTemporaryDir tmp;
+    const QString pdf = tmp.filePath(QStringLiteral("sortie.pdf"));
+    QPrinter& imprimante = Impression::imprimante();
+    imprimante.setOutputFormat(QPrinter::PdfFormat);
+    imprimante.setOutputFileName(pdf);
+    const bool imprime = Impression::imprimerTexte(QStringLiteral("Commune: l'Hermitage\nPlans: 3"));
+    imprimante.setOutputFileName(QString());
+    QVERIFY(imprime);
+    QFile f(pdf);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY(f.read(5) == "%PDF-");
+}
+
+// ---- Desktop services
+
+void TestPlateforme::instanceUnique()
+{
+    QTemporaryDir tmp;
+    const QString verrou = tmp.filePath(QStringLiteral("planorama.lock"));
+    {
+        Bureau::InstanceUnique premiere(verrou);
+        QVERIFY(premiere.acquerir());
+        QVERIFY(premiere.acquerir()); // already held
+        Bureau::InstanceUnique seconde(verrou);
+        QVERIFY(!seconde.acquerir());
+    }
+    Bureau::InstanceUnique apres(verrou);
+    QVERIFY(apres.acquerir());
+    QVERIFY(Bureau::InstanceUnique::cheminParDefaut().endsWith(QStringLiteral("/planorama.lock")));
+}
+
+void TestPlateforme::verrouAbandonne()
+{
+    // A copy that died without releasing its lock does not block the next start.
+    QTemporaryDir tmp;
+    const QString verrou = tmp.filePath(QStringLiteral("planorama.lock"));
+    QProcess p;
+    p.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("echo $$")});
+    QVERIFY(p.waitForFinished());
+    const QByteArray pid = p.readAllStandardOutput().trimmed();
+    QVERIFY(!pid.isEmpty());
+    QFile f(verrou);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(pid + "\nplanorama\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    f.close();
+    Bureau::InstanceUnique instance(verrou);
+    QVERIFY(instance.acquerir());
+}
+
+void TestPlateforme::premierDemarrage()
+{
+    QTemporaryDir tmp;
+    const QString fichier = tmp.filePath(QStringLiteral("utilisateur.ini"));
+    Bureau::definirFichierUtilisateur(fichier);
+    QVERIFY(!Bureau::premierDemarrageEnregistre());
+    Bureau::enregistrerPremierDemarrage(QStringLiteral("/opt/planorama/"));
+    QVERIFY(Bureau::premierDemarrageEnregistre());
+    QSettings lu(fichier, QSettings::IniFormat);
+    QCOMPARE(lu.value(QStringLiteral("dossierApplication")).toString(),
+             QStringLiteral("/opt/planorama/"));
+    QVERIFY(lu.contains(QStringLiteral("premierDemarrage")));
+    Bureau::definirFichierUtilisateur(QString());
+}
+
+void TestPlateforme::garderAuDessus()
+{
+    QWidget fenetre;
+    fenetre.setGeometry(120, 80, 246, 174);
+    fenetre.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&fenetre));
+    const QRect avant = fenetre.geometry();
+    Bureau::garderAuDessus(&fenetre, true);
+    QVERIFY(fenetre.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QVERIFY(fenetre.isVisible());
+    QCOMPARE(fenetre.geometry(), avant);
+    Bureau::garderAuDessus(&fenetre, false);
+    QVERIFY(!fenetre.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QVERIFY(fenetre.isVisible());
+    QCOMPARE(fenetre.geometry(), avant);
+
+    QWidget cachee; // not shown yet: stays hidden
+    Bureau::garderAuDessus(&cachee, true);
+    QVERIFY(cachee.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QVERIFY(!cachee.isVisible());
+}
+
+QTEST_MAIN(TestPlateforme)
+#include "tst_platform.moc"
