@@ -1,0 +1,18 @@
+#pragma once
+// Private to the INI file: the windows-1252 code page, both ways.
+// Bytes 0x81, 0x8D, 0x8F, 0x90 and 0x9D, which the code page leaves undefined, decode to the
+// control characters of the same value (as Windows does), so that every byte string decodes
+// and encodes back to the same bytes.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+#include <optional>
+
+namespace Cp1252 {
+
+QString decoder(QByteArrayView octets);
+// Nothing when a character of the text has no byte in the code page.
+std::optional<QByteArray> encoder(QStringView texte);
+
+} // namespace Cp1252

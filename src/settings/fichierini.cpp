@@ -1,0 +1,355 @@
+#include "settings/fichierini.h"
+
+#include "settings/cp1252.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QSaveFile>
+#include <QStringList>
+
+namespace Ini {
+
+namespace {
+
+constexpr qsizetype LongueurMax = 999; // the profile reader's buffer of 1000, less its NUL
+constexpr char Bom[] = "\xEF\xBB\xBF";
+const QString FinDeLigne = QStringLiteral("\r\n");
+
+bool estBlanc(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\r';
+}
+
+QStringView rogner(QStringView texte)
+{
+    qsizetype debut = 0;
+    qsizetype fin = texte.size();
+    while (debut < fin && estBlanc(texte[debut]))
+        ++debut;
+    while (fin > debut && estBlanc(texte[fin - 1]))
+        --fin;
+    return texte.sliced(debut, fin - debut);
+}
+
+bool memeNom(QStringView a, QStringView b)
+{
+    return a.size() == b.size() && a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// One line of the text: its content [debut, fin) without the line end, the next line at suivante.
+struct Ligne {
+    qsizetype debut = 0;
+    qsizetype fin = 0;
+    qsizetype suivante = 0;
+};
+
+// Walks the lines once; each call gives the next line, false at the end of the text.
+class Lignes
+{
+public:
+    explicit Lignes(QStringView texte) : m_texte(texte) {}
+    bool suivante(Ligne& ligne)
+    {
+        if (m_position >= m_texte.size())
+            return false;
+        ligne.debut = m_position;
+        const qsizetype saut = m_texte.indexOf(u'\n', m_position);
+        if (saut < 0) {
+            ligne.fin = ligne.suivante = m_texte.size();
+        } else {
+            ligne.fin = (saut > m_position && m_texte[saut - 1] == u'\r') ? saut - 1 : saut;
+            ligne.suivante = saut + 1;
+        }
+        m_position = ligne.suivante;
+        return true;
+    }
+
+private:
+    QStringView m_texte;
+    qsizetype m_position = 0;
+};
+
+enum class Genre { Vide, Commentaire, Section, Cle };
+
+struct Analyse {
+    Genre genre = Genre::Vide;
+    QStringView nom;    // section or key name, blanks trimmed
+    QStringView valeur; // value of a key, blanks trimmed
+};
+
+// A line is "[section]", ";comment", blank, or "key=value" (split at the first "=");
+// a line without "=" is a key without value, as the Windows profile reader has it.
+Analyse analyser(QStringView contenu)
+{
+    const QStringView ligne = rogner(contenu);
+    if (ligne.isEmpty())
+        return {};
+    if (ligne.front() == u';')
+        return {Genre::Commentaire, {}, {}};
+    if (ligne.front() == u'[') {
+        const qsizetype fermeture = ligne.lastIndexOf(u']');
+        if (fermeture > 0)
+            return {Genre::Section, rogner(ligne.sliced(1, fermeture - 1)), {}};
+    }
+    const qsizetype egal = ligne.indexOf(u'=');
+    if (egal < 0)
+        return {Genre::Cle, ligne, {}};
+    return {Genre::Cle, rogner(ligne.first(egal)), rogner(ligne.sliced(egal + 1))};
+}
+
+// A file that begins with the UTF-8 byte-order mark is UTF-8, any other windows-1252.
+QString decoderFichier(const QByteArray& octets)
+{
+    if (octets.startsWith(Bom))
+        return QString::fromUtf8(QByteArrayView(octets).sliced(3));
+    return Cp1252::decoder(octets);
+}
+
+// windows-1252 when the whole text fits in it, otherwise UTF-8 behind a byte-order mark.
+QByteArray encoderFichier(const QString& texte)
+{
+    if (auto octets = Cp1252::encoder(texte); octets && !octets->startsWith(Bom))
+        return *octets;
+    return QByteArray(Bom) + texte.toUtf8();
+}
+
+// Read-only as Windows means it: no write permission, or no write bit at all (which
+// also stops the super-user, as the read-only attribute stops an administrator).
+bool ecrivable(const QFileInfo& info)
+{
+    constexpr auto Ecriture = QFileDevice::WriteOwner | QFileDevice::WriteGroup
+                              | QFileDevice::WriteOther; // the mode bits, whoever asks
+    return info.isFile() && info.isWritable() && (info.permissions() & Ecriture);
+}
+
+// Writes the whole file through a temporary file renamed over it, so that a crash never
+// leaves half a file. In a folder that cannot hold the temporary file, the file is
+// written directly, as the Windows profile writer would.
+bool ecrireFichier(const QString& chemin, const QByteArray& octets)
+{
+    const QFileInfo info(chemin);
+    if (info.exists() && !ecrivable(info))
+        return false;
+    QSaveFile fichier(chemin);
+    fichier.setDirectWriteFallback(true);
+    if (!fichier.open(QIODevice::WriteOnly))
+        return false;
+    if (fichier.write(octets) != octets.size()) {
+        fichier.cancelWriting();
+        return false;
+    }
+    return fichier.commit();
+}
+
+QString valeurLue(QStringView valeur)
+{
+    if (valeur.size() >= 2 && (valeur.front() == u'"' || valeur.front() == u'\'')
+        && valeur.back() == valeur.front())
+        valeur = valeur.sliced(1, valeur.size() - 2);
+    if (valeur.size() > LongueurMax) {
+        qsizetype longueur = LongueurMax;
+        if (valeur[longueur - 1].isHighSurrogate())
+            --longueur; // never half a character
+        valeur = valeur.first(longueur);
+    }
+    return valeur.toString();
+}
+
+// The text with the key set: replaced in place, or appended after the last non-blank line
+// of its section, or in a new section at the end.
+QString avecCle(const QString& texte, QStringView section, QStringView cle, const QString& valeur)
+{
+    Lignes lignes(texte);
+    Ligne ligne;
+    bool dansSection = false;
+    bool sectionTrouvee = false;
+    qsizetype insertion = 0;
+    while (lignes.suivante(ligne)) {
+        const Analyse analyse = analyser(QStringView(texte).sliced(ligne.debut, ligne.fin - ligne.debut));
+        if (analyse.genre == Genre::Section) {
+            if (dansSection)
+                break;
+            if (!sectionTrouvee && memeNom(analyse.nom, section)) {
+                dansSection = sectionTrouvee = true;
+                insertion = ligne.suivante;
+            }
+            continue;
+        }
+        if (!dansSection)
+            continue;
+        if (analyse.genre == Genre::Cle && memeNom(analyse.nom, cle)) {
+            // The key keeps its spelling and indentation; the line keeps its line end.
+            const qsizetype debutNom = analyse.nom.data() - texte.constData();
+            QString resultat;
+            resultat.reserve(texte.size() + valeur.size());
+            resultat.append(QStringView(texte).first(debutNom)).append(analyse.nom).append(u'=');
+            resultat.append(valeur).append(QStringView(texte).sliced(ligne.fin));
+            return resultat;
+        }
+        if (analyse.genre != Genre::Vide)
+            insertion = ligne.suivante;
+    }
+
+    QString nouvelleLigne = cle.toString();
+    nouvelleLigne.append(u'=').append(valeur).append(FinDeLigne);
+    if (sectionTrouvee) {
+        QString resultat;
+        resultat.reserve(texte.size() + nouvelleLigne.size() + 2);
+        resultat.append(QStringView(texte).first(insertion));
+        if (texte[insertion - 1] != u'\n')
+            resultat.append(FinDeLigne); // the section's last line ended the file without a line end
+        resultat.append(nouvelleLigne).append(QStringView(texte).sliced(insertion));
+        return resultat;
+    }
+
+    QString resultat = texte;
+    if (!resultat.isEmpty()) {
+        if (!resultat.endsWith(u'\n'))
+            resultat += FinDeLigne;
+        // A blank line before the new section, unless the file already ends with one.
+        const QStringView sansFin = QStringView(resultat).chopped(1);
+        const QStringView derniere = sansFin.sliced(sansFin.lastIndexOf(u'\n') + 1);
+        if (!rogner(derniere).isEmpty())
+            resultat += FinDeLigne;
+    }
+    resultat.append(u'[').append(section).append(u']').append(FinDeLigne).append(nouvelleLigne);
+    return resultat;
+}
+
+QString demiDifference(int ecran, int fenetre)
+{
+    const qint64 difference = qint64(ecran) - fenetre;
+    if (difference % 2 == 0)
+        return QString::number(difference / 2);
+    return QString::number(difference / 2.0, 'f', 1);
+}
+
+bool estChiffre(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+} // namespace
+
+QString lireCle(const QString& chemin, const QString& section, const QString& cle)
+{
+    const QStringView nomSection = rogner(section);
+    const QStringView nomCle = rogner(cle);
+    if (nomSection.isEmpty() || nomCle.isEmpty())
+        return {};
+    QFile fichier(chemin);
+    if (!fichier.open(QIODevice::ReadOnly))
+        return {};
+    const QString texte = decoderFichier(fichier.readAll());
+
+    Lignes lignes(texte);
+    Ligne ligne;
+    bool dansSection = false;
+    while (lignes.suivante(ligne)) {
+        const Analyse analyse = analyser(QStringView(texte).sliced(ligne.debut, ligne.fin - ligne.debut));
+        if (analyse.genre == Genre::Section) {
+            if (dansSection)
+                return {}; // only the first section of that name counts
+            dansSection = memeNom(analyse.nom, nomSection);
+        } else if (dansSection && analyse.genre == Genre::Cle && memeNom(analyse.nom, nomCle)) {
+            return valeurLue(analyse.valeur);
+        }
+    }
+    return {};
+}
+
+void ecrireCle(const QString& section, const QString& cle, const QString& valeur,
+               const QString& chemin)
+{
+    const QStringView nomSection = rogner(section);
+    const QStringView nomCle = rogner(cle);
+    if (nomSection.isEmpty() || nomCle.isEmpty())
+        return;
+    // A value is one line: a line break in it would start another key.
+    QString uneLigne = valeur;
+    uneLigne.replace(u'\r', u' ').replace(u'\n', u' ');
+
+    QString texte;
+    const QFileInfo info(chemin);
+    if (info.exists()) {
+        if (!ecrivable(info))
+            return;
+        QFile fichier(chemin);
+        if (!fichier.open(QIODevice::ReadOnly))
+            return;
+        const QByteArray octets = fichier.readAll();
+        if (fichier.error() != QFileDevice::NoError)
+            return;
+        texte = decoderFichier(octets);
+    }
+    ecrireFichier(chemin, encoderFichier(avecCle(texte, nomSection, nomCle, uneLigne)));
+}
+
+QByteArray texteDefaut(const QDateTime& maintenant, const QSize& ecranTwips,
+                       const QSize& fenetreTwips)
+{
+    const QDateTime moment = maintenant.isValid() ? maintenant : QDateTime::currentDateTime();
+    const QDate date = moment.date();
+    const QTime heure = moment.time();
+    const QStringList lignes = {
+        QStringLiteral(";***** PLANORAMA *****"),
+        QString::asprintf(";fichier créer le %02d/%02d/%04d à %02d:%02d", date.day(), date.month(),
+                          date.year(), heure.hour(), heure.minute()),
+        QString(),
+        QString(),
+        QStringLiteral("[PARAMETRES]"),
+        QStringLiteral(";paramètres du programme"),
+        QStringLiteral("ville="),
+        QStringLiteral("gauche=") + demiDifference(ecranTwips.width(), fenetreTwips.width()),
+        QStringLiteral("haut=") + demiDifference(ecranTwips.height(), fenetreTwips.height()),
+        QStringLiteral("bdd="),
+        QStringLiteral("bdd_pacific="),
+        QStringLiteral("ouvrir="),
+        QStringLiteral("imprimer="),
+        QStringLiteral("dossier comparaison="),
+        QStringLiteral("type comparaison=*.*"),
+        QStringLiteral("dossier_anomalies="),
+    };
+    QString texte;
+    for (const QString& ligne : lignes)
+        texte += ligne + FinDeLigne;
+    texte += FinDeLigne;
+    return encoderFichier(texte);
+}
+
+bool creerFichierDefaut(const QString& chemin, const QSize& ecranTwips, const QSize& fenetreTwips,
+                        const QDateTime& maintenant)
+{
+    return ecrireFichier(chemin, texteDefaut(maintenant, ecranTwips, fenetreTwips));
+}
+
+double nombreEnTete(const QString& texte)
+{
+    const qsizetype n = texte.size();
+    qsizetype i = 0;
+    while (i < n && (texte[i] == u' ' || texte[i] == u'\t'))
+        ++i;
+    QString nombre = QStringLiteral("0");
+    if (i < n && (texte[i] == u'+' || texte[i] == u'-'))
+        nombre.prepend(texte[i++]);
+    qsizetype debut = i;
+    while (i < n && estChiffre(texte[i]))
+        ++i;
+    bool chiffres = i > debut;
+    nombre.append(QStringView(texte).sliced(debut, i - debut));
+    if (i < n && texte[i] == u'.') {
+        debut = ++i;
+        while (i < n && estChiffre(texte[i]))
+            ++i;
+        chiffres = chiffres || i > debut;
+        nombre.append(u'.').append(QStringView(texte).sliced(debut, i - debut)).append(u'0');
+    }
+    if (!chiffres)
+        return 0;
+    bool ok = false;
+    const double valeur = QLocale::c().toDouble(nombre, &ok);
+    return ok ? valeur : 0;
+}
+
+} // namespace Ini
