@@ -19,6 +19,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QAbstractItemView>
 #include <QScreen>
 
 // The pictures live in the static library: their resource must be registered by hand.
@@ -52,6 +53,10 @@ frmFolio::frmFolio(Contexte& contexte, QWidget* parent)
 {
     initialiserRessources();
     ui->setupUi(this);
+    // The window is drawn for a small dialog font: everything must fit 238 x 174 pixels.
+    QFont police = font();
+    police.setPointSizeF(7.5);
+    setFont(police);
 
     Bouton = {ui->Bouton_0, ui->Bouton_1, ui->Bouton_2};
     cmdPlan = {ui->cmdPlan_0, ui->cmdPlan_1};
@@ -78,8 +83,6 @@ frmFolio::frmFolio(Contexte& contexte, QWidget* parent)
         palette.setColor(QPalette::Base, palette.color(QPalette::Window));
         fixe->setPalette(palette);
     }
-    // Long commune names show whole in the open list.
-    ui->cboCommunes->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
 
     // Client area of 3570 x 2610 twips under the menu bar.
     setFixedSize(238, menuBar()->sizeHint().height() + 174);
@@ -291,6 +294,12 @@ bool frmFolio::charger()
                 ui->cboCommunes->addItem(commune.libelle);
         ui->cboCommunes->setCurrentIndex(-1);
     }
+    // Long names show whole in the open list, which may be wider than the box.
+    int largeur = 0;
+    for (int i = 0; i < ui->cboCommunes->count(); ++i)
+        largeur = qMax(largeur, ui->cboCommunes->fontMetrics().horizontalAdvance(
+                                    ui->cboCommunes->itemText(i)));
+    ui->cboCommunes->view()->setMinimumWidth(largeur + 30);
 
     // 9: kept above the other windows.
     cmdPlan[0]->show();
