@@ -1,6 +1,7 @@
 #include "environnement.h"
 
 #include "app/frmfolio.h"
+#include "platform/impression.h"
 #include "platform/messages.h"
 #include "platform/shell.h"
 
@@ -266,6 +267,14 @@ private slots:
                                                       QStringLiteral("frmApropos"),
                                                       QStringLiteral("frmStatistiques")}));
         QVERIFY(f.bouton("cmdRecherche")->isHidden());
+        Impression::ajouterReponseConfiguration(false);
+        f.bouton("cmdImprimante")->click();
+        QCOMPARE(Impression::nombreConfigurations(), 1);
+        QVERIFY(BoiteMessage::messages().isEmpty());
+        // No help page beside the program: the message names it.
+        f.bouton("cmdAide")->click();
+        QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Critique);
+        QVERIFY(BoiteMessage::dernier().texte.startsWith(QStringLiteral("Fichier d'aide [aide.htm] introuvable.")));
         QVERIFY(f.bouton("Command1")->isHidden());
 
         f.bouton("cmdPlan_0")->click();
