@@ -1,0 +1,919 @@
+#include "data/basedonnees.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+#include <atomic>
+#include <cmath>
+#include <limits>
+
+namespace
+{
+
+const QString Pilote = QStringLiteral("QSQLITE");
+
+// Delay before an operation gives up on a file another program holds (ms).
+constexpr int AttenteVerification = 250;
+constexpr int AttenteTravail = 5000;
+
+// Tables and columns the program relies on, in the order of the Part.
+struct TableAttendue {
+    const char* nom;
+    QList<const char*> colonnes;
+};
+
+const QList<TableAttendue>& tablesAttendues()
+{
+    static const QList<TableAttendue> tables = {
+        {"villes", {"numero", "libelle", "anomalies", "nombrefolios", "foliosanomalies"}},
+        {"plans", {"nom", "date", "commune", "verificateur", "anomalies"}},
+        {"anomalies", {"numero", "commune", "plan", "date", "verificateur", "insee"}},
+    };
+    return tables;
+}
+
+const char* const Schema[] = {
+    "CREATE TABLE villes (numero TEXT NOT NULL PRIMARY KEY COLLATE NOCASE, libelle TEXT, "
+    "anomalies INTEGER, nombrefolios INTEGER, foliosanomalies INTEGER)",
+    "CREATE INDEX villes_libelle ON villes (libelle COLLATE NOCASE)",
+    "CREATE TABLE plans (nom TEXT NOT NULL PRIMARY KEY COLLATE NOCASE, date TEXT, "
+    "commune TEXT COLLATE NOCASE, verificateur TEXT, anomalies INTEGER)",
+    "CREATE INDEX plans_commune ON plans (commune COLLATE NOCASE)",
+    "CREATE TABLE anomalies (numero TEXT NOT NULL PRIMARY KEY COLLATE NOCASE, commune TEXT, "
+    "plan TEXT COLLATE NOCASE, date TEXT, verificateur TEXT, insee TEXT COLLATE NOCASE)",
+    "CREATE INDEX anomalies_plan ON anomalies (plan COLLATE NOCASE)",
+    "CREATE INDEX anomalies_insee ON anomalies (insee COLLATE NOCASE)",
+};
+
+QString nouveauNomConnexion()
+{
+    static std::atomic<int> compteur{0};
+    return QStringLiteral("planorama-bdd-%1").arg(++compteur);
+}
+
+QString natif(const QString& chemin)
+{
+    return QDir::toNativeSeparators(chemin);
+}
+
+// The driver's own words for a failure.
+QString texteErreur(const QSqlError& erreur)
+{
+    QString texte = erreur.databaseText().trimmed();
+    if (texte.isEmpty())
+        texte = erreur.driverText().trimmed();
+    if (texte.isEmpty())
+        texte = QStringLiteral("erreur inconnue");
+    return texte;
+}
+
+// SQLite result codes (primary code in the low byte of an extended one).
+int codeSqlite(const QSqlError& erreur)
+{
+    bool ok = false;
+    const int code = erreur.nativeErrorCode().toInt(&ok);
+    return ok ? (code & 0xff) : -1;
+}
+constexpr int SqliteBusy = 5;
+constexpr int SqliteLocked = 6;
+constexpr int SqliteReadOnly = 8;
+constexpr int SqliteNotADb = 26;
+constexpr int SqliteConstraint = 19;
+
+QString pasUneBase(const QString& chemin)
+{
+    return QStringLiteral("Le fichier %1 n'est pas une base de données PLANORAMA.")
+        .arg(natif(chemin));
+}
+
+// Removes a connection once no QSqlDatabase handle on it is left.
+void retirerConnexion(const QString& nom)
+{
+    if (nom.isEmpty() || !QSqlDatabase::contains(nom))
+        return;
+    {
+        QSqlDatabase base = QSqlDatabase::database(nom, false);
+        base.close();
+    }
+    QSqlDatabase::removeDatabase(nom);
+}
+
+// Checks the file and opens it under the connection `nom`. Returns the reason of a
+// failure (empty on success); nothing is ever written into the file.
+QString controler(const QString& chemin, const QString& nom)
+{
+    if (chemin.trimmed().isEmpty())
+        return QStringLiteral("Aucun fichier de base de données n'est indiqué.");
+    const QFileInfo info(chemin);
+    if (!info.exists())
+        return QStringLiteral("Le fichier %1 n'existe pas.").arg(natif(chemin));
+    if (info.isDir())
+        return QStringLiteral("%1 est un dossier et non un fichier de base de données PLANORAMA.")
+            .arg(natif(chemin));
+    if (!info.isFile())
+        return QStringLiteral("%1 n'est pas un fichier ordinaire.").arg(natif(chemin));
+
+    // The header, before SQLite touches the file.
+    QFile fichier(chemin);
+    if (!fichier.open(QIODevice::ReadOnly))
+        return QStringLiteral("Le fichier %1 ne peut pas être lu: %2")
+            .arg(natif(chemin), fichier.errorString());
+    const QByteArray entete = fichier.read(16);
+    fichier.close();
+    if (entete != QByteArray("SQLite format 3\0", 16))
+        return pasUneBase(chemin);
+
+    // Read-only: no write permission, or no write bit at all (refused even to root, as
+    // the read-only attribute is on Windows).
+    const QFile::Permissions ecriture = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+    if (!info.isWritable() || !(info.permissions() & ecriture))
+        return QStringLiteral("Le fichier %1 est en lecture seule: PLANORAMA doit pouvoir y "
+                              "enregistrer les plans et les anomalies.")
+            .arg(natif(chemin));
+    const QFileInfo dossier(info.absolutePath());
+    if (!dossier.isWritable())
+        return QStringLiteral("Le dossier %1 est en lecture seule: PLANORAMA ne peut pas y "
+                              "écrire le journal de la base %2.")
+            .arg(natif(info.absolutePath()), natif(chemin));
+
+    QSqlDatabase base = QSqlDatabase::addDatabase(Pilote, nom);
+    base.setDatabaseName(chemin);
+    base.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(AttenteVerification));
+    if (!base.open())
+        return QStringLiteral("Le fichier %1 ne peut pas être ouvert: %2")
+            .arg(natif(chemin), texteErreur(base.lastError()));
+
+    // Writable and not locked: take the write lock and give it back at once.
+    {
+        QSqlQuery requete(base);
+        if (!requete.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+            const QSqlError e = requete.lastError();
+            switch (codeSqlite(e)) {
+            case SqliteNotADb:
+                return pasUneBase(chemin);
+            case SqliteBusy:
+            case SqliteLocked:
+                return QStringLiteral("Le fichier %1 est verrouillé par un autre programme (%2).")
+                    .arg(natif(chemin), texteErreur(e));
+            case SqliteReadOnly:
+                return QStringLiteral("Le fichier %1 est en lecture seule (%2).")
+                    .arg(natif(chemin), texteErreur(e));
+            default:
+                return QStringLiteral("Le fichier %1 ne peut pas être modifié: %2")
+                    .arg(natif(chemin), texteErreur(e));
+            }
+        }
+        requete.exec(QStringLiteral("ROLLBACK"));
+    }
+
+    // The three tables and their columns.
+    for (const TableAttendue& table : tablesAttendues()) {
+        const QString nomTable = QString::fromLatin1(table.nom);
+        QSqlQuery colonnes(base);
+        colonnes.prepare(QStringLiteral("SELECT name FROM pragma_table_info(?)"));
+        colonnes.addBindValue(nomTable);
+        if (!colonnes.exec()) {
+            const QSqlError e = colonnes.lastError();
+            if (codeSqlite(e) == SqliteNotADb)
+                return pasUneBase(chemin);
+            return QStringLiteral("Le fichier %1 ne peut pas être lu: %2")
+                .arg(natif(chemin), texteErreur(e));
+        }
+        QStringList presentes;
+        while (colonnes.next())
+            presentes << colonnes.value(0).toString();
+        if (presentes.isEmpty())
+            return pasUneBase(chemin) + QStringLiteral(" La table « %1 » manque.").arg(nomTable);
+        for (const char* colonne : table.colonnes) {
+            const QString nomColonne = QString::fromLatin1(colonne);
+            if (!presentes.contains(nomColonne, Qt::CaseInsensitive))
+                return pasUneBase(chemin) +
+                       QStringLiteral(" La colonne « %1 » de la table « %2 » manque.")
+                           .arg(nomColonne, nomTable);
+        }
+    }
+    return {};
+}
+
+bool ouvrirVerifiee(const QString& chemin, const QString& nom, QString* erreur)
+{
+    const QString message = controler(chemin, nom);
+    if (message.isEmpty())
+        return true;
+    retirerConnexion(nom);
+    if (erreur)
+        *erreur = message;
+    return false;
+}
+
+QVariant texteOuNull(const QString& texte)
+{
+    return texte.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(texte);
+}
+
+QVariant dateIso(const QDate& date)
+{
+    return date.isValid() ? QVariant(date.toString(QStringLiteral("yyyy-MM-dd")))
+                          : QVariant(QMetaType::fromType<QString>());
+}
+
+QDate lireDate(const QVariant& valeur)
+{
+    if (valeur.isNull())
+        return {};
+    if (valeur.metaType() == QMetaType::fromType<QDate>())
+        return valeur.toDate();
+    if (valeur.metaType() == QMetaType::fromType<QDateTime>())
+        return valeur.toDateTime().date();
+    const QString texte = valeur.toString().trimmed();
+    QDate date = QDate::fromString(texte.left(10), QStringLiteral("yyyy-MM-dd"));
+    if (!date.isValid())
+        date = QDate::fromString(texte.left(10), QStringLiteral("dd/MM/yyyy"));
+    return date;
+}
+
+qint16 compteur16(const QVariant& valeur)
+{
+    const qint32 n = valeurCompteur(valeur);
+    return static_cast<qint16>(qBound(qint32(std::numeric_limits<qint16>::min()), n,
+                                      qint32(std::numeric_limits<qint16>::max())));
+}
+
+} // namespace
+
+QString valeurTexte(const QVariant& valeur)
+{
+    if (valeur.isNull() || !valeur.isValid())
+        return QString();
+    return valeur.toString();
+}
+
+qint32 valeurCompteur(const QVariant& valeur)
+{
+    if (valeur.isNull() || !valeur.isValid())
+        return 0;
+    double nombre = 0;
+    switch (valeur.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Bool:
+        nombre = valeur.toDouble();
+        break;
+    default: {
+        // The leading number: blanks anywhere in it, one sign in front, digits and one
+        // decimal point; it ends at the first other character.
+        const QString texte = valeur.toString();
+        QString chiffres;
+        bool signe = false, point = false, chiffre = false;
+        for (const QChar c : texte) {
+            if (c.isSpace())
+                continue;
+            if ((c == QLatin1Char('+') || c == QLatin1Char('-')) && !signe && !point && !chiffre) {
+                signe = true;
+                chiffres += c;
+            } else if (c == QLatin1Char('.') && !point) {
+                point = true;
+                chiffres += c;
+            } else if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+                chiffre = true;
+                chiffres += c;
+            } else {
+                break;
+            }
+        }
+        if (!chiffre)
+            return 0;
+        if (chiffres.endsWith(QLatin1Char('.')))
+            chiffres.chop(1);
+        bool ok = false;
+        nombre = chiffres.toDouble(&ok);
+        if (!ok)
+            return 0;
+    }
+    }
+    if (std::isnan(nombre))
+        return 0;
+    // Rounded as the original's integer conversion: half to even.
+    nombre = std::nearbyint(nombre);
+    if (nombre >= double(std::numeric_limits<qint32>::max()))
+        return std::numeric_limits<qint32>::max();
+    if (nombre <= double(std::numeric_limits<qint32>::min()))
+        return std::numeric_limits<qint32>::min();
+    return static_cast<qint32>(nombre);
+}
+
+struct BaseDonnees::Prive {
+    QString connexion; // empty while closed
+    QString chemin;
+    QString erreur;
+
+    QSqlDatabase base() const { return QSqlDatabase::database(connexion, false); }
+
+    // Starts an operation: clears the last error; false when the base is closed.
+    bool debut(const QString& operation)
+    {
+        erreur.clear();
+        if (connexion.isEmpty()) {
+            erreur = QStringLiteral("Impossible %1: la base de données n'est pas ouverte.")
+                         .arg(operation);
+            return false;
+        }
+        return true;
+    }
+
+    bool echec(const QString& operation, const QString& detail)
+    {
+        erreur = QStringLiteral("Impossible %1: %2").arg(operation, detail);
+        return false;
+    }
+
+    bool echecRequete(const QString& operation, const QSqlQuery& requete)
+    {
+        const QSqlError e = requete.lastError();
+        if (codeSqlite(e) == SqliteConstraint)
+            return echec(
+                operation,
+                QStringLiteral("cet enregistrement existe déjà (%1).").arg(texteErreur(e)));
+        return echec(operation, texteErreur(e));
+    }
+
+    // Prepares and runs a statement with its values bound in order.
+    bool executer(QSqlQuery& requete, const QString& texte, const QVariantList& valeurs)
+    {
+        requete.setForwardOnly(true);
+        if (!requete.prepare(texte))
+            return false;
+        for (const QVariant& v : valeurs)
+            requete.addBindValue(v);
+        return requete.exec();
+    }
+
+    bool verifierCompteur(const QString& operation, const QString& numero, const char* colonne,
+                          qint64 valeur, qint64 maximum)
+    {
+        if (valeur < 0)
+            return echec(operation,
+                         QStringLiteral("le compteur « %1 » de la commune %2 serait négatif (%3).")
+                             .arg(QLatin1String(colonne), numero)
+                             .arg(valeur));
+        if (valeur > maximum)
+            return echec(operation,
+                         QStringLiteral("le compteur « %1 » de la commune %2 dépasserait %3.")
+                             .arg(QLatin1String(colonne), numero)
+                             .arg(maximum));
+        return true;
+    }
+
+    bool verifierCompteurs(const QString& operation, const QString& numero, const Compteurs& c)
+    {
+        return verifierCompteur(operation, numero, "anomalies", c.anomalies,
+                                BaseDonnees::CompteurMaximum) &&
+               verifierCompteur(operation, numero, "nombrefolios", c.nombreFolios,
+                                BaseDonnees::CompteurMaximum) &&
+               verifierCompteur(operation, numero, "foliosanomalies", c.foliosAnomalies,
+                                std::numeric_limits<qint32>::max());
+    }
+
+    // UPDATE of a commune's counters; a commune that does not exist is a failure.
+    bool mettreAJour(const QString& operation, const QString& numero, const QString& texte,
+                     QVariantList valeurs)
+    {
+        QSqlQuery requete(base());
+        valeurs << numero;
+        if (!executer(requete, texte, valeurs))
+            return echecRequete(operation, requete);
+        if (requete.numRowsAffected() == 0)
+            return echec(operation,
+                         QStringLiteral("la commune %1 n'existe pas dans la base.").arg(numero));
+        return true;
+    }
+
+    bool ecrireTroisCompteurs(const QString& operation, const QString& numero, const Compteurs& c)
+    {
+        return mettreAJour(operation, numero,
+                           QStringLiteral("UPDATE villes SET anomalies = ?, nombrefolios = ?, "
+                                          "foliosanomalies = ? WHERE numero = ? COLLATE NOCASE"),
+                           {c.anomalies, c.nombreFolios, c.foliosAnomalies});
+    }
+
+    bool ecrirePlans(const QString& operation, const QString& numero, qint32 nombreFolios)
+    {
+        return mettreAJour(
+            operation, numero,
+            QStringLiteral("UPDATE villes SET nombrefolios = ? WHERE numero = ? COLLATE NOCASE"),
+            {nombreFolios});
+    }
+
+    // Runs `travail` in one transaction; rolls back when it fails.
+    template <typename Travail> bool transaction(const QString& operation, Travail travail)
+    {
+        QSqlDatabase b = base();
+        if (!b.transaction())
+            return echec(operation, texteErreur(b.lastError()));
+        if (!travail()) {
+            b.rollback();
+            return false;
+        }
+        if (!b.commit()) {
+            const QString detail = texteErreur(b.lastError());
+            b.rollback();
+            return echec(operation, detail);
+        }
+        return true;
+    }
+
+    bool supprimerPlanEtAnomalies(const QString& operation, const QString& cle)
+    {
+        QSqlQuery plans(base());
+        if (!executer(plans, QStringLiteral("DELETE FROM plans WHERE nom = ? COLLATE NOCASE"),
+                      {cle}))
+            return echecRequete(operation, plans);
+        if (plans.numRowsAffected() == 0)
+            return echec(operation,
+                         QStringLiteral("le plan %1 n'existe pas dans la base.").arg(cle));
+        QSqlQuery anomalies(base());
+        if (!executer(anomalies,
+                      QStringLiteral("DELETE FROM anomalies WHERE plan = ? COLLATE NOCASE"), {cle}))
+            return echecRequete(operation, anomalies);
+        return true;
+    }
+};
+
+namespace
+{
+const QString ColonnesVilles =
+    QStringLiteral("numero, libelle, anomalies, nombrefolios, foliosanomalies");
+const QString ColonnesPlans = QStringLiteral("nom, date, commune, verificateur, anomalies");
+const QString ColonnesAnomalies =
+    QStringLiteral("numero, commune, plan, date, verificateur, insee");
+
+Commune lireCommune(const QSqlQuery& q)
+{
+    Commune c;
+    c.numero = valeurTexte(q.value(0));
+    c.libelle = valeurTexte(q.value(1));
+    c.anomalies = compteur16(q.value(2));
+    c.nombreFolios = compteur16(q.value(3));
+    c.foliosAnomalies = valeurCompteur(q.value(4));
+    return c;
+}
+
+Plan lirePlan(const QSqlQuery& q)
+{
+    Plan p;
+    p.nom = valeurTexte(q.value(0));
+    p.date = lireDate(q.value(1));
+    p.commune = valeurTexte(q.value(2));
+    p.verificateur = valeurTexte(q.value(3));
+    p.anomalies = compteur16(q.value(4));
+    return p;
+}
+
+Anomalie lireAnomalie(const QSqlQuery& q)
+{
+    Anomalie a;
+    a.numero = valeurTexte(q.value(0));
+    a.commune = valeurTexte(q.value(1));
+    a.plan = valeurTexte(q.value(2));
+    a.date = lireDate(q.value(3));
+    a.verificateur = valeurTexte(q.value(4));
+    a.insee = valeurTexte(q.value(5));
+    return a;
+}
+} // namespace
+
+BaseDonnees::BaseDonnees() : d(new Prive) {}
+
+BaseDonnees::~BaseDonnees()
+{
+    fermer();
+    delete d;
+}
+
+bool BaseDonnees::creer(const QString& chemin, QString* erreur)
+{
+    auto echec = [&](const QString& message) {
+        if (erreur)
+            *erreur = message;
+        return false;
+    };
+    if (chemin.trimmed().isEmpty())
+        return echec(QStringLiteral("Aucun fichier de base de données n'est indiqué."));
+    const QFileInfo info(chemin);
+    if (info.exists() || info.isSymLink())
+        return echec(QStringLiteral("Impossible de créer la base de données: le fichier %1 "
+                                    "existe déjà.")
+                         .arg(natif(chemin)));
+    if (!QDir().mkpath(info.absolutePath()))
+        return echec(QStringLiteral("Impossible de créer la base de données %1: le dossier %2 "
+                                    "ne peut pas être créé.")
+                         .arg(natif(chemin), natif(info.absolutePath())));
+
+    const QString nom = nouveauNomConnexion();
+    QString message;
+    {
+        QSqlDatabase base = QSqlDatabase::addDatabase(Pilote, nom);
+        base.setDatabaseName(chemin);
+        if (!base.open()) {
+            message = texteErreur(base.lastError());
+        } else if (!base.transaction()) {
+            message = texteErreur(base.lastError());
+        } else {
+            for (const char* instruction : Schema) {
+                QSqlQuery requete(base);
+                if (!requete.exec(QString::fromLatin1(instruction))) {
+                    message = texteErreur(requete.lastError());
+                    break;
+                }
+            }
+            if (message.isEmpty() && !base.commit())
+                message = texteErreur(base.lastError());
+            if (!message.isEmpty())
+                base.rollback();
+        }
+    }
+    retirerConnexion(nom);
+    if (!message.isEmpty()) {
+        QFile::remove(chemin); // the file did not exist before: it is ours
+        return echec(QStringLiteral("Impossible de créer la base de données %1: %2")
+                         .arg(natif(chemin), message));
+    }
+    return true;
+}
+
+bool BaseDonnees::verifier(const QString& chemin, QString* erreur)
+{
+    const QString nom = nouveauNomConnexion();
+    const bool ok = ouvrirVerifiee(chemin, nom, erreur);
+    retirerConnexion(nom);
+    return ok;
+}
+
+bool BaseDonnees::ouvrir(const QString& chemin)
+{
+    fermer();
+    d->erreur.clear();
+    const QString nom = nouveauNomConnexion();
+    if (!ouvrirVerifiee(chemin, nom, &d->erreur))
+        return false;
+    {
+        QSqlQuery requete(QSqlDatabase::database(nom, false));
+        requete.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(AttenteTravail));
+    }
+    d->connexion = nom;
+    d->chemin = chemin;
+    return true;
+}
+
+void BaseDonnees::fermer()
+{
+    retirerConnexion(d->connexion);
+    d->connexion.clear();
+    d->chemin.clear();
+}
+
+bool BaseDonnees::estOuverte() const
+{
+    return !d->connexion.isEmpty();
+}
+
+QString BaseDonnees::chemin() const
+{
+    return d->chemin;
+}
+
+QString BaseDonnees::derniereErreur() const
+{
+    return d->erreur;
+}
+
+// --- villes ---
+
+QList<Commune> BaseDonnees::communes()
+{
+    QList<Commune> resultat;
+    const QString operation = QStringLiteral("de lire la liste des communes");
+    if (!d->debut(operation))
+        return resultat;
+    QSqlQuery q(d->base());
+    if (!d->executer(q,
+                     QStringLiteral("SELECT %1 FROM villes ORDER BY numero COLLATE NOCASE, "
+                                    "libelle COLLATE NOCASE")
+                         .arg(ColonnesVilles),
+                     {})) {
+        d->echecRequete(operation, q);
+        return resultat;
+    }
+    while (q.next())
+        resultat << lireCommune(q);
+    return resultat;
+}
+
+std::optional<Commune> BaseDonnees::communeParNumero(const QString& numero)
+{
+    const QString operation = QStringLiteral("de lire la commune %1").arg(numero);
+    if (!d->debut(operation))
+        return std::nullopt;
+    QSqlQuery q(d->base());
+    if (!d->executer(q,
+                     QStringLiteral("SELECT %1 FROM villes WHERE numero = ? COLLATE NOCASE")
+                         .arg(ColonnesVilles),
+                     {numero})) {
+        d->echecRequete(operation, q);
+        return std::nullopt;
+    }
+    if (!q.next())
+        return std::nullopt;
+    return lireCommune(q);
+}
+
+std::optional<Commune> BaseDonnees::communeParLibelle(const QString& libelle)
+{
+    const QString operation = QStringLiteral("de lire la commune « %1 »").arg(libelle);
+    if (!d->debut(operation))
+        return std::nullopt;
+    QSqlQuery q(d->base());
+    if (!d->executer(q,
+                     QStringLiteral("SELECT %1 FROM villes WHERE libelle = ? COLLATE NOCASE "
+                                    "ORDER BY numero COLLATE NOCASE LIMIT 1")
+                         .arg(ColonnesVilles),
+                     {libelle})) {
+        d->echecRequete(operation, q);
+        return std::nullopt;
+    }
+    if (q.next())
+        return lireCommune(q);
+    // SQLite folds the case of ASCII letters only: "ÉVRY" finds "Évry" here.
+    for (const Commune& c : communes()) {
+        if (c.libelle.compare(libelle, Qt::CaseInsensitive) == 0)
+            return c;
+    }
+    return std::nullopt;
+}
+
+bool BaseDonnees::ajouterCommune(const QString& numero, const QString& libelle)
+{
+    const QString operation = QStringLiteral("d'ajouter la commune %1").arg(numero);
+    if (!d->debut(operation))
+        return false;
+    QSqlQuery existe(d->base());
+    if (!d->executer(existe, QStringLiteral("SELECT 1 FROM villes WHERE numero = ? COLLATE NOCASE"),
+                     {numero}))
+        return d->echecRequete(operation, existe);
+    if (existe.next())
+        return d->echec(operation, QStringLiteral("une commune de ce numéro existe déjà."));
+    QSqlQuery q(d->base());
+    if (!d->executer(q, QStringLiteral("INSERT INTO villes (numero, libelle) VALUES (?, ?)"),
+                     {numero, texteOuNull(libelle)}))
+        return d->echecRequete(operation, q);
+    return true;
+}
+
+bool BaseDonnees::supprimerCommune(const QString& numero)
+{
+    const QString operation = QStringLiteral("de supprimer la commune %1").arg(numero);
+    if (!d->debut(operation))
+        return false;
+    QSqlQuery q(d->base());
+    if (!d->executer(q, QStringLiteral("DELETE FROM villes WHERE numero = ? COLLATE NOCASE"),
+                     {numero}))
+        return d->echecRequete(operation, q);
+    if (q.numRowsAffected() == 0)
+        return d->echec(operation, QStringLiteral("elle n'existe pas dans la base."));
+    return true;
+}
+
+bool BaseDonnees::ecrireNombreFolios(const QString& numero, qint32 nombreFolios)
+{
+    const QString operation =
+        QStringLiteral("d'enregistrer le nombre de plans de la commune %1").arg(numero);
+    if (!d->debut(operation))
+        return false;
+    if (!d->verifierCompteur(operation, numero, "nombrefolios", nombreFolios, CompteurMaximum))
+        return false;
+    return d->ecrirePlans(operation, numero, nombreFolios);
+}
+
+bool BaseDonnees::ecrireCompteurs(const QString& numero, const Compteurs& compteurs)
+{
+    const QString operation =
+        QStringLiteral("d'enregistrer les compteurs de la commune %1").arg(numero);
+    if (!d->debut(operation))
+        return false;
+    if (!d->verifierCompteurs(operation, numero, compteurs))
+        return false;
+    return d->ecrireTroisCompteurs(operation, numero, compteurs);
+}
+
+// --- plans ---
+
+std::optional<Plan> BaseDonnees::planParCle(const QString& cle)
+{
+    const QString operation = QStringLiteral("de lire le plan %1").arg(cle);
+    if (!d->debut(operation))
+        return std::nullopt;
+    QSqlQuery q(d->base());
+    if (!d->executer(
+            q,
+            QStringLiteral("SELECT %1 FROM plans WHERE nom = ? COLLATE NOCASE").arg(ColonnesPlans),
+            {cle})) {
+        d->echecRequete(operation, q);
+        return std::nullopt;
+    }
+    if (!q.next())
+        return std::nullopt;
+    return lirePlan(q);
+}
+
+bool BaseDonnees::planExiste(const QString& cle)
+{
+    const QString operation = QStringLiteral("de rechercher le plan %1").arg(cle);
+    if (!d->debut(operation))
+        return false;
+    QSqlQuery q(d->base());
+    if (!d->executer(q, QStringLiteral("SELECT 1 FROM plans WHERE nom = ? COLLATE NOCASE"), {cle}))
+        return d->echecRequete(operation, q);
+    return q.next();
+}
+
+QList<Plan> BaseDonnees::plansDeCommune(const QString& numeroCommune)
+{
+    QList<Plan> resultat;
+    const QString operation =
+        QStringLiteral("de lire les plans de la commune %1").arg(numeroCommune);
+    if (!d->debut(operation))
+        return resultat;
+    QSqlQuery q(d->base());
+    // The prefix is compared as text: "%" and "_" in it are plain characters.
+    if (!d->executer(q,
+                     QStringLiteral("SELECT %1 FROM plans WHERE substr(nom, 1, length(?)) = ? "
+                                    "COLLATE NOCASE ORDER BY nom COLLATE NOCASE")
+                         .arg(ColonnesPlans),
+                     {numeroCommune, numeroCommune})) {
+        d->echecRequete(operation, q);
+        return resultat;
+    }
+    while (q.next())
+        resultat << lirePlan(q);
+    return resultat;
+}
+
+bool BaseDonnees::communeAPlans(const QString& numeroCommune)
+{
+    const QString operation =
+        QStringLiteral("de rechercher les plans de la commune %1").arg(numeroCommune);
+    if (!d->debut(operation))
+        return true; // when in doubt, the commune is kept
+    QSqlQuery q(d->base());
+    if (!d->executer(q,
+                     QStringLiteral("SELECT 1 FROM plans WHERE commune = ? COLLATE NOCASE LIMIT 1"),
+                     {numeroCommune})) {
+        d->echecRequete(operation, q);
+        return true;
+    }
+    return q.next();
+}
+
+QList<Plan> BaseDonnees::plans()
+{
+    QList<Plan> resultat;
+    const QString operation = QStringLiteral("de lire la liste des plans");
+    if (!d->debut(operation))
+        return resultat;
+    QSqlQuery q(d->base());
+    if (!d->executer(
+            q,
+            QStringLiteral("SELECT %1 FROM plans ORDER BY nom COLLATE NOCASE").arg(ColonnesPlans),
+            {})) {
+        d->echecRequete(operation, q);
+        return resultat;
+    }
+    while (q.next())
+        resultat << lirePlan(q);
+    return resultat;
+}
+
+// --- anomalies ---
+
+bool BaseDonnees::insererAnomalie(const Anomalie& a)
+{
+    const QString operation = QStringLiteral("d'enregistrer l'anomalie %1").arg(a.numero);
+    if (!d->debut(operation))
+        return false;
+    QSqlQuery q(d->base());
+    if (!d->executer(q,
+                     QStringLiteral("INSERT INTO anomalies (%1) VALUES (?, ?, ?, ?, ?, ?)")
+                         .arg(ColonnesAnomalies),
+                     {a.numero, texteOuNull(a.commune), texteOuNull(a.plan), dateIso(a.date),
+                      texteOuNull(a.verificateur), texteOuNull(a.insee)}))
+        return d->echecRequete(operation, q);
+    return true;
+}
+
+QList<Anomalie> BaseDonnees::anomalies()
+{
+    QList<Anomalie> resultat;
+    const QString operation = QStringLiteral("de lire la liste des anomalies");
+    if (!d->debut(operation))
+        return resultat;
+    QSqlQuery q(d->base());
+    if (!d->executer(q,
+                     QStringLiteral("SELECT %1 FROM anomalies ORDER BY numero COLLATE NOCASE")
+                         .arg(ColonnesAnomalies),
+                     {})) {
+        d->echecRequete(operation, q);
+        return resultat;
+    }
+    while (q.next())
+        resultat << lireAnomalie(q);
+    return resultat;
+}
+
+int BaseDonnees::plusGrandNumeroAnomalie(const QString& numeroCommune)
+{
+    const QString operation =
+        QStringLiteral("de lire les anomalies de la commune %1").arg(numeroCommune);
+    if (!d->debut(operation))
+        return 0;
+    QSqlQuery q(d->base());
+    if (!d->executer(q,
+                     QStringLiteral("SELECT numero FROM anomalies WHERE insee = ? COLLATE NOCASE"),
+                     {numeroCommune})) {
+        d->echecRequete(operation, q);
+        return 0;
+    }
+    int plusGrand = 0;
+    while (q.next()) {
+        const QString numero = valeurTexte(q.value(0));
+        const int tiret = numero.lastIndexOf(QLatin1Char('-'));
+        if (tiret < 0)
+            continue;
+        bool ok = false;
+        const int n = numero.mid(tiret + 1).trimmed().toInt(&ok);
+        if (ok && n > plusGrand)
+            plusGrand = n;
+    }
+    return plusGrand;
+}
+
+// --- writes that belong together ---
+
+bool BaseDonnees::enregistrerPlan(const Plan& plan, const Compteurs& compteurs)
+{
+    const QString operation = QStringLiteral("d'enregistrer le plan %1").arg(plan.nom);
+    if (!d->debut(operation))
+        return false;
+    if (plan.anomalies < 0)
+        return d->echec(operation, QStringLiteral("son nombre d'anomalies est négatif."));
+    if (!d->verifierCompteurs(operation, plan.commune, compteurs))
+        return false;
+    return d->transaction(operation, [&] {
+        QSqlQuery q(d->base());
+        if (!d->executer(
+                q,
+                QStringLiteral("INSERT INTO plans (%1) VALUES (?, ?, ?, ?, ?)").arg(ColonnesPlans),
+                {plan.nom, dateIso(plan.date), texteOuNull(plan.commune),
+                 texteOuNull(plan.verificateur), int(plan.anomalies)}))
+            return d->echecRequete(operation, q);
+        return d->ecrireTroisCompteurs(operation, plan.commune, compteurs);
+    });
+}
+
+bool BaseDonnees::corrigerPlan(const QString& cle, const QString& numeroCommune,
+                               const Compteurs& compteurs)
+{
+    const QString operation = QStringLiteral("de corriger le plan %1").arg(cle);
+    if (!d->debut(operation))
+        return false;
+    if (!d->verifierCompteurs(operation, numeroCommune, compteurs))
+        return false;
+    return d->transaction(operation, [&] {
+        return d->supprimerPlanEtAnomalies(operation, cle) &&
+               d->ecrireTroisCompteurs(operation, numeroCommune, compteurs);
+    });
+}
+
+bool BaseDonnees::corrigerPlanNombreFolios(const QString& cle, const QString& numeroCommune,
+                                           qint32 nombreFolios)
+{
+    const QString operation = QStringLiteral("de corriger le plan %1").arg(cle);
+    if (!d->debut(operation))
+        return false;
+    if (!d->verifierCompteur(operation, numeroCommune, "nombrefolios", nombreFolios,
+                             CompteurMaximum))
+        return false;
+    return d->transaction(operation, [&] {
+        return d->supprimerPlanEtAnomalies(operation, cle) &&
+               d->ecrirePlans(operation, numeroCommune, nombreFolios);
+    });
+}

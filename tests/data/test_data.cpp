@@ -1,0 +1,533 @@
+// The verification database (SQLite) and the Access reader (libmdb).
+#include "data/basedonnees.h"
+#include "data/lecteuraccess.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace
+{
+
+QByteArray contenu(const QString& chemin)
+{
+    QFile fichier(chemin);
+    return fichier.open(QIODevice::ReadOnly) ? fichier.readAll() : QByteArray();
+}
+
+bool ecrire(const QString& chemin, const QByteArray& octets)
+{
+    QFile fichier(chemin);
+    return fichier.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           fichier.write(octets) == octets.size();
+}
+
+// Runs statements on a file through a connection of the test's own.
+bool executerSql(const QString& chemin, const QStringList& instructions)
+{
+    bool ok = true;
+    {
+        QSqlDatabase base =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("test-direct"));
+        base.setDatabaseName(chemin);
+        ok = base.open();
+        for (const QString& instruction : instructions) {
+            QSqlQuery requete(base);
+            ok = ok && requete.exec(instruction);
+        }
+        base.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("test-direct"));
+    return ok;
+}
+
+const QString AccessFixture = QStringLiteral(PLANORAMA_SHARED_FIXTURES "/access/users.mdb");
+
+} // namespace
+
+class TestData : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dossier;
+    QString chemin; // a fresh database for each test
+    BaseDonnees base;
+
+    Compteurs compteurs(qint32 anomalies, qint32 folios, qint32 foliosAnomalies)
+    {
+        Compteurs c;
+        c.anomalies = anomalies;
+        c.nombreFolios = folios;
+        c.foliosAnomalies = foliosAnomalies;
+        return c;
+    }
+
+    Plan plan(const QString& nom, const QString& commune, qint16 anomalies = 0)
+    {
+        Plan p;
+        p.nom = nom;
+        p.commune = commune;
+        p.date = QDate(2003, 5, 12);
+        p.verificateur = QStringLiteral("D'Arc");
+        p.anomalies = anomalies;
+        return p;
+    }
+
+    Anomalie anomalie(const QString& numero, const QString& planCle, const QString& insee)
+    {
+        Anomalie a;
+        a.numero = numero;
+        a.commune = QStringLiteral("L'Hermitage");
+        a.plan = planCle;
+        a.date = QDate(2003, 5, 12);
+        a.verificateur = QStringLiteral("D'Arc");
+        a.insee = insee;
+        return a;
+    }
+
+private slots:
+    void init()
+    {
+        QVERIFY(dossier.isValid());
+        static int numero = 0;
+        chemin = dossier.filePath(QStringLiteral("base%1.mdb").arg(++numero));
+        QString erreur;
+        QVERIFY2(BaseDonnees::creer(chemin, &erreur), qPrintable(erreur));
+        QVERIFY2(base.ouvrir(chemin), qPrintable(base.derniereErreur()));
+    }
+
+    void cleanup() { base.fermer(); }
+
+    void creerRefuseUnFichierExistant()
+    {
+        QString erreur;
+        QVERIFY(BaseDonnees::verifier(chemin, &erreur));
+        const QByteArray avant = contenu(chemin);
+        QVERIFY(!BaseDonnees::creer(chemin, &erreur));
+        QVERIFY2(erreur.contains(QDir::toNativeSeparators(chemin)), qPrintable(erreur));
+        QCOMPARE(contenu(chemin), avant);
+    }
+
+    void verifierRefuse_data()
+    {
+        QTest::addColumn<QString>("cas");
+        QTest::addColumn<QString>("motCle");
+        QTest::newRow("dossier") << "dossier"
+                                 << "dossier";
+        QTest::newRow("manquant") << "manquant"
+                                  << "n'existe pas";
+        QTest::newRow("texte") << "texte"
+                               << "n'est pas une base de données PLANORAMA";
+        QTest::newRow("vide") << "vide"
+                              << "n'est pas une base de données PLANORAMA";
+        QTest::newRow("lecture seule") << "lectureSeule"
+                                       << "lecture seule";
+        QTest::newRow("table manquante") << "tableManquante"
+                                         << "« anomalies »";
+        QTest::newRow("colonne manquante") << "colonneManquante"
+                                           << "« verificateur »";
+        QTest::newRow("verrouillé") << "verrouille"
+                                    << "verrouillé";
+    }
+
+    void verifierRefuse()
+    {
+        QFETCH(QString, cas);
+        QFETCH(QString, motCle);
+        const QString fichier = dossier.filePath(QStringLiteral("cas-%1.mdb").arg(cas));
+        QSqlDatabase verrou;
+        if (cas == QLatin1String("dossier")) {
+            QVERIFY(QDir().mkpath(fichier));
+        } else if (cas == QLatin1String("texte")) {
+            QVERIFY(ecrire(fichier, "Ceci n'est pas une base.\r\nnumero;libelle\r\n"));
+        } else if (cas == QLatin1String("vide")) {
+            QVERIFY(ecrire(fichier, QByteArray()));
+        } else if (cas == QLatin1String("lectureSeule")) {
+            QVERIFY(QFile::copy(chemin, fichier));
+            QVERIFY(QFile::setPermissions(fichier,
+                                          QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        } else if (cas == QLatin1String("tableManquante")) {
+            QVERIFY(executerSql(
+                fichier, {"CREATE TABLE villes (numero, libelle, anomalies, nombrefolios, "
+                          "foliosanomalies)",
+                          "CREATE TABLE plans (nom, date, commune, verificateur, anomalies)"}));
+        } else if (cas == QLatin1String("colonneManquante")) {
+            QVERIFY(executerSql(
+                fichier, {"CREATE TABLE villes (numero, libelle, anomalies, nombrefolios, "
+                          "foliosanomalies)",
+                          "CREATE TABLE plans (nom, date, commune, anomalies)",
+                          "CREATE TABLE anomalies (numero, commune, plan, date, verificateur, "
+                          "insee)"}));
+        } else if (cas == QLatin1String("verrouille")) {
+            QVERIFY(QFile::copy(chemin, fichier));
+            verrou = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("verrou"));
+            verrou.setDatabaseName(fichier);
+            QVERIFY(verrou.open());
+            QSqlQuery(verrou).exec(QStringLiteral("BEGIN EXCLUSIVE"));
+        }
+        const bool existait = QFileInfo::exists(fichier);
+        const QByteArray avant = contenu(fichier);
+
+        QString erreur;
+        QVERIFY(!BaseDonnees::verifier(fichier, &erreur));
+        QVERIFY2(erreur.contains(QDir::toNativeSeparators(fichier)), qPrintable(erreur));
+        QVERIFY2(erreur.contains(motCle), qPrintable(erreur));
+
+        BaseDonnees autre;
+        QVERIFY(!autre.ouvrir(fichier));
+        QVERIFY(!autre.estOuverte());
+        QCOMPARE(autre.derniereErreur(), erreur);
+        QVERIFY(autre.communes().isEmpty());
+
+        // Nothing written, nothing created.
+        QCOMPARE(QFileInfo::exists(fichier), existait);
+        QCOMPARE(contenu(fichier), avant);
+        if (verrou.isValid()) {
+            verrou.close();
+            verrou = QSqlDatabase();
+            QSqlDatabase::removeDatabase(QStringLiteral("verrou"));
+        }
+    }
+
+    void valeurCompteur_data()
+    {
+        QTest::addColumn<QVariant>("valeur");
+        QTest::addColumn<int>("attendu");
+        QTest::newRow("Null") << QVariant(QMetaType::fromType<QString>()) << 0;
+        QTest::newRow("invalide") << QVariant() << 0;
+        QTest::newRow("vide") << QVariant(QString()) << 0;
+        QTest::newRow("texte") << QVariant(QStringLiteral("abc")) << 0;
+        QTest::newRow("blancs devant") << QVariant(QStringLiteral("  12")) << 12;
+        QTest::newRow("suite non numérique") << QVariant(QStringLiteral("12abc")) << 12;
+        QTest::newRow("blancs dedans") << QVariant(QStringLiteral(" 1 2")) << 12;
+        QTest::newRow("négatif") << QVariant(QStringLiteral("-3")) << -3;
+        QTest::newRow("second signe") << QVariant(QStringLiteral("4-2")) << 4;
+        QTest::newRow("décimal arrondi") << QVariant(QStringLiteral("7.6")) << 8;
+        QTest::newRow("entier") << QVariant(qlonglong(32767)) << 32767;
+        QTest::newRow("réel") << QVariant(2.4) << 2;
+    }
+
+    void valeurCompteur()
+    {
+        QFETCH(QVariant, valeur);
+        QFETCH(int, attendu);
+        QCOMPARE(::valeurCompteur(valeur), attendu);
+    }
+
+    void compteursNulsEtTexteNul()
+    {
+        QVERIFY(base.ajouterCommune(QStringLiteral("35238"), QStringLiteral("L'Hermitage")));
+        const auto commune = base.communeParNumero(QStringLiteral("35238"));
+        QVERIFY(commune);
+        QCOMPARE(commune->libelle, QStringLiteral("L'Hermitage"));
+        QCOMPARE(commune->anomalies, qint16(0));
+        QCOMPARE(commune->nombreFolios, qint16(0));
+        QCOMPARE(commune->foliosAnomalies, 0);
+        QCOMPARE(base.plusGrandNumeroAnomalie(QStringLiteral("35238")), 0);
+        QCOMPARE(valeurTexte(QVariant(QMetaType::fromType<QString>())), QString());
+
+        // A date stored by another program as dd/mm/yyyy, a null checker.
+        base.fermer();
+        QVERIFY(executerSql(chemin, {"INSERT INTO plans VALUES ('35238000001', '25/01/1989', "
+                                     "'35238', NULL, NULL)"}));
+        QVERIFY(base.ouvrir(chemin));
+        const auto p = base.planParCle(QStringLiteral("35238000001"));
+        QVERIFY(p);
+        QCOMPARE(p->date, QDate(1989, 1, 25));
+        QCOMPARE(p->verificateur, QString());
+        QCOMPARE(p->anomalies, qint16(0));
+    }
+
+    void numerosSansEgardALaCasse()
+    {
+        QVERIFY(base.ajouterCommune(QStringLiteral("2A004"), QStringLiteral("Ajaccio")));
+        QVERIFY(base.ajouterCommune(QStringLiteral("2B033"), QStringLiteral("Bastia")));
+        const auto commune = base.communeParNumero(QStringLiteral("2a004"));
+        QVERIFY(commune);
+        QCOMPARE(commune->numero, QStringLiteral("2A004"));
+        QVERIFY(!base.communeParNumero(QStringLiteral("2A00")));
+        QVERIFY(!base.communeParNumero(QStringLiteral("2A00_")));
+
+        QVERIFY(!base.ajouterCommune(QStringLiteral("2a004"), QStringLiteral("Autre")));
+        QVERIFY2(base.derniereErreur().contains(QStringLiteral("existe déjà")),
+                 qPrintable(base.derniereErreur()));
+
+        QVERIFY(base.ajouterCommune(QStringLiteral("01001"), QStringLiteral("Évry")));
+        QCOMPARE(base.communeParLibelle(QStringLiteral("ÉVRY"))->numero, QStringLiteral("01001"));
+        QStringList ordre;
+        for (const Commune& c : base.communes())
+            ordre << c.numero;
+        QCOMPARE(ordre, QStringList({"01001", "2A004", "2B033"}));
+
+        QVERIFY(base.supprimerCommune(QStringLiteral("2a004")));
+        QVERIFY(!base.communeParNumero(QStringLiteral("2A004")));
+        QVERIFY(!base.supprimerCommune(QStringLiteral("2A004")));
+        QVERIFY(!base.derniereErreur().isEmpty());
+    }
+
+    void apostrophesEtJokers()
+    {
+        QVERIFY(base.ajouterCommune(QStringLiteral("35238"), QStringLiteral("L'Hermitage")));
+        QVERIFY(base.ajouterCommune(QStringLiteral("35239"), QStringLiteral("Saint-Médard")));
+        const QString joker = QStringLiteral("35238AB%");
+        QVERIFY(base.enregistrerPlan(plan(joker, QStringLiteral("35238"), 1), compteurs(1, 1, 1)));
+        QVERIFY(base.enregistrerPlan(plan(QStringLiteral("35238ABX1"), QStringLiteral("35238"), 1),
+                                     compteurs(2, 2, 2)));
+        QVERIFY(base.enregistrerPlan(plan(QStringLiteral("35239_00001"), QStringLiteral("35239")),
+                                     compteurs(0, 1, 0)));
+        QVERIFY(base.insererAnomalie(anomalie(QStringLiteral("35238-00001"), joker, "35238")));
+        QVERIFY(base.insererAnomalie(
+            anomalie(QStringLiteral("35238-00002"), QStringLiteral("35238ABX1"), "35238")));
+
+        QVERIFY(base.planExiste(joker));
+        QVERIFY(base.planExiste(QStringLiteral("35238ab%")));
+        QVERIFY(!base.planExiste(QStringLiteral("35238AB_1")));
+        QVERIFY(!base.planExiste(QStringLiteral("35238A%")));
+        QCOMPARE(base.planParCle(QStringLiteral("35238abx1"))->verificateur,
+                 QStringLiteral("D'Arc"));
+        QCOMPARE(base.planParCle(QStringLiteral("35238abx1"))->date, QDate(2003, 5, 12));
+        QCOMPARE(base.communeParLibelle(QStringLiteral("l'hermitage"))->numero,
+                 QStringLiteral("35238"));
+        QCOMPARE(base.communeParLibelle(QStringLiteral("SAINT-MÉDARD"))->numero,
+                 QStringLiteral("35239"));
+
+        // The prefix is taken literally.
+        QCOMPARE(base.plansDeCommune(QStringLiteral("35238")).size(), 2);
+        QCOMPARE(base.plansDeCommune(QStringLiteral("35238")).first().nom, joker);
+        QCOMPARE(base.plansDeCommune(joker).size(), 1);
+        QVERIFY(base.plansDeCommune(QStringLiteral("3523_")).isEmpty());
+        QVERIFY(base.plansDeCommune(QStringLiteral("%")).isEmpty());
+        QCOMPARE(base.plansDeCommune(QStringLiteral("35239_")).size(), 1);
+        QVERIFY(base.communeAPlans(QStringLiteral("35238")));
+        QVERIFY(!base.communeAPlans(QStringLiteral("3523%")));
+
+        // The correction withdraws the "%" plan and its anomaly only.
+        QVERIFY2(base.corrigerPlan(joker, QStringLiteral("35238"), compteurs(1, 1, 1)),
+                 qPrintable(base.derniereErreur()));
+        QVERIFY(!base.planExiste(joker));
+        QVERIFY(base.planExiste(QStringLiteral("35238ABX1")));
+        const QList<Anomalie> restantes = base.anomalies();
+        QCOMPARE(restantes.size(), 1);
+        QCOMPARE(restantes.first().plan, QStringLiteral("35238ABX1"));
+        QCOMPARE(restantes.first().commune, QStringLiteral("L'Hermitage"));
+        QCOMPARE(restantes.first().verificateur, QStringLiteral("D'Arc"));
+        const auto commune = base.communeParNumero(QStringLiteral("35238"));
+        QCOMPARE(commune->anomalies, qint16(1));
+        QCOMPARE(commune->nombreFolios, qint16(1));
+        QCOMPARE(commune->foliosAnomalies, 1);
+
+        // A plan that is not there is not "corrected" a second time.
+        QVERIFY(!base.corrigerPlanNombreFolios(joker, QStringLiteral("35238"), 0));
+        QCOMPARE(base.communeParNumero(QStringLiteral("35238"))->nombreFolios, qint16(1));
+        QVERIFY(base.corrigerPlanNombreFolios(QStringLiteral("35239_00001"),
+                                              QStringLiteral("35239"), 0));
+        QCOMPARE(base.communeParNumero(QStringLiteral("35239"))->nombreFolios, qint16(0));
+    }
+
+    void enregistrerPlanEstUneTransaction()
+    {
+        QVERIFY(base.ajouterCommune(QStringLiteral("35238"), QStringLiteral("L'Hermitage")));
+        QVERIFY(base.enregistrerPlan(
+            plan(QStringLiteral("35238005501"), QStringLiteral("35238"), 3), compteurs(3, 1, 1)));
+        auto commune = base.communeParNumero(QStringLiteral("35238"));
+        QCOMPARE(commune->anomalies, qint16(3));
+        QCOMPARE(commune->nombreFolios, qint16(1));
+        QCOMPARE(commune->foliosAnomalies, 1);
+        const auto enregistre = base.planParCle(QStringLiteral("35238005501"));
+        QCOMPARE(enregistre->anomalies, qint16(3));
+        QCOMPARE(enregistre->commune, QStringLiteral("35238"));
+
+        // Duplicate key: refused, counters untouched.
+        QVERIFY(!base.enregistrerPlan(plan(QStringLiteral("35238005501"), QStringLiteral("35238")),
+                                      compteurs(9, 9, 9)));
+        QVERIFY2(base.derniereErreur().contains(QStringLiteral("35238005501")),
+                 qPrintable(base.derniereErreur()));
+        commune = base.communeParNumero(QStringLiteral("35238"));
+        QCOMPARE(commune->anomalies, qint16(3));
+        QCOMPARE(commune->nombreFolios, qint16(1));
+
+        // Counters of a missing commune: the inserted plan is rolled back.
+        QVERIFY(!base.enregistrerPlan(plan(QStringLiteral("99999000001"), QStringLiteral("99999")),
+                                      compteurs(0, 1, 0)));
+        QVERIFY(!base.planExiste(QStringLiteral("99999000001")));
+        QCOMPARE(base.plans().size(), 1);
+
+        // Anomaly numbers: duplicates refused, highest sequence per commune.
+        QVERIFY(base.insererAnomalie(anomalie("35238-00003", "35238005501", "35238")));
+        QVERIFY(base.insererAnomalie(anomalie("35238-00012", "35238005501", "35238")));
+        QVERIFY(base.insererAnomalie(anomalie("2a004-00040", "2A004000001", "2a004")));
+        QVERIFY(!base.insererAnomalie(anomalie("35238-00012", "35238005501", "35238")));
+        QVERIFY2(base.derniereErreur().contains(QStringLiteral("35238-00012")),
+                 qPrintable(base.derniereErreur()));
+        QCOMPARE(base.plusGrandNumeroAnomalie(QStringLiteral("35238")), 12);
+        QCOMPARE(base.plusGrandNumeroAnomalie(QStringLiteral("2A004")), 40);
+    }
+
+    void limiteDesCompteurs()
+    {
+        QVERIFY(base.ajouterCommune(QStringLiteral("35238"), QStringLiteral("L'Hermitage")));
+        QVERIFY(base.ecrireCompteurs(QStringLiteral("35238"), compteurs(32767, 32767, 40000)));
+        QCOMPARE(base.communeParNumero(QStringLiteral("35238"))->anomalies, qint16(32767));
+
+        QVERIFY(!base.ecrireCompteurs(QStringLiteral("35238"), compteurs(32768, 1, 1)));
+        QVERIFY2(base.derniereErreur().contains(QStringLiteral("32767")),
+                 qPrintable(base.derniereErreur()));
+        QVERIFY(!base.ecrireNombreFolios(QStringLiteral("35238"), 32768));
+        QVERIFY(!base.ecrireNombreFolios(QStringLiteral("35238"), -1));
+        QVERIFY(!base.enregistrerPlan(plan(QStringLiteral("35238000001"), QStringLiteral("35238")),
+                                      compteurs(32767, 32768, 40000)));
+        QVERIFY(!base.planExiste(QStringLiteral("35238000001")));
+        const auto commune = base.communeParNumero(QStringLiteral("35238"));
+        QCOMPARE(commune->anomalies, qint16(32767));
+        QCOMPARE(commune->nombreFolios, qint16(32767));
+        QCOMPARE(commune->foliosAnomalies, 40000);
+    }
+
+    void deuxBasesOuvertesALaFois()
+    {
+        BaseDonnees autre;
+        QVERIFY(autre.ouvrir(chemin));
+        QVERIFY(autre.ajouterCommune(QStringLiteral("35238"), QStringLiteral("L'Hermitage")));
+        QVERIFY(base.communeParNumero(QStringLiteral("35238")));
+        autre.fermer();
+        QVERIFY(!autre.estOuverte());
+        QVERIFY(autre.communes().isEmpty());
+        QVERIFY(!autre.derniereErreur().isEmpty());
+        QCOMPARE(base.communes().size(), 1);
+    }
+
+    // --- Access reader ---
+
+    void accessLitLaFixture()
+    {
+        LecteurAccess lecteur;
+        QVERIFY2(lecteur.ouvrir(AccessFixture), qPrintable(lecteur.derniereErreur()));
+        QCOMPARE(lecteur.tables(), QStringList{QStringLiteral("Users")});
+        const QStringList attendues = {"UserId", "UserName", "UserSex", "UserBirthday",
+                                       "UserMarried"};
+        QCOMPARE(lecteur.colonnes(QStringLiteral("Users")), attendues);
+
+        QList<QVariantList> lignes;
+        QStringList noms;
+        QVERIFY(lecteur.lireTable(QStringLiteral("users"), &lignes, &noms));
+        QCOMPARE(noms, attendues);
+        QCOMPARE(lignes.size(), 3);
+        const QVariantList& premiere = lignes.at(0);
+        QCOMPARE(premiere.at(0).metaType(), QMetaType::fromType<qint64>());
+        QCOMPARE(premiere.at(0).toLongLong(), 1);
+        QCOMPARE(premiere.at(1).toString(), QStringLiteral("Nuintun"));
+        QCOMPARE(premiere.at(2).toString(), QStringLiteral("Male"));
+        QCOMPARE(premiere.at(3).toDateTime().date(), QDate(1989, 1, 25));
+        QCOMPARE(premiere.at(4).metaType(), QMetaType::fromType<bool>());
+        QCOMPARE(premiere.at(4).toBool(), true);
+        QCOMPARE(lignes.at(1).at(1).toString(), QStringLiteral("Angela"));
+        QCOMPARE(lignes.at(1).at(3).toDateTime().date(), QDate(1988, 12, 18));
+        QCOMPARE(lignes.at(1).at(4).toBool(), false);
+        QCOMPARE(lignes.at(2).at(0).toLongLong(), 3);
+        QCOMPARE(lignes.at(2).at(1).toString(), QStringLiteral("张三"));
+        QCOMPARE(lignes.at(2).at(2).toString(), QStringLiteral("男"));
+        QCOMPARE(lignes.at(2).at(3).toDateTime().date(), QDate(1986, 12, 18));
+
+        QVERIFY(!lecteur.lireTable(QStringLiteral("Absente"), &lignes));
+        QVERIFY(lecteur.derniereErreur().contains(QStringLiteral("Absente")));
+        QVERIFY(lignes.isEmpty());
+    }
+
+    // Nulls: the fixture with the null flags of three values cleared in its data page
+    // (page 27; each row ends with its null mask, one bit per column).
+    void accessValeursNulles()
+    {
+        QByteArray octets = contenu(AccessFixture);
+        const int masqueAngela = 0x1bfd9, masqueZhang = 0x1bfb2;
+        QCOMPARE(quint8(octets.at(masqueAngela)), quint8(0x0f)); // married (bit 4) false
+        QCOMPARE(quint8(octets.at(masqueZhang)), quint8(0x1f));
+        octets[masqueAngela] = char(0x03); // UserSex and UserBirthday null
+        octets[masqueZhang] = char(0x1e);  // UserId null
+        const QString fichier = dossier.filePath(QStringLiteral("access-nuls.mdb"));
+        QVERIFY(ecrire(fichier, octets));
+
+        LecteurAccess lecteur;
+        QVERIFY2(lecteur.ouvrir(fichier), qPrintable(lecteur.derniereErreur()));
+        QList<QVariantList> lignes;
+        QVERIFY(lecteur.lireTable(QStringLiteral("Users"), &lignes));
+        QCOMPARE(lignes.size(), 3);
+        QCOMPARE(lignes.at(1).at(1).toString(), QStringLiteral("Angela"));
+        QVERIFY(lignes.at(1).at(2).isNull());
+        QVERIFY(lignes.at(1).at(3).isNull());
+        QCOMPARE(lignes.at(1).at(4).toBool(), false);
+        QVERIFY(lignes.at(2).at(0).isNull());
+        QCOMPARE(lignes.at(2).at(1).toString(), QStringLiteral("张三"));
+        QCOMPARE(lignes.at(2).at(4).toBool(), true);
+        QVERIFY(!lignes.at(0).at(2).isNull());
+    }
+
+    void accessRefuseLesMauvaisFichiers_data()
+    {
+        QTest::addColumn<QString>("cas");
+        QTest::newRow("manquant") << "manquant";
+        QTest::newRow("dossier") << "dossier";
+        QTest::newRow("vide") << "vide";
+        QTest::newRow("texte renommé") << "texte";
+        QTest::newRow("base PLANORAMA") << "sqlite";
+        QTest::newRow("4096 premiers octets") << "4096";
+        QTest::newRow("première moitié") << "moitie";
+    }
+
+    void accessRefuseLesMauvaisFichiers()
+    {
+        QFETCH(QString, cas);
+        const QString fichier = dossier.filePath(QStringLiteral("access-%1.mdb").arg(cas));
+        const QByteArray fixture = contenu(AccessFixture);
+        QVERIFY(fixture.size() > 8192);
+        if (cas == QLatin1String("dossier"))
+            QVERIFY(QDir().mkpath(fichier));
+        else if (cas == QLatin1String("vide"))
+            QVERIFY(ecrire(fichier, QByteArray()));
+        else if (cas == QLatin1String("texte"))
+            QVERIFY(ecrire(fichier, "UserId;UserName\r\n1;Nuintun\r\n"));
+        else if (cas == QLatin1String("sqlite"))
+            QVERIFY(QFile::copy(chemin, fichier));
+        else if (cas == QLatin1String("4096"))
+            QVERIFY(ecrire(fichier, fixture.left(4096)));
+        else if (cas == QLatin1String("moitie"))
+            QVERIFY(ecrire(fichier, fixture.left(fixture.size() / 2)));
+
+        LecteurAccess lecteur;
+        QVERIFY(!lecteur.ouvrir(fichier));
+        QVERIFY2(lecteur.derniereErreur().contains(QDir::toNativeSeparators(fichier)),
+                 qPrintable(lecteur.derniereErreur()));
+        QVERIFY(lecteur.tables().isEmpty());
+        QList<QVariantList> lignes;
+        QVERIFY(!lecteur.lireTable(QStringLiteral("Users"), &lignes));
+    }
+
+    // A copy cut at any page boundary is refused, or its table read whole or refused:
+    // never a crash, never a table silently shorter.
+    void accessTronqueAuxPages()
+    {
+        const QByteArray fixture = contenu(AccessFixture);
+        const QString fichier = dossier.filePath(QStringLiteral("access-pages.mdb"));
+        const QString nomNatif = QDir::toNativeSeparators(fichier);
+        for (int pages = 1; pages * 4096 < fixture.size(); ++pages) {
+            QVERIFY(ecrire(fichier, fixture.left(pages * 4096)));
+            LecteurAccess lecteur;
+            if (!lecteur.ouvrir(fichier)) {
+                QVERIFY(lecteur.derniereErreur().contains(nomNatif));
+                continue;
+            }
+            QCOMPARE(lecteur.tables(), QStringList{QStringLiteral("Users")});
+            QList<QVariantList> lignes;
+            if (lecteur.lireTable(QStringLiteral("Users"), &lignes))
+                QCOMPARE(lignes.size(), 3);
+            else
+                QVERIFY2(lecteur.derniereErreur().contains(nomNatif),
+                         qPrintable(lecteur.derniereErreur()));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestData)
+#include "test_data.moc"
