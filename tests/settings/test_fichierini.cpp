@@ -22,7 +22,7 @@ void remplir(const QString& chemin, const QByteArray& octets)
 }
 
 const QDateTime Moment(QDate(2026, 12, 4), QTime(9, 5, 42));
-const QSize Fenetre(3690, 2610); // the main window's designed size (Part 1.1)
+const QSize Fenetre(3690, 2610); // the main window's designed size
 const QByteArray Bom("\xEF\xBB\xBF");
 
 // The default file for Moment, windows-1252 bytes ("é" E9, "à" E0, "è" E8).
@@ -99,7 +99,7 @@ void TestFichierIni::creerFichierDefaut()
     QVERIFY(Ini::creerFichierDefaut(chemin, QSize(1366, 768) * 15, Fenetre, Moment));
     QCOMPARE(contenu(chemin), defautEcran1366());
 
-    // Read back key by key (Part 3.1): empty but for the position and the pattern.
+    // Read back key by key: empty but for the position and the pattern.
     const QStringList vides = {"ville", "bdd", "bdd_pacific", "ouvrir", "imprimer",
                                "dossier comparaison", "dossier_anomalies", "utilisateur",
                                "anomalie", "folio"};
