@@ -11,4 +11,4 @@ done
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO=sudo
 $SUDO env DEBIAN_FRONTEND=noninteractive apt-get update -q
-$SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $manquants
+$SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -q $manquants
