@@ -6,6 +6,11 @@
 #include "app/modal.h"
 #include "app/partage.h"
 #include "app/verification.h"
+#include "communes/frmcommunes.h"
+#include "correction/frmcorrection.h"
+#include "platform/dlgcom.h"
+#include "platform/saisie.h"
+#include "platform/shell.h"
 #include "platform/impression.h"
 #include "platform/messages.h"
 #include "settings/fichierini.h"
@@ -14,6 +19,7 @@
 
 #include <QCloseEvent>
 #include <QCursor>
+#include <QDir>
 #include <QDate>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -116,6 +122,12 @@ frmFolio::frmFolio(Contexte& contexte, QWidget* parent)
     connect(ui->cmdApropos, &QPushButton::clicked, this, &frmFolio::cmdApropos_Click);
     connect(ui->cmdAide, &QPushButton::clicked, this, &frmFolio::cmdAide_Click);
     connect(ui->cmdImprimante, &QPushButton::clicked, this, &frmFolio::cmdImprimante_Click);
+    connect(ui->cmdCreerAnomalie, &QPushButton::clicked, this, &frmFolio::cmdCreerAnomalie_Click);
+    connect(ui->cmdOuvrir, &QPushButton::clicked, this, &frmFolio::cmdOuvrir_Click);
+    connect(ui->cmdImprimer, &QPushButton::clicked, this, &frmFolio::cmdImprimer_Click);
+    connect(ui->cmdDossier, &QPushButton::clicked, this, &frmFolio::cmdDossier_Click);
+    for (int i = 0; i < 2; ++i)
+        connect(cmdPlusMoins[i], &QPushButton::clicked, this, [this, i] { cmdPlusMoins_Click(i); });
 
     preparerAides();
 }
@@ -508,8 +520,70 @@ void frmFolio::mnuDeRapport_Click(int index)
 
 void frmFolio::mnuDeParametres_Click(int index)
 {
-    // The folder, extensions and Pacific entries arrive with the anomaly file handling.
-    Q_UNUSED(index);
+    Configuration& config = m_contexte.config;
+    switch (index) {
+    case 0: {
+        cDlgCom dialogue;
+        dialogue.setParent(this);
+        dialogue.setDialogTitle(QStringLiteral(
+            "Selectionnez le dossier dans lequel sont stockées les fichiers d'anomalies:"));
+        if (!dialogue.ShowOpenFolder())
+            return;
+        // Kept as chosen: on a file system that minds letter case, the folder in lower
+        // case would be another folder.
+        const QString dossier = dialogue.Folder();
+        ui->txtDossier->setText(dossier);
+        config.dossierAnomalies = dossier;
+        ecrireCle(QStringLiteral("dossier_anomalies"), dossier);
+        break;
+    }
+    case 1:
+    case 2: {
+        const bool ouvrir = index == 1;
+        QString& extension = ouvrir ? config.extensionOuvrir : config.extensionImprimer;
+        const QString invite =
+            ouvrir ? QStringLiteral("Saisissez l'extension, sans point, des fichiers d'anomalies à "
+                                    "ouvrir ou convertir (ex: pdf).")
+                   : QStringLiteral("Saisissez l'extension, sans point, des fichiers d'anomalies à "
+                                    "imprimer (ex: pdf).");
+        bool accepte = false;
+        const QString saisie = BoiteSaisie::demander(this, invite, QString::fromLatin1(BoiteMessage::Titre),
+                                                     extension, &accepte);
+        // Nothing left once cleaned ("." alone) is no extension: nothing changes.
+        const QString nettoyee = Verification::nettoyerExtension(saisie);
+        if (!accepte || nettoyee.isEmpty())
+            return;
+        extension = nettoyee;
+        ecrireCle(ouvrir ? QStringLiteral("ouvrir") : QStringLiteral("imprimer"), nettoyee.toLower());
+        break;
+    }
+    case 4: {
+        cDlgCom dialogue;
+        dialogue.setParent(this);
+        dialogue.setDialogTitle(QStringLiteral(
+            "Selectionnez le dossier dans lequel se trouve le fichier de données de Pacific "
+            "<assemb.mdb>. Généralement, il s'agit du dossier [c:\\program files\\pacific\\base]:"));
+        if (!dialogue.ShowOpenFolder())
+            return;
+        const QString chemin = QDir(dialogue.Folder()).filePath(QStringLiteral("assemb.mdb"));
+        if (FichierExiste(chemin)) {
+            config.cheminPacific = chemin;
+        } else {
+            BoiteMessage::information(this, QStringLiteral("Le fichier <assemb.mdb> ne se trouve pas "
+                                                           "dans le dossier sélectionné."));
+            config.cheminPacific.clear();
+        }
+        ecrireCle(QStringLiteral("bdd_pacific"), config.cheminPacific);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void frmFolio::cmdDossier_Click()
+{
+    mnuDeParametres_Click(0);
 }
 
 void frmFolio::cmdComparaison_Click()
@@ -520,11 +594,6 @@ void frmFolio::cmdComparaison_Click()
 void frmFolio::cmdGestionVilles_Click()
 {
     ouvrirCommunes();
-    // The register may have filled or emptied the list; the reports follow it as well.
-    const bool remplie = listeRemplie();
-    ui->cmdComparaison->setEnabled(remplie);
-    ui->cmdAnomalies->setEnabled(remplie);
-    Bouton[2]->setEnabled(remplie);
 }
 
 void frmFolio::cmdAnomalies_Click()
@@ -581,13 +650,6 @@ void frmFolio::cmdImprimante_Click()
 
 void frmFolio::cmdCorrigerFolio_Click()
 {
-    const QString cle = ui->txtInsee->text().trimmed() + ui->txtFolio->text().trimmed();
-    if (!m_contexte.base.planExiste(cle)) {
-        BoiteMessage::information(this, QStringLiteral("Le folio que vous désirez corriger, soit "
-                                                       "n'existe pas\nou bien n'a pas encore été "
-                                                       "vérifié."));
-        return;
-    }
     ouvrirCorrection();
 }
 
@@ -599,20 +661,338 @@ void frmFolio::cmdAutreFolio_Click()
     ui->txtFolio->setFocus();
 }
 
+void frmFolio::refuser(const QString& texte, QLineEdit* champ)
+{
+    BoiteMessage::information(this, texte);
+    champ->selectAll();
+    champ->setFocus();
+}
+
 void frmFolio::cmdValiderFolio_Click()
 {
-    // Checks of the plan and switch to the verification mode: to come.
+    using Verification::EtatDate;
+    const QString messageLongueur = QStringLiteral(
+        "Veuillez saisir une date de vérification sur 10 caractères au format JJ/MM/AAAA.");
+    switch (Verification::verifierDate(ui->TXTDate->text())) {
+    case EtatDate::Vide:
+    case EtatDate::Longueur:
+        refuser(messageLongueur, ui->TXTDate);
+        return;
+    case EtatDate::Invalide:
+        refuser(QStringLiteral("La date de vérification est incorrecte. (format requis: JJ/MM/AAAA)"),
+                ui->TXTDate);
+        return;
+    case EtatDate::Caracteres:
+        refuser(QStringLiteral("Veuillez saisir une date de vérification au format JJ/MM/AAAA."),
+                ui->TXTDate);
+        return;
+    case EtatDate::Valide:
+        break;
+    }
+
+    const QString insee = ui->txtInsee->text().trimmed();
+    const auto commune = m_contexte.base.communeParNumero(insee);
+    if (!commune) {
+        refuser(QStringLiteral("Le numéro de commune que vous avez saisi n'existe pas.\n"
+                               "Si il s'agit d'une nouvelle commune, veuillez appuyez sur le bouton "
+                               "situé à droite de la liste des communes afin de l'enregistrer."),
+                ui->txtInsee);
+        return;
+    }
+    const QString cle = insee + ui->txtFolio->text().trimmed();
+    if (m_contexte.base.planExiste(cle)) {
+        refuser(QStringLiteral("Le folio selectionné a déjà été vérifié."), ui->txtFolio);
+        return;
+    }
+
+    // 7-8: the commune's counters, held until the plan is recorded.
+    AnomaliesPlan = 0;
+    AnomaliesCommune = commune->anomalies;
+    NombreFolios = commune->nombreFolios;
+    FoliosAnomalies = commune->foliosAnomalies;
+    ui->txtAnomalie->setText(Verification::formatNumero(AnomaliesCommune));
+
+    // 9: the anomaly settings as the file holds them now.
+    Configuration& config = m_contexte.config;
+    config.dossierAnomalies = lireCle(QStringLiteral("dossier_anomalies"));
+    ui->txtDossier->setText(config.dossierAnomalies);
+    config.extensionOuvrir = lireCle(QStringLiteral("ouvrir"));
+    config.extensionImprimer = lireCle(QStringLiteral("imprimer"));
+
+    // 10-11
+    ui->lblFolio->setText(QStringLiteral("Folio: ") + cle);
+    ui->txtNumeroFolio->setText(cle);
+    Etat_Controles(Mode::Verification);
+
+    // 12: the verification goes on without the files.
+    if (!config.dossierAnomalies.isEmpty() && !QFileInfo(config.dossierAnomalies).isDir()) {
+        config.dossierAnomalies.clear();
+        ui->txtDossier->clear();
+        BoiteMessage::information(
+            this, QStringLiteral("Le dossier de stockage des fichiers d'anomalies n'est pas un dossier "
+                                 "valide.\nVous ne pourrez pas ouvrir ou imprimer les fichiers "
+                                 "d'anomùalies.\nPour redéfinir ce dossier, vous devez passer en mode "
+                                 "de sélection de plan et afficher la fenêtre des paramètres."));
+    }
+    ui->cmdCreerAnomalie->setFocus();
+}
+
+void frmFolio::cmdCreerAnomalie_Click()
+{
+    if (Verification::valeurNumerique(ui->txtAnomalie->text()) < 0)
+        return;
+    const QString insee = ui->txtInsee->text().trimmed();
+    // Rows stored by a verification that was never recorded are counted too: a number is
+    // never handed out twice.
+    const int numero = Verification::prochainNumeroAnomalie(
+        AnomaliesCommune, m_contexte.base.plusGrandNumeroAnomalie(insee));
+    if (numero > BaseDonnees::CompteurMaximum || AnomaliesPlan >= BaseDonnees::CompteurMaximum) {
+        BoiteMessage::information(
+            this, QStringLiteral("Impossible de créer l'anomalie: la commune a atteint le nombre "
+                                 "maximum d'anomalies (%1).")
+                      .arg(BaseDonnees::CompteurMaximum));
+        return;
+    }
+
+    Anomalie anomalie;
+    anomalie.numero = Verification::identifiantAnomalie(insee, numero);
+    anomalie.commune = ui->cboCommunes->currentText();
+    anomalie.plan = ui->txtNumeroFolio->text();
+    anomalie.date = Verification::lireDate(ui->TXTDate->text());
+    anomalie.verificateur = ui->txtUtilisateur->text();
+    anomalie.insee = insee;
+    if (!m_contexte.base.insererAnomalie(anomalie)) {
+        // Not stored: the number is not used and the plan can still be left.
+        BoiteMessage::critique(this, m_contexte.base.derniereErreur());
+        return;
+    }
+
+    ui->txtAnomalie->setText(Verification::formatNumero(numero));
+    AnomaliesCommune = numero;
+    ++AnomaliesPlan;
+    Etat_Controles(Mode::VerificationAnomalie);
+    ui->cmdOuvrir->setFocus();
+}
+
+void frmFolio::cmdPlusMoins_Click(int index)
+{
+    const int valeur = Verification::valeurNumerique(ui->txtAnomalie->text());
+    if (index == 1 && valeur >= 0 && valeur < BaseDonnees::CompteurMaximum)
+        ui->txtAnomalie->setText(Verification::formatNumero(valeur + 1));
+    else if (index == 0 && valeur >= 1)
+        ui->txtAnomalie->setText(Verification::formatNumero(valeur - 1));
 }
 
 void frmFolio::enregistrerPlanVerifie()
 {
-    // Recording of the verified plan: to come.
+    if (ui->txtFolio->text().trimmed().size() < 6) {
+        refuser(QStringLiteral("Saisissez un numéro de plan valide sur 5 caractères: rivoli + numéro plan"),
+                ui->txtFolio);
+        return;
+    }
+    if (ui->txtInsee->text().trimmed().size() < 5) {
+        refuser(QStringLiteral("Saisissez un numéro de commune valide de 5 caractères minimum: "
+                               "département + insee"),
+                ui->txtInsee);
+        return;
+    }
+    const QString date = ui->TXTDate->text().trimmed();
+    const QDate jour = Verification::lireDate(date);
+    if (date.size() < 10 || !jour.isValid() || date.at(2) != QLatin1Char('/') ||
+        date.at(5) != QLatin1Char('/')) {
+        refuser(QStringLiteral("Saisissez une date valide au format: JJ/MM/AAAA"), ui->TXTDate);
+        return;
+    }
+    if (BoiteMessage::question(this, QStringLiteral("Numéro du plan: ") + ui->txtNumeroFolio->text() +
+                                         QStringLiteral("\nNombre d'anomalies: ") +
+                                         QString::number(AnomaliesPlan) +
+                                         QStringLiteral("\n\nÊtes-vous sûr(e) de la vérification du "
+                                                        "plan selectionné ?")) != Reponse::Oui)
+        return;
+
+    const QString insee = ui->txtInsee->text().trimmed();
+    Plan plan;
+    plan.nom = insee + ui->txtFolio->text().trimmed();
+    plan.date = jour;
+    plan.commune = insee;
+    plan.verificateur = ui->txtUtilisateur->text().trimmed();
+    plan.anomalies = qint16(AnomaliesPlan);
+    const bool avecAnomalie = !Bouton[1]->isEnabled();
+    Compteurs compteurs;
+    compteurs.anomalies = AnomaliesCommune;
+    compteurs.nombreFolios = NombreFolios + 1;
+    compteurs.foliosAnomalies = FoliosAnomalies + (avecAnomalie ? 1 : 0);
+    if (!m_contexte.base.enregistrerPlan(plan, compteurs)) {
+        // Nothing stored: the checker stays on the plan and may try again.
+        BoiteMessage::critique(this, m_contexte.base.derniereErreur());
+        return;
+    }
+    NombreFolios = compteurs.nombreFolios;
+    FoliosAnomalies = compteurs.foliosAnomalies;
+
+    ui->txtFolio->clear();
+    ui->txtNumeroFolio->clear();
+    Etat_Controles(Mode::SelectionPlan);
+    ui->txtFolio->setFocus();
+}
+
+void frmFolio::cmdOuvrir_Click()
+{
+    envoyerFichierAnomalie(true);
+}
+
+void frmFolio::cmdImprimer_Click()
+{
+    envoyerFichierAnomalie(false);
+}
+
+void frmFolio::envoyerFichierAnomalie(bool ouvrir)
+{
+    Configuration& config = m_contexte.config;
+    const QString dossier = ui->txtDossier->text();
+    if (dossier.isEmpty()) {
+        BoiteMessage::information(
+            this, QStringLiteral("Le dossier de stockage des fichiers d'anomalies n'est pas défini.\n"
+                                 "Vous ne pouvez le définir qu'en mode de sélection de plan en "
+                                 "affichant la fenêtre des paramètres."));
+        return;
+    }
+    QString& extension = ouvrir ? config.extensionOuvrir : config.extensionImprimer;
+    extension = lireCle(ouvrir ? QStringLiteral("ouvrir") : QStringLiteral("imprimer"));
+    if (extension.isEmpty()) {
+        BoiteMessage::information(
+            this, (ouvrir ? QStringLiteral("L'extension pour ouvrir les fichiers d'anomalies n'a pas "
+                                           "été définie.\n")
+                          : QStringLiteral("L'extension pour imprimer les fichiers d'anomalies n'a pas "
+                                           "été définie.\n")) +
+                      QStringLiteral("Vous ne pouvez la définir qu'en mode de sélection de plan en "
+                                     "affichant la fenêtre des paramètres."));
+        return;
+    }
+    if (!QFileInfo(dossier).isDir()) {
+        BoiteMessage::information(
+            this, QStringLiteral("Le dossier de stockage des fichiers d'anomalies n'est pas un dossier "
+                                 "valide.\nVous pouvez le redéfinir en affichant la fenêtre des "
+                                 "paramètres en mode de sélection de plan."));
+        return;
+    }
+    const QString insee = ui->txtInsee->text().trimmed();
+    const QString numero = ui->txtAnomalie->text();
+    const QString fichier =
+        Verification::trouverFichierAnomalie(dossier, insee, numero, extension);
+    if (fichier.isEmpty()) {
+        BoiteMessage::exclamation(
+            this, QStringLiteral("Le fichier [") +
+                      QDir::toNativeSeparators(
+                          Verification::fichierAnomalie(dossier, insee, numero, extension)) +
+                      QStringLiteral("]\nn'existe pas !"));
+        return;
+    }
+    const QString nom = QDir::toNativeSeparators(fichier);
+    switch (ouvrir ? Shell::ouvrir(fichier) : Shell::imprimer(fichier)) {
+    case ResultatShell::AucuneApplication:
+        BoiteMessage::information(this, QStringLiteral("Aucune application associée avec le type de "
+                                                       "fichier [") +
+                                            extension + QStringLiteral("]."));
+        // Nothing would print what nothing can open.
+        if (ouvrir)
+            ui->cmdImprimer->setEnabled(false);
+        break;
+    case ResultatShell::Echec:
+        // A launcher that failed is not a file sent.
+        BoiteMessage::information(this, QStringLiteral("Le fichier [") + nom +
+                                            QStringLiteral("]\nn'a pas pu être envoyé à "
+                                                           "l'application associée."));
+        break;
+    case ResultatShell::Reussi:
+        BoiteMessage::information(
+            this, (ouvrir ? QStringLiteral("OUVERTURE DU FICHIER D'ANOMALIE")
+                          : QStringLiteral("IMPRESSION DU FICHIER D'ANOMALIE")) +
+                      QStringLiteral("\n\nLe fichier [") + nom +
+                      QStringLiteral("]\na été envoyé à l'application associée."));
+        if (ouvrir)
+            ui->cmdImprimer->setFocus();
+        else
+            ui->cmdCreerAnomalie->setFocus();
+        break;
+    }
+}
+
+void frmFolio::suivreListe()
+{
+    const bool remplie = listeRemplie();
+    Bouton[2]->setEnabled(remplie);
+    ui->cmdComparaison->setEnabled(remplie);
+    ui->cmdAnomalies->setEnabled(remplie);
+}
+
+void frmFolio::communeAjoutee(const QString& libelle)
+{
+    // A blank name is not listed, as at loading.
+    if (libelle.trimmed().isEmpty())
+        return;
+    const QSignalBlocker bloqueur(ui->cboCommunes);
+    ui->cboCommunes->addItem(libelle);
+}
+
+void frmFolio::communeSupprimee(const QString& libelle)
+{
+    QComboBox* liste = ui->cboCommunes;
+    int index = -1;
+    for (int i = 0; i < liste->count() && index < 0; ++i)
+        if (liste->itemText(i).compare(libelle, Qt::CaseInsensitive) == 0)
+            index = i;
+    if (index < 0)
+        return;
+    const bool etaitChoisie = liste->currentIndex() == index;
+    {
+        const QSignalBlocker bloqueur(liste);
+        liste->removeItem(index);
+        if (etaitChoisie)
+            liste->setCurrentIndex(liste->count() > 0 ? 0 : -1);
+    }
+    if (etaitChoisie) {
+        // As if the user had chosen: the number follows the name, or is emptied.
+        cboCommunes_Click();
+        appliquerRegleSelection();
+    }
 }
 
 void frmFolio::ouvrirComparaison() {}
-void frmFolio::ouvrirCommunes() {}
+
+void frmFolio::ouvrirCommunes()
+{
+    frmCommunes fenetre(m_contexte, this);
+    connect(&fenetre, &frmCommunes::communeAjoutee, this,
+            [this](const QString&, const QString& libelle) { communeAjoutee(libelle); });
+    connect(&fenetre, &frmCommunes::communeSupprimee, this,
+            [this](const QString&, const QString& libelle) { communeSupprimee(libelle); });
+    Modal::executer(fenetre);
+    suivreListe();
+}
+
 void frmFolio::ouvrirAnomalies() {}
-void frmFolio::ouvrirCorrection() {}
+
+void frmFolio::ouvrirCorrection()
+{
+    frmCorrection fenetre(m_contexte, ui->txtInsee->text(), ui->txtFolio->text(),
+                          ui->cboCommunes->currentText(), this);
+    if (!fenetre.planTrouve()) {
+        BoiteMessage::information(this, QStringLiteral("Le folio que vous désirez corriger, soit "
+                                                       "n'existe pas\nou bien n'a pas encore été "
+                                                       "vérifié."));
+        return;
+    }
+    connect(&fenetre, &frmCorrection::planCorrige, this, [this] {
+        ui->txtFolio->clear();
+        suivreListe();
+        ui->cmdGestionVilles->setEnabled(true);
+        ui->cmdParametres->setEnabled(true);
+    });
+    Modal::executer(fenetre);
+    ui->txtFolio->setFocus();
+}
+
 void frmFolio::ouvrirRapportPlans() {}
 void frmFolio::ouvrirListeCommunes(const QString& genre)
 {

@@ -8,6 +8,7 @@
 
 struct Contexte;
 class QAction;
+class QLineEdit;
 class QPushButton;
 
 namespace Ui {
@@ -73,6 +74,11 @@ private slots:
     void cmdImprimante_Click();
     void cmdCorrigerFolio_Click();
     void cmdAutreFolio_Click();
+    void cmdCreerAnomalie_Click();
+    void cmdOuvrir_Click();
+    void cmdImprimer_Click();
+    void cmdPlusMoins_Click(int index);
+    void cmdDossier_Click();
 
     // Work of the verification itself, filled in with the anomaly entry and the validation.
     void cmdValiderFolio_Click();
@@ -94,6 +100,15 @@ private:
     void ecrireClesFin();
     bool toucheFenetre(int touche);
     void preparerAides();
+    // Shows a refusal, selects the whole text of the field and gives it the focus.
+    void refuser(const QString& texte, QLineEdit* champ);
+    // Open (true) or print (false) the current anomaly file.
+    void envoyerFichierAnomalie(bool ouvrir);
+    // The register changed the communes: the list follows at once.
+    void communeAjoutee(const QString& libelle);
+    void communeSupprimee(const QString& libelle);
+    // Back to plan selection after a recording or a correction.
+    void suivreListe();
 
     Ui::frmFolio* ui;
     Contexte& m_contexte;
@@ -104,4 +119,11 @@ private:
     std::array<QAction*, 5> mnuDeParametres{};
     // Position read at loading, applied once the window has its frame.
     std::optional<QPoint> m_positionInitiale;
+
+    // Counters of the verification in progress: the commune's, read when it starts and
+    // written back when the plan is recorded, and the plan's own anomaly count.
+    qint32 AnomaliesCommune = 0;
+    qint32 AnomaliesPlan = 0;
+    qint32 NombreFolios = 0;
+    qint32 FoliosAnomalies = 0;
 };
