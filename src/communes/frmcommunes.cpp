@@ -1,16 +1,15 @@
 #include "communes/frmcommunes.h"
 #include "ui_frmcommunes.h"
 
-#include "about/frmapropos.h"
 #include "app/contexte.h"
 #include "app/partage.h"
+#include "app/touches.h"
 #include "platform/messages.h"
 
 #include <QKeyEvent>
 #include <QLayout>
 #include <QPainter>
 #include <QRegularExpression>
-#include <QShortcut>
 #include <QStyle>
 
 namespace {
@@ -85,17 +84,7 @@ frmCommunes::frmCommunes(Contexte& contexte, QWidget* parent)
     ui->txtInsee->installEventFilter(this);
     ui->txtLibelle->installEventFilter(this);
 
-    // Window-level keys, taken before the controls see them.
-    auto* aide = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    aide->setContext(Qt::WindowShortcut);
-    connect(aide, &QShortcut::activated, this,
-            [this] { AfficherAide(this, QStringLiteral("communes.htm")); });
-    auto* apropos = new QShortcut(QKeySequence(Qt::Key_F2), this);
-    apropos->setContext(Qt::WindowShortcut);
-    connect(apropos, &QShortcut::activated, this, [this] { frmApropos(this).exec(); });
-    auto* fermer = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    fermer->setContext(Qt::WindowShortcut);
-    connect(fermer, &QShortcut::activated, this, &QDialog::reject);
+    InstallerTouches(this, QStringLiteral("communes.htm"));
 
     relire();
     etatConsultation();

@@ -1,13 +1,12 @@
 #include "correction/frmcorrection.h"
 #include "ui_frmcorrection.h"
 
-#include "about/frmapropos.h"
 #include "app/contexte.h"
 #include "app/partage.h"
+#include "app/touches.h"
 #include "platform/messages.h"
 
 #include <QLayout>
-#include <QShortcut>
 
 std::optional<Compteurs> compteursApresCorrection(const Commune& commune, int anomaliesPlan)
 {
@@ -44,16 +43,7 @@ frmCorrection::frmCorrection(Contexte& contexte, const QString& numeroCommune,
     // The window takes the size of its contents, so a long name is never cut.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
-    auto* aide = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    aide->setContext(Qt::WindowShortcut);
-    connect(aide, &QShortcut::activated, this,
-            [this] { AfficherAide(this, QStringLiteral("correction.htm")); });
-    auto* apropos = new QShortcut(QKeySequence(Qt::Key_F2), this);
-    apropos->setContext(Qt::WindowShortcut);
-    connect(apropos, &QShortcut::activated, this, [this] { frmApropos(this).exec(); });
-    auto* fermer = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    fermer->setContext(Qt::WindowShortcut);
-    connect(fermer, &QShortcut::activated, this, &QDialog::reject);
+    InstallerTouches(this, QStringLiteral("correction.htm"));
 
     m_plan = m_contexte.base.planParCle(m_numeroCommune + numeroPlan.trimmed());
     if (m_plan) {

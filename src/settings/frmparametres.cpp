@@ -1,9 +1,9 @@
 #include "settings/frmparametres.h"
 #include "ui_frmparametres.h"
 
-#include "about/frmapropos.h"
 #include "app/contexte.h"
 #include "app/partage.h"
+#include "app/touches.h"
 #include "platform/dlgcom.h"
 #include "platform/messages.h"
 #include "settings/fichierini.h"
@@ -15,7 +15,6 @@
 #include <QLayout>
 #include <QSaveFile>
 #include <QScreen>
-#include <QShortcut>
 
 const QString frmParametres::CheminPacificPropose =
     QStringLiteral("c:\\program files\\pacific\\base\\assemb.mdb");
@@ -91,15 +90,7 @@ frmParametres::frmParametres(Contexte& contexte, bool premiereUtilisation, QWidg
     }
     connect(ui->cmdCopier, &QPushButton::clicked, this, &frmParametres::cmdCopier_Click);
 
-    // The window takes these keys before its fields.
-    auto raccourci = [this](int touche, auto action) {
-        auto* r = new QShortcut(QKeySequence(touche), this);
-        r->setContext(Qt::WindowShortcut);
-        connect(r, &QShortcut::activated, this, action);
-    };
-    raccourci(Qt::Key_F1, [this] { AfficherAide(this, QStringLiteral("parametres.htm")); });
-    raccourci(Qt::Key_F2, [this] { afficherApropos(); });
-    raccourci(Qt::Key_Escape, [this] { reject(); });
+    InstallerTouches(this, QStringLiteral("parametres.htm"));
 
     if (premiereUtilisation)
         proposerParametres();
@@ -235,10 +226,6 @@ void frmParametres::Bouton_Click(int index)
     }
 }
 
-void frmParametres::afficherApropos()
-{
-    frmApropos(this).exec();
-}
 
 void frmParametres::refuser(QLineEdit* champ, const QString& texte)
 {

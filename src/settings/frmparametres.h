@@ -33,7 +33,6 @@ private slots:
     void cmdParcourir_Click(int index);
     void cmdCopier_Click();
     void Bouton_Click(int index);
-    void afficherApropos();
 
 private:
     void lireParametres();

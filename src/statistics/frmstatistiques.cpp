@@ -1,12 +1,11 @@
 #include "statistics/frmstatistiques.h"
 #include "ui_frmstatistiques.h"
 
-#include "about/frmapropos.h"
 #include "app/partage.h"
+#include "app/touches.h"
 #include "platform/messages.h"
 
 #include <QKeySequence>
-#include <QShortcut>
 
 frmStatistiques::frmStatistiques(QWidget* parent)
     : QDialog(parent)
@@ -33,16 +32,8 @@ frmStatistiques::frmStatistiques(QWidget* parent)
     for (int i = 0; i < Bouton.size(); ++i)
         connect(Bouton[i], &QPushButton::clicked, this, [this, i] { bouton(i); });
 
-    // Window keys, taken before the controls.
-    auto* aide = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    aide->setContext(Qt::WindowShortcut);
-    connect(aide, &QShortcut::activated, this, [this] { bouton(0); });
-    auto* apropos = new QShortcut(QKeySequence(Qt::Key_F2), this);
-    apropos->setContext(Qt::WindowShortcut);
-    connect(apropos, &QShortcut::activated, this, [this] { frmApropos(this).exec(); });
-    auto* quitter = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    quitter->setContext(Qt::WindowShortcut);
-    connect(quitter, &QShortcut::activated, this, [this] { bouton(1); });
+    InstallerTouches(
+        this, [this] { bouton(0); }, [this] { bouton(1); });
 
     // All fourteen data visible at once, whatever the font.
     QListWidget* liste = ui->lstDonnee;
