@@ -1,0 +1,679 @@
+// The road of one verification through the main window: start, anomalies, recording,
+// anomaly files, settings menu, and what the register and the correction change in it.
+
+#include "environnement.h"
+
+#include "app/frmfolio.h"
+#include "communes/frmcommunes.h"
+#include "platform/dlgcom.h"
+#include "platform/messages.h"
+#include "platform/saisie.h"
+#include "platform/shell.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using Mode = frmFolio::Mode;
+
+namespace {
+
+const QString Rennes = QStringLiteral("Rennes");
+
+struct Communes {
+    QString numero;
+    QString libelle;
+    Compteurs compteurs;
+};
+
+// A main window on its own database and INI file, with a checker and a date typed.
+struct Poste {
+    explicit Poste(const QList<Communes>& communes = {{QStringLiteral("35238"), Rennes, {12, 3, 2}}},
+                   const std::function<void(Environnement&, BaseDonnees&)>& preparer = {})
+    {
+        QList<QPair<QString, QString>> liste;
+        for (const Communes& c : communes)
+            liste.append({c.numero, c.libelle});
+        const QString fichier = env.creerBase(liste);
+        {
+            BaseDonnees base;
+            if (!base.ouvrir(fichier))
+                qFatal("%s", qPrintable(base.derniereErreur()));
+            for (const Communes& c : communes)
+                if (!base.ecrireCompteurs(c.numero, c.compteurs))
+                    qFatal("%s", qPrintable(base.derniereErreur()));
+            env.creerIni(fichier);
+            if (preparer)
+                preparer(env, base);
+        }
+        cDlgCom::activerModeTest(true);
+        cDlgCom::effacer();
+        BoiteSaisie::activerModeTest(true);
+        BoiteSaisie::effacer();
+        folio = std::make_unique<frmFolio>(contexte);
+        if (!folio->charger())
+            qFatal("loading failed");
+        folio->show();
+        folio->activateWindow();
+        if (!QTest::qWaitForWindowActive(folio.get()))
+            qWarning("the window is not active: focus checks will fail");
+        BoiteMessage::effacer();
+        champ("TXTDate")->setText(QStringLiteral("12/05/2003"));
+        champ("txtUtilisateur")->setText(QStringLiteral("D'Arc"));
+    }
+
+    template<typename T = QWidget>
+    T* controle(const QString& nom) const
+    {
+        T* c = folio->findChild<T*>(nom);
+        if (!c)
+            qFatal("no control %s", qPrintable(nom));
+        return c;
+    }
+    QLineEdit* champ(const QString& nom) const { return controle<QLineEdit>(nom); }
+    QPushButton* bouton(const QString& nom) const { return controle<QPushButton>(nom); }
+    QComboBox* communes() const { return controle<QComboBox>(QStringLiteral("cboCommunes")); }
+
+    // Picks the commune, types the plan and starts its verification.
+    void commencer(const QString& plan, const QString& commune = Rennes)
+    {
+        communes()->setCurrentIndex(communes()->findText(commune));
+        champ("txtFolio")->clear();
+        QTest::keyClicks(champ("txtFolio"), plan);
+        bouton("cmdValiderFolio")->click();
+    }
+    void creerAnomalie() const { bouton("cmdCreerAnomalie")->click(); }
+    void enregistrer(Reponse reponse = Reponse::Oui) const
+    {
+        BoiteMessage::ajouterReponse(reponse);
+        bouton("Bouton_0")->click();
+    }
+    Commune commune(const QString& numero = QStringLiteral("35238")) const
+    {
+        return contexte.base.communeParNumero(numero).value_or(Commune{});
+    }
+    QStringList numerosAnomalies() const
+    {
+        QStringList numeros;
+        for (const Anomalie& a : contexte.base.anomalies())
+            numeros << a.numero;
+        return numeros;
+    }
+
+    Environnement env;
+    mutable Contexte contexte;
+    std::unique_ptr<frmFolio> folio;
+};
+
+QString question(const QString& plan, int anomalies)
+{
+    return QStringLiteral("Numéro du plan: ") + plan + QStringLiteral("\nNombre d'anomalies: ") +
+           QString::number(anomalies) +
+           QStringLiteral("\n\nÊtes-vous sûr(e) de la vérification du plan selectionné ?");
+}
+
+} // namespace
+
+class TestVerificationRoute : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void routeDUneVerification()
+    {
+        Poste p;
+        p.commencer(QStringLiteral("ab1234"));
+        QCOMPARE(p.folio->mode(), Mode::Verification);
+        QVERIFY(BoiteMessage::messages().isEmpty());
+        QCOMPARE(p.champ("txtAnomalie")->text(), QStringLiteral("00012"));
+        QCOMPARE(p.champ("txtNumeroFolio")->text(), QStringLiteral("35238AB1234"));
+        QCOMPARE(p.controle<QLabel>(QStringLiteral("lblFolio"))->text(),
+                 QStringLiteral("Folio: 35238AB1234"));
+        QCOMPARE(QApplication::focusWidget(), p.bouton("cmdCreerAnomalie"));
+
+        // Each anomaly is stored at once; the commune's counters wait for the recording.
+        p.creerAnomalie();
+        QCOMPARE(p.champ("txtAnomalie")->text(), QStringLiteral("00013"));
+        QCOMPARE(p.folio->mode(), Mode::VerificationAnomalie);
+        QCOMPARE(QApplication::focusWidget(), p.bouton("cmdOuvrir"));
+        p.creerAnomalie();
+        QCOMPARE(p.champ("txtAnomalie")->text(), QStringLiteral("00014"));
+        QCOMPARE(p.numerosAnomalies(),
+                 (QStringList{QStringLiteral("35238-00013"), QStringLiteral("35238-00014")}));
+        const Anomalie premiere = p.contexte.base.anomalies().constFirst();
+        QCOMPARE(premiere.commune, Rennes);
+        QCOMPARE(premiere.plan, QStringLiteral("35238AB1234"));
+        QCOMPARE(premiere.date, QDate(2003, 5, 12));
+        QCOMPARE(premiere.verificateur, QStringLiteral("D'Arc"));
+        QCOMPARE(premiere.insee, QStringLiteral("35238"));
+        QCOMPARE(p.commune().anomalies, qint16(12));
+        QVERIFY(BoiteMessage::messages().isEmpty());
+
+        // "No" leaves the verification going on.
+        p.enregistrer(Reponse::Non);
+        QCOMPARE(p.folio->mode(), Mode::VerificationAnomalie);
+        QVERIFY(!p.contexte.base.planExiste(QStringLiteral("35238AB1234")));
+
+        p.enregistrer();
+        QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Question);
+        QCOMPARE(BoiteMessage::dernier().texte, question(QStringLiteral("35238AB1234"), 2));
+        const Plan plan = p.contexte.base.planParCle(QStringLiteral("35238AB1234")).value();
+        QCOMPARE(plan.anomalies, qint16(2));
+        QCOMPARE(plan.commune, QStringLiteral("35238"));
+        QCOMPARE(plan.verificateur, QStringLiteral("D'Arc"));
+        QCOMPARE(plan.date, QDate(2003, 5, 12));
+        Commune c = p.commune();
+        QCOMPARE(c.anomalies, qint16(14));
+        QCOMPARE(c.nombreFolios, qint16(4));
+        QCOMPARE(c.foliosAnomalies, 3);
+        QCOMPARE(p.folio->mode(), Mode::SelectionPlan);
+        QVERIFY(p.champ("txtFolio")->text().isEmpty());
+        QCOMPARE(p.communes()->currentText(), Rennes);
+        QCOMPARE(p.champ("txtUtilisateur")->text(), QStringLiteral("D'Arc"));
+        QCOMPARE(QApplication::focusWidget(), p.champ("txtFolio"));
+
+        // The next plan of the commune, without anomaly, counts only as a plan.
+        BoiteMessage::effacer();
+        p.commencer(QStringLiteral("AB1235"));
+        QCOMPARE(p.champ("txtAnomalie")->text(), QStringLiteral("00014"));
+        p.enregistrer();
+        QCOMPARE(BoiteMessage::dernier().texte, question(QStringLiteral("35238AB1235"), 0));
+        c = p.commune();
+        QCOMPARE(c.anomalies, qint16(14));
+        QCOMPARE(c.nombreFolios, qint16(5));
+        QCOMPARE(c.foliosAnomalies, 3);
+        QCOMPARE(p.contexte.base.planParCle(QStringLiteral("35238AB1235"))->anomalies, qint16(0));
+    }
+
+    void controlesDuDebut_data()
+    {
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("insee");
+        QTest::addColumn<QString>("plan");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("champ");
+        const QString longueur = QStringLiteral(
+            "Veuillez saisir une date de vérification sur 10 caractères au format JJ/MM/AAAA.");
+        QTest::newRow("date vide") << "" << "" << "AB1234" << longueur << "TXTDate";
+        QTest::newRow("31 février") << "31/02/2003" << "" << "AB1234"
+                                    << "La date de vérification est incorrecte. (format requis: JJ/MM/AAAA)"
+                                    << "TXTDate";
+        QTest::newRow("courte") << "1/2/2003" << "" << "AB1234" << longueur << "TXTDate";
+        QTest::newRow("tirets") << "12-05-2003" << "" << "AB1234"
+                                << "Veuillez saisir une date de vérification au format JJ/MM/AAAA."
+                                << "TXTDate";
+        QTest::newRow("commune inconnue")
+            << "12/05/2003" << "35999" << "AB1234"
+            << "Le numéro de commune que vous avez saisi n'existe pas.\nSi il s'agit d'une nouvelle "
+               "commune, veuillez appuyez sur le bouton situé à droite de la liste des communes afin "
+               "de l'enregistrer."
+            << "txtInsee";
+        QTest::newRow("déjà vérifié") << "12/05/2003" << "" << "ab0001"
+                                      << "Le folio selectionné a déjà été vérifié." << "txtFolio";
+    }
+
+    void controlesDuDebut()
+    {
+        QFETCH(QString, date);
+        QFETCH(QString, insee);
+        QFETCH(QString, plan);
+        QFETCH(QString, message);
+        QFETCH(QString, champ);
+        Poste p({{QStringLiteral("35238"), Rennes, {}}}, [](Environnement&, BaseDonnees& base) {
+            Plan verifie{QStringLiteral("35238AB0001"), QDate(2003, 1, 2), QStringLiteral("35238"),
+                         QStringLiteral("Martin"), 0};
+            QVERIFY(base.enregistrerPlan(verifie, {0, 1, 0}));
+        });
+        p.communes()->setCurrentIndex(0);
+        QTest::keyClicks(p.champ("txtFolio"), plan);
+        if (!insee.isEmpty())
+            p.champ("txtInsee")->setText(insee);
+        // The date last: an empty one would keep the button disabled.
+        p.champ("TXTDate")->setText(date);
+        if (date.isEmpty())
+            QMetaObject::invokeMethod(p.folio.get(), "cmdValiderFolio_Click");
+        else
+            p.bouton("cmdValiderFolio")->click();
+        QCOMPARE(BoiteMessage::messages().size(), 1);
+        QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Information);
+        QCOMPARE(BoiteMessage::dernier().texte, message);
+        QCOMPARE(p.folio->mode(), Mode::SelectionPlan);
+        QCOMPARE(QApplication::focusWidget(), p.champ(champ));
+        QCOMPARE(p.champ(champ)->selectedText(), p.champ(champ)->text());
+    }
+
+    void dossierDisparuAuDebut()
+    {
+        Poste p({{QStringLiteral("35238"), Rennes, {}}}, [](Environnement& env, BaseDonnees&) {
+            env.ecrire(QStringLiteral("dossier_anomalies"), env.chemin(QStringLiteral("parti")));
+        });
+        p.commencer(QStringLiteral("AB1234"));
+        QCOMPARE(p.folio->mode(), Mode::Verification);
+        QCOMPARE(BoiteMessage::dernier().texte,
+                 QStringLiteral("Le dossier de stockage des fichiers d'anomalies n'est pas un dossier "
+                                "valide.\nVous ne pourrez pas ouvrir ou imprimer les fichiers "
+                                "d'anomùalies.\nPour redéfinir ce dossier, vous devez passer en mode de "
+                                "sélection de plan et afficher la fenêtre des paramètres."));
+        QVERIFY(p.champ("txtDossier")->text().isEmpty());
+        QVERIFY(p.contexte.config.dossierAnomalies.isEmpty());
+        QCOMPARE(QApplication::focusWidget(), p.bouton("cmdCreerAnomalie"));
+
+        // Abandoned: nothing stored, back to the selection with the plan emptied.
+        p.bouton("cmdAutreFolio")->click();
+        QCOMPARE(p.folio->mode(), Mode::SelectionPlan);
+        QVERIFY(p.champ("txtFolio")->text().isEmpty());
+        QVERIFY(p.contexte.base.plans().isEmpty());
+        QCOMPARE(p.commune().nombreFolios, qint16(0));
+    }
+
+    void repriseApresAnomaliesNonEnregistrees()
+    {
+        // A verification stopped after its first anomaly left row 00013, counter still 12.
+        Poste p({{QStringLiteral("35238"), Rennes, {12, 3, 2}}}, [](Environnement&, BaseDonnees& base) {
+            QVERIFY(base.insererAnomalie({QStringLiteral("35238-00013"), Rennes,
+                                          QStringLiteral("35238AB1234"), QDate(2003, 5, 12),
+                                          QStringLiteral("Martin"), QStringLiteral("35238")}));
+        });
+        p.commencer(QStringLiteral("AB1234"));
+        QCOMPARE(p.champ("txtAnomalie")->text(), QStringLiteral("00012"));
+        p.creerAnomalie();
+        QVERIFY(BoiteMessage::messages().isEmpty());
+        QCOMPARE(p.champ("txtAnomalie")->text(), QStringLiteral("00014"));
+        QCOMPARE(p.numerosAnomalies(),
+                 (QStringList{QStringLiteral("35238-00013"), QStringLiteral("35238-00014")}));
+        p.enregistrer();
+        QCOMPARE(p.commune().anomalies, qint16(14));
+    }
+
+    void insertionRefusee()
+    {
+        // The number 35238-00013 is taken by a row filed under another commune number.
+        Poste p({{QStringLiteral("35238"), Rennes, {12, 3, 2}}}, [](Environnement&, BaseDonnees& base) {
+            QVERIFY(base.insererAnomalie({QStringLiteral("35238-00013"), QStringLiteral("Autre"),
+                                          QStringLiteral("99999X"), QDate(2003, 5, 12),
+                                          QStringLiteral("Martin"), QStringLiteral("99999")}));
+        });
+        p.commencer(QStringLiteral("AB1234"));
+        p.creerAnomalie();
+        QCOMPARE(BoiteMessage::messages().size(), 1);
+        QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Critique);
+        QCOMPARE(BoiteMessage::dernier().texte, p.contexte.base.derniereErreur());
+        QVERIFY(!BoiteMessage::dernier().texte.isEmpty());
+        QCOMPARE(p.champ("txtAnomalie")->text(), QStringLiteral("00012"));
+        QCOMPARE(p.folio->mode(), Mode::Verification);
+        QVERIFY(p.bouton("cmdAutreFolio")->isEnabled());
+        // Recording now stores a plan without anomaly and the counters unchanged.
+        p.enregistrer();
+        QCOMPARE(BoiteMessage::dernier().texte, question(QStringLiteral("35238AB1234"), 0));
+        QCOMPARE(p.commune().anomalies, qint16(12));
+        QCOMPARE(p.commune().foliosAnomalies, 2);
+    }
+
+    void limiteDesCompteurs()
+    {
+        Poste p({{QStringLiteral("35238"), Rennes, {32767, 32767, 2}}});
+        p.commencer(QStringLiteral("AB1234"));
+        p.creerAnomalie();
+        QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Information);
+        QVERIFY(BoiteMessage::dernier().texte.contains(QStringLiteral("32767")));
+        QVERIFY(p.contexte.base.anomalies().isEmpty());
+        QCOMPARE(p.folio->mode(), Mode::Verification);
+
+        // 32768 plans cannot be stored: the failure is shown and the plan stays on screen.
+        BoiteMessage::effacer();
+        p.enregistrer();
+        QCOMPARE(BoiteMessage::messages().size(), 2);
+        QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Critique);
+        QVERIFY(!BoiteMessage::dernier().texte.isEmpty());
+        QCOMPARE(p.folio->mode(), Mode::Verification);
+        QVERIFY(p.contexte.base.plans().isEmpty());
+        QCOMPARE(p.commune().nombreFolios, qint16(32767));
+        QCOMPARE(p.champ("txtFolio")->text(), QStringLiteral("AB1234"));
+    }
+
+    void enregistrementControle()
+    {
+        Poste p;
+        p.commencer(QStringLiteral("AB1234"));
+        // A date spoilt behind the disabled field is refused before the question.
+        p.champ("TXTDate")->setText(QStringLiteral("12.05.2003"));
+        p.bouton("Bouton_0")->click();
+        QCOMPARE(BoiteMessage::messages().size(), 1);
+        QCOMPARE(BoiteMessage::dernier().texte,
+                 QStringLiteral("Saisissez une date valide au format: JJ/MM/AAAA"));
+        QCOMPARE(p.folio->mode(), Mode::Verification);
+        QVERIFY(p.contexte.base.plans().isEmpty());
+    }
+
+    void fichiersDAnomalies_data()
+    {
+        QTest::addColumn<bool>("ouvrir");
+        QTest::addColumn<QString>("cas");
+        QTest::addColumn<int>("resultat");
+        QTest::addColumn<int>("icone");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("imprimerActif");
+        QTest::addColumn<QString>("focus");
+        const int reussi = int(ResultatShell::Reussi);
+        const int aucune = int(ResultatShell::AucuneApplication);
+        const int info = int(IconeMessage::Information);
+        const QString sansDossier = QStringLiteral(
+            "Le dossier de stockage des fichiers d'anomalies n'est pas défini.\nVous ne pouvez le "
+            "définir qu'en mode de sélection de plan en affichant la fenêtre des paramètres.");
+        const QString invalide = QStringLiteral(
+            "Le dossier de stockage des fichiers d'anomalies n'est pas un dossier valide.\nVous "
+            "pouvez le redéfinir en affichant la fenêtre des paramètres en mode de sélection de plan.");
+        // {dossier} stands for the anomalies folder, with its separator.
+        QTest::newRow("ouvrir, pas de dossier") << true << "sans dossier" << reussi << info
+                                               << sansDossier << true << "";
+        QTest::newRow("ouvrir, pas d'extension")
+            << true << "sans extension" << reussi << info
+            << "L'extension pour ouvrir les fichiers d'anomalies n'a pas été définie.\nVous ne pouvez "
+               "la définir qu'en mode de sélection de plan en affichant la fenêtre des paramètres."
+            << true << "";
+        QTest::newRow("imprimer, pas d'extension")
+            << false << "sans extension" << reussi << info
+            << "L'extension pour imprimer les fichiers d'anomalies n'a pas été définie.\nVous ne "
+               "pouvez la définir qu'en mode de sélection de plan en affichant la fenêtre des "
+               "paramètres."
+            << true << "";
+        QTest::newRow("ouvrir, dossier disparu") << true << "dossier disparu" << reussi << info
+                                                 << invalide << true << "";
+        QTest::newRow("imprimer, fichier absent")
+            << false << "fichier absent" << reussi << int(IconeMessage::Exclamation)
+            << "Le fichier [{dossier}35238-00012.pdf]\nn'existe pas !" << true << "";
+        QTest::newRow("ouvrir, aucune application")
+            << true << "" << aucune << info
+            << "Aucune application associée avec le type de fichier [pdf]." << false << "";
+        QTest::newRow("imprimer, aucune application")
+            << false << "" << aucune << info
+            << "Aucune application associée avec le type de fichier [pdf]." << true << "";
+        QTest::newRow("ouvrir") << true << "" << reussi << info
+                                << "OUVERTURE DU FICHIER D'ANOMALIE\n\nLe fichier [{dossier}35238-00012.PDF]\na "
+                                   "été envoyé à l'application associée."
+                                << true << "cmdImprimer";
+        QTest::newRow("ouvrir, dossier avec séparateur")
+            << true << "séparateur" << reussi << info
+            << "OUVERTURE DU FICHIER D'ANOMALIE\n\nLe fichier [{dossier}35238-00012.PDF]\na été envoyé à "
+               "l'application associée."
+            << true << "cmdImprimer";
+        QTest::newRow("imprimer") << false << "" << reussi << info
+                                  << "IMPRESSION DU FICHIER D'ANOMALIE\n\nLe fichier [{dossier}35238-00012.PDF]"
+                                     "\na été envoyé à l'application associée."
+                                  << true << "cmdCreerAnomalie";
+    }
+
+    void fichiersDAnomalies()
+    {
+        QFETCH(bool, ouvrir);
+        QFETCH(QString, cas);
+        QFETCH(int, resultat);
+        QFETCH(int, icone);
+        QFETCH(QString, message);
+        QFETCH(bool, imprimerActif);
+        QFETCH(QString, focus);
+        Poste p;
+        QDir racine(p.env.dossier.path());
+        QVERIFY(racine.mkdir(QStringLiteral("Anomalies")));
+        const QString dossier = racine.filePath(QStringLiteral("Anomalies"));
+        // The file of the commune's last anomaly, its extension in capitals.
+        if (cas != QLatin1String("fichier absent")) {
+            QFile fichier(dossier + QStringLiteral("/35238-00012.PDF"));
+            QVERIFY(fichier.open(QIODevice::WriteOnly));
+        }
+        if (cas != QLatin1String("sans dossier"))
+            p.env.ecrire(QStringLiteral("dossier_anomalies"),
+                         cas == QLatin1String("séparateur") ? dossier + QLatin1Char('/') : dossier);
+        p.env.ecrire(QStringLiteral("ouvrir"), QStringLiteral("pdf"));
+        p.env.ecrire(QStringLiteral("imprimer"), QStringLiteral("pdf"));
+        p.commencer(QStringLiteral("AB1234"));
+        QCOMPARE(p.folio->mode(), Mode::Verification);
+        // Read again from the file at each use.
+        if (cas == QLatin1String("sans extension"))
+            p.env.ecrire(ouvrir ? QStringLiteral("ouvrir") : QStringLiteral("imprimer"), QString());
+        if (cas == QLatin1String("dossier disparu"))
+            QVERIFY(QDir(dossier).removeRecursively());
+        BoiteMessage::effacer();
+        Shell::effacer();
+        Shell::ajouterResultat(ResultatShell(resultat));
+        p.bouton(ouvrir ? QStringLiteral("cmdOuvrir") : QStringLiteral("cmdImprimer"))->click();
+
+        QCOMPARE(BoiteMessage::messages().size(), 1);
+        QCOMPARE(int(BoiteMessage::dernier().icone), icone);
+        QCOMPARE(BoiteMessage::dernier().texte,
+                 QString(message).replace(QStringLiteral("{dossier}"),
+                                          QDir::toNativeSeparators(dossier + QLatin1Char('/'))));
+        const bool envoye = message.contains(QLatin1String("application"));
+        QCOMPARE(Shell::appels().size(), envoye ? 1 : 0);
+        if (envoye) {
+            QCOMPARE(Shell::appels().first().verbe, ouvrir ? VerbeShell::Ouvrir : VerbeShell::Imprimer);
+            QCOMPARE(QFileInfo(Shell::appels().first().cible).canonicalFilePath(),
+                     QFileInfo(dossier + QStringLiteral("/35238-00012.PDF")).canonicalFilePath());
+        }
+        QCOMPARE(p.bouton("cmdImprimer")->isEnabled(), imprimerActif);
+        if (!focus.isEmpty())
+            QCOMPARE(QApplication::focusWidget(), p.bouton(focus));
+        QCOMPARE(p.folio->mode(), Mode::Verification);
+
+        // Once nothing can open the files, printing stays off for good.
+        if (!imprimerActif) {
+            p.bouton("cmdAutreFolio")->click();
+            p.commencer(QStringLiteral("AB1234"));
+            QVERIFY(!p.bouton("cmdImprimer")->isEnabled());
+        }
+    }
+
+    void numeroAffichePasAPas()
+    {
+        Poste p;
+        p.commencer(QStringLiteral("AB1234"));
+        p.bouton("cmdPlusMoins_1")->click();
+        QCOMPARE(p.champ("txtAnomalie")->text(), QStringLiteral("00013"));
+        p.bouton("cmdPlusMoins_0")->click();
+        p.bouton("cmdPlusMoins_0")->click();
+        QCOMPARE(p.champ("txtAnomalie")->text(), QStringLiteral("00011"));
+        // The steps move only the number shown: numbering follows the commune.
+        p.creerAnomalie();
+        QCOMPARE(p.champ("txtAnomalie")->text(), QStringLiteral("00013"));
+        QCOMPARE(p.numerosAnomalies(), QStringList{QStringLiteral("35238-00013")});
+    }
+
+    void menuDesParametres()
+    {
+        Poste p;
+        QDir racine(p.env.dossier.path());
+        QVERIFY(racine.mkdir(QStringLiteral("Anomalies")));
+        QVERIFY(racine.mkdir(QStringLiteral("Pacific")));
+        const QString anomalies = racine.filePath(QStringLiteral("Anomalies"));
+        const QString pacific = racine.filePath(QStringLiteral("Pacific"));
+        auto entree = [&](int i) {
+            return p.folio->findChild<QAction*>(QStringLiteral("mnuDeParametres_%1").arg(i));
+        };
+
+        // The folder as chosen, letter case kept; a cancel changes nothing.
+        cDlgCom::ajouterReponse(anomalies);
+        entree(0)->trigger();
+        QCOMPARE(cDlgCom::derniereDemande().titre,
+                 QStringLiteral("Selectionnez le dossier dans lequel sont stockées les fichiers "
+                                "d'anomalies:"));
+        QCOMPARE(p.champ("txtDossier")->text(), anomalies);
+        QCOMPARE(p.contexte.config.dossierAnomalies, anomalies);
+        QCOMPARE(p.env.lire(QStringLiteral("dossier_anomalies")), anomalies);
+        p.bouton("cmdDossier")->click();
+        QCOMPARE(cDlgCom::nombreDemandes(), 2);
+        QCOMPARE(p.env.lire(QStringLiteral("dossier_anomalies")), anomalies);
+
+        // Extensions: cleaned, lower case in the file.
+        BoiteSaisie::ajouterReponse(QStringLiteral(" .PDF "));
+        entree(1)->trigger();
+        QCOMPARE(BoiteSaisie::derniereInvite(),
+                 QStringLiteral("Saisissez l'extension, sans point, des fichiers d'anomalies à ouvrir "
+                                "ou convertir (ex: pdf)."));
+        QCOMPARE(BoiteSaisie::dernierTitre(), QStringLiteral("PLANORAMA"));
+        QCOMPARE(p.env.lire(QStringLiteral("ouvrir")), QStringLiteral("pdf"));
+        QCOMPARE(p.contexte.config.extensionOuvrir, QStringLiteral("PDF"));
+        BoiteSaisie::ajouterReponse(QStringLiteral("Doc"));
+        entree(2)->trigger();
+        QCOMPARE(BoiteSaisie::derniereInvite(),
+                 QStringLiteral("Saisissez l'extension, sans point, des fichiers d'anomalies à "
+                                "imprimer (ex: pdf)."));
+        QCOMPARE(p.env.lire(QStringLiteral("imprimer")), QStringLiteral("doc"));
+        BoiteSaisie::ajouterReponse(QStringLiteral("txt"), false);
+        entree(2)->trigger();
+        BoiteSaisie::ajouterReponse(QStringLiteral(" . "));
+        entree(2)->trigger();
+        QCOMPARE(p.env.lire(QStringLiteral("imprimer")), QStringLiteral("doc"));
+        QCOMPARE(p.contexte.config.extensionImprimer, QStringLiteral("Doc"));
+
+        // Pacific: the folder must hold assemb.mdb.
+        cDlgCom::ajouterReponse(pacific);
+        entree(4)->trigger();
+        QCOMPARE(BoiteMessage::dernier().texte,
+                 QStringLiteral("Le fichier <assemb.mdb> ne se trouve pas dans le dossier sélectionné."));
+        QVERIFY(p.contexte.config.cheminPacific.isEmpty());
+        QFile base(pacific + QStringLiteral("/assemb.mdb"));
+        QVERIFY(base.open(QIODevice::WriteOnly));
+        base.close();
+        BoiteMessage::effacer();
+        cDlgCom::ajouterReponse(pacific + QLatin1Char('/'));
+        entree(4)->trigger();
+        QVERIFY(BoiteMessage::messages().isEmpty());
+        QCOMPARE(QFileInfo(p.contexte.config.cheminPacific).canonicalFilePath(),
+                 QFileInfo(base).canonicalFilePath());
+        QCOMPARE(p.env.lire(QStringLiteral("bdd_pacific")), p.contexte.config.cheminPacific);
+    }
+
+    void nomsParticuliers()
+    {
+        // The decoy comes first and would match the others' names and keys read as patterns.
+        Poste p({{QStringLiteral("94001"), QStringLiteral("SaintXJean-ab"), {}},
+                 {QStringLiteral("94038"), QStringLiteral("L'Haÿ-les-Roses"), {}},
+                 {QStringLiteral("94039"), QStringLiteral("Saint_Jean%"), {}}},
+                [](Environnement&, BaseDonnees& base) {
+                    QVERIFY(base.enregistrerPlan({QStringLiteral("94039ABXY12"), QDate(2003, 1, 2),
+                                                  QStringLiteral("94039"), QStringLiteral("M"), 0},
+                                                 {0, 1, 0}));
+                });
+        p.communes()->setCurrentIndex(p.communes()->findText(QStringLiteral("Saint_Jean%")));
+        QCOMPARE(p.champ("txtInsee")->text(), QStringLiteral("94039"));
+        p.commencer(QStringLiteral("AB%_12"), QStringLiteral("Saint_Jean%"));
+        QCOMPARE(p.folio->mode(), Mode::Verification);
+        p.enregistrer();
+        QVERIFY(p.contexte.base.planExiste(QStringLiteral("94039AB%_12")));
+
+        p.commencer(QStringLiteral("AB1234"), QStringLiteral("L'Haÿ-les-Roses"));
+        p.creerAnomalie();
+        const Anomalie a = p.contexte.base.anomalies().value(0);
+        QCOMPARE(a.numero, QStringLiteral("94038-00001"));
+        QCOMPARE(a.commune, QStringLiteral("L'Haÿ-les-Roses"));
+        QCOMPARE(a.verificateur, QStringLiteral("D'Arc"));
+    }
+
+    void registreDesCommunes()
+    {
+        Poste p({{QStringLiteral("35238"), Rennes, {}}, {QStringLiteral("35001"), QStringLiteral("Acigné"), {}}});
+        p.communes()->setCurrentIndex(p.communes()->findText(Rennes));
+        p.env.action = [&](QDialog& fenetre) {
+            auto* registre = qobject_cast<frmCommunes*>(&fenetre);
+            QVERIFY(registre);
+            // Each change shows at once, while the register is still open. The register
+            // signals once the database holds the change.
+            QVERIFY(p.contexte.base.ajouterCommune(QStringLiteral("35002"), QStringLiteral("Amanlis")));
+            emit registre->communeAjoutee(QStringLiteral("35002"), QStringLiteral("Amanlis"));
+            QCOMPARE(p.communes()->count(), 3);
+            QCOMPARE(p.communes()->itemText(2), QStringLiteral("Amanlis"));
+            emit registre->communeAjoutee(QStringLiteral("35003"), QStringLiteral("  "));
+            QCOMPARE(p.communes()->count(), 3);
+            emit registre->communeSupprimee(QStringLiteral("35001"), QStringLiteral("ACIGNÉ"));
+            QCOMPARE(p.communes()->count(), 2);
+            QCOMPARE(p.communes()->currentText(), Rennes);
+            emit registre->communeSupprimee(QStringLiteral("35238"), Rennes);
+            QCOMPARE(p.communes()->currentText(), QStringLiteral("Amanlis"));
+            QCOMPARE(p.champ("txtInsee")->text(), QStringLiteral("35002"));
+            emit registre->communeSupprimee(QStringLiteral("35002"), QStringLiteral("Amanlis"));
+        };
+        p.bouton("cmdGestionVilles")->click();
+        QCOMPARE(p.env.fenetresOuvertes, QStringList{QStringLiteral("frmCommunes")});
+        QCOMPARE(p.communes()->count(), 0);
+        QCOMPARE(p.communes()->currentIndex(), -1);
+        QVERIFY(p.champ("txtInsee")->text().isEmpty());
+        QVERIFY(!p.bouton("cmdValiderFolio")->isEnabled());
+        for (const char* nom : {"Bouton_2", "cmdComparaison", "cmdAnomalies"})
+            QVERIFY2(!p.bouton(QString::fromLatin1(nom))->isEnabled(), nom);
+
+        // A first commune brings the buttons back.
+        p.env.action = [](QDialog& fenetre) {
+            emit qobject_cast<frmCommunes*>(&fenetre)->communeAjoutee(QStringLiteral("35238"), Rennes);
+        };
+        p.bouton("cmdGestionVilles")->click();
+        for (const char* nom : {"Bouton_2", "cmdComparaison", "cmdAnomalies"})
+            QVERIFY2(p.bouton(QString::fromLatin1(nom))->isEnabled(), nom);
+    }
+
+    void correction()
+    {
+        Poste p;
+        p.commencer(QStringLiteral("AB1234"));
+        p.creerAnomalie();
+        p.enregistrer();
+        BoiteMessage::effacer();
+
+        // A plan never verified: the main window's message, no window.
+        QTest::keyClicks(p.champ("txtFolio"), QStringLiteral("AB9999"));
+        p.bouton("cmdCorrigerFolio")->click();
+        QCOMPARE(BoiteMessage::dernier().texte,
+                 QStringLiteral("Le folio que vous désirez corriger, soit n'existe pas\nou bien n'a "
+                                "pas encore été vérifié."));
+        QVERIFY(p.env.fenetresOuvertes.isEmpty());
+
+        p.champ("txtFolio")->setText(QStringLiteral("AB1234"));
+        p.env.action = [](QDialog& fenetre) {
+            BoiteMessage::ajouterReponse(Reponse::Oui);
+            fenetre.findChild<QPushButton*>(QStringLiteral("cmdCorriger"))->click();
+        };
+        p.bouton("cmdCorrigerFolio")->click();
+        QCOMPARE(p.env.fenetresOuvertes, QStringList{QStringLiteral("frmCorrection")});
+        QVERIFY(!p.contexte.base.planExiste(QStringLiteral("35238AB1234")));
+        QVERIFY(p.contexte.base.anomalies().isEmpty());
+        QVERIFY(p.champ("txtFolio")->text().isEmpty());
+        for (const char* nom : {"Bouton_2", "cmdComparaison", "cmdAnomalies", "cmdGestionVilles",
+                                "cmdParametres"})
+            QVERIFY2(p.bouton(QString::fromLatin1(nom))->isEnabled(), nom);
+        QCOMPARE(QApplication::focusWidget(), p.champ("txtFolio"));
+
+        // The plan can be verified again, its anomalies numbered after the highest kept.
+        p.commencer(QStringLiteral("AB1234"));
+        QCOMPARE(p.folio->mode(), Mode::Verification);
+    }
+
+    // Pictures of the window in verification, for a look at any scale:
+    // PLANORAMA_CAPTURES=<folder> QT_SCALE_FACTOR=2 test_app captures
+    void captures()
+    {
+        const QString dossier = qEnvironmentVariable("PLANORAMA_CAPTURES");
+        if (dossier.isEmpty())
+            QSKIP("PLANORAMA_CAPTURES not set");
+        Poste p;
+        p.commencer(QStringLiteral("AB1234"));
+        p.creerAnomalie();
+        const QString echelle = qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1"));
+        QVERIFY(p.folio->grab().save(dossier + QStringLiteral("/verification-x") + echelle +
+                                     QStringLiteral(".png")));
+        p.enregistrer();
+        QVERIFY(p.folio->grab().save(dossier + QStringLiteral("/selection-x") + echelle +
+                                     QStringLiteral(".png")));
+    }
+};
+
+QObject* creerTestVerificationRoute()
+{
+    return new TestVerificationRoute;
+}
+
+#include "verification_test.moc"
