@@ -659,13 +659,16 @@ private slots:
         const QString dossier = qEnvironmentVariable("PLANORAMA_CAPTURES");
         if (dossier.isEmpty())
             QSKIP("PLANORAMA_CAPTURES not set");
-        Poste p;
-        p.commencer(QStringLiteral("AB1234"));
+        // The longest key and a long name.
+        const QString nom = QStringLiteral("Saint-Barthélemy-de-Bussière-et-Montmorillon");
+        Poste p({{QStringLiteral("975010"), nom, {12, 0, 0}}});
+        p.commencer(QStringLiteral("ABM123456"), nom);
         p.creerAnomalie();
         const QString echelle = qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1"));
         QVERIFY(p.folio->grab().save(dossier + QStringLiteral("/verification-x") + echelle +
                                      QStringLiteral(".png")));
         p.enregistrer();
+        QTest::keyClicks(p.champ("txtFolio"), QStringLiteral("ABM123457"));
         QVERIFY(p.folio->grab().save(dossier + QStringLiteral("/selection-x") + echelle +
                                      QStringLiteral(".png")));
     }
