@@ -944,18 +944,14 @@ void frmFolio::communeSupprimee(const QString& libelle)
             index = i;
     if (index < 0)
         return;
-    const bool etaitChoisie = liste->currentIndex() == index;
     {
         const QSignalBlocker bloqueur(liste);
         liste->removeItem(index);
-        if (etaitChoisie)
-            liste->setCurrentIndex(liste->count() > 0 ? 0 : -1);
+        liste->setCurrentIndex(liste->count() > 0 ? 0 : -1);
     }
-    if (etaitChoisie) {
-        // As if the user had chosen: the number follows the name, or is emptied.
-        cboCommunes_Click();
-        appliquerRegleSelection();
-    }
+    // As if the user had chosen: the number follows the first name, or is emptied.
+    cboCommunes_Click();
+    appliquerRegleSelection();
 }
 
 void frmFolio::ouvrirComparaison() {}

@@ -590,9 +590,12 @@ private slots:
             QCOMPARE(p.communes()->itemText(2), QStringLiteral("Amanlis"));
             emit registre->communeAjoutee(QStringLiteral("35003"), QStringLiteral("  "));
             QCOMPARE(p.communes()->count(), 3);
+            // Whatever was chosen, the list goes back to its first name after a deletion.
+            p.communes()->setCurrentIndex(2);
             emit registre->communeSupprimee(QStringLiteral("35001"), QStringLiteral("ACIGNÉ"));
             QCOMPARE(p.communes()->count(), 2);
             QCOMPARE(p.communes()->currentText(), Rennes);
+            QCOMPARE(p.champ("txtInsee")->text(), QStringLiteral("35238"));
             emit registre->communeSupprimee(QStringLiteral("35238"), Rennes);
             QCOMPARE(p.communes()->currentText(), QStringLiteral("Amanlis"));
             QCOMPARE(p.champ("txtInsee")->text(), QStringLiteral("35002"));
