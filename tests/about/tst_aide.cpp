@@ -11,7 +11,7 @@
 namespace {
 QString dossierRessources()
 {
-    return QStringLiteral(PLANORAMA_FIXTURES "/../../resources/");
+    return QStringLiteral(PLANORAMA_RESOURCES "/");
 }
 } // namespace
 

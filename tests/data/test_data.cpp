@@ -44,7 +44,7 @@ bool executerSql(const QString& chemin, const QStringList& instructions)
     return ok;
 }
 
-const QString AccessFixture = QStringLiteral(PLANORAMA_SHARED_FIXTURES "/access/users.mdb");
+const QString AccessFixture = QStringLiteral(PLANORAMA_FIXTURES "/access/users.mdb");
 
 } // namespace
 
@@ -442,6 +442,7 @@ private slots:
     {
         QByteArray octets = contenu(AccessFixture);
         const int masqueAngela = 0x1bfd9, masqueZhang = 0x1bfb2;
+        QVERIFY(octets.size() > masqueAngela);
         QCOMPARE(quint8(octets.at(masqueAngela)), quint8(0x0f)); // married (bit 4) false
         QCOMPARE(quint8(octets.at(masqueZhang)), quint8(0x1f));
         octets[masqueAngela] = char(0x03); // UserSex and UserBirthday null

@@ -39,7 +39,7 @@ void TestFenetres::initTestCase()
 {
     QVERIFY(m_dossier.isValid());
     // The help pages as the build puts them beside the program.
-    DefinirCheminApplication(QStringLiteral(PLANORAMA_FIXTURES "/../../resources"));
+    DefinirCheminApplication(QStringLiteral(PLANORAMA_RESOURCES));
     BoiteMessage::activerModeTest(true);
     Shell::activerModeTest(true);
     const QString base = m_dossier.filePath(QStringLiteral("planorama.mdb"));
