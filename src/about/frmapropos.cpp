@@ -1,7 +1,7 @@
 #include "about/frmapropos.h"
 #include "ui_frmapropos.h"
 
-#include "about/infossysteme.h"
+#include "platform/infossysteme.h"
 #include "app/partage.h"
 #include "app/version.h"
 #include "platform/messages.h"

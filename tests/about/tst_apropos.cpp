@@ -1,5 +1,5 @@
 #include "about/frmapropos.h"
-#include "about/infossysteme.h"
+#include "platform/infossysteme.h"
 #include "app/partage.h"
 #include "platform/messages.h"
 #include "platform/shell.h"

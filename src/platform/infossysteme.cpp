@@ -1,4 +1,4 @@
-#include "about/infossysteme.h"
+#include "platform/infossysteme.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -30,9 +30,9 @@ QStringList programmesConnus()
 QString trouverProgramme()
 {
     const Reglages& r = reglages();
+    if (r.cheminsForces && r.chemins.isEmpty())
+        return QString();
     for (const QString& nom : programmesConnus()) {
-        if (r.cheminsForces && r.chemins.isEmpty())
-            return QString();
         const QString chemin = r.cheminsForces ? QStandardPaths::findExecutable(nom, r.chemins)
                                                : QStandardPaths::findExecutable(nom);
         if (!chemin.isEmpty())
