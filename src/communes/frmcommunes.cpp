@@ -242,7 +242,7 @@ void frmCommunes::valider()
         return;
     }
 
-    const QString numero = saisi.trimmed().toUpper();
+    const QString numero = saisi.trimmed();
     if (m_contexte.base.communeParNumero(numero).has_value()) {
         BoiteMessage::information(
             this,

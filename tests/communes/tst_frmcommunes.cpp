@@ -118,7 +118,7 @@ void TestFrmCommunes::valider_data()
     QTest::newRow("décimal") << "352.8" << "Rennes" << nonNumerique << insee << "";
     QTest::newRow("2C refusé") << "2C004" << "Nulle part" << nonNumerique << insee << "";
     QTest::newRow("2A accepté") << "2A004" << "Ajaccio" << "" << "" << "2A004";
-    QTest::newRow("2b accepté") << "2b033" << "Bastia" << "" << "" << "2B033";
+    QTest::newRow("2b accepté") << "2b033" << "Bastia" << "" << "" << "2b033";
     QTest::newRow("6 chiffres") << "971101" << "Les Abymes" << "" << "" << "971101";
     QTest::newRow("5 chiffres, nom avec blancs") << "35238" << " Rennes " << "" << "" << "35238";
 }
