@@ -270,7 +270,8 @@ bool frmParametres::enregistrer()
         (dossier.endsWith(QLatin1Char('/')) || dossier.endsWith(QLatin1Char('\\'))))
         dossier.chop(1);
     txtBDD[2]->setText(dossier);
-    if (!dossier.isEmpty() && !DossierExiste(dossier)) {
+    // A file is no folder of anomaly files, although the shared test accepts one.
+    if (!dossier.isEmpty() && !QFileInfo(dossier).isDir()) {
         refuser(txtBDD[2], QStringLiteral("Le chemin d'accès au dossier des fichiers d'anomalies "
                                           "du programme Pacific est incorrect.\n"
                                           "Ce dossier n'existe pas à cet emplacement. Veuillez "

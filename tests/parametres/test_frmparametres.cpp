@@ -201,6 +201,8 @@ void TestFrmParametres::refusEnregistrement_data()
         << "txtBDD_1";
     QTest::newRow("dossier absent") << Champs{base, pacific, "@ext/absent/", "pdf", "pdf"}
                                     << MessageDossierIncorrect << "txtBDD_2";
+    QTest::newRow("dossier est un fichier") << Champs{base, pacific, pacific, "pdf", "pdf"}
+                                            << MessageDossierIncorrect << "txtBDD_2";
 }
 
 void TestFrmParametres::refusEnregistrement()
