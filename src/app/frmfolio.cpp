@@ -195,6 +195,10 @@ bool frmFolio::eventFilter(QObject* objet, QEvent* evenement)
     switch (evenement->type()) {
     case QEvent::KeyPress: {
         const auto* touche = static_cast<QKeyEvent*>(evenement);
+        // An open menu is a window of its own: Escape there only closes the menu.
+        const auto* cible = qobject_cast<QWidget*>(objet);
+        if (cible && cible->window() != this)
+            break;
         if (touche->modifiers() == Qt::NoModifier || touche->modifiers() == Qt::KeypadModifier)
             if (toucheFenetre(touche->key()))
                 return true;

@@ -10,6 +10,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -255,6 +256,19 @@ private slots:
         QTest::keyClick(f.champ("TXTDate"), Qt::Key_Escape);
         QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Question);
         QVERIFY(f.folio->isVisible());
+    }
+
+    void toucheDansLeMenu()
+    {
+        // Escape in the open report menu closes the menu, not the program.
+        Fenetre f;
+        auto* menu = f.folio->findChild<QMenu*>(QStringLiteral("mnuRapport"));
+        QVERIFY(menu);
+        menu->popup(f.folio->mapToGlobal(QPoint(10, 10)));
+        QVERIFY(QTest::qWaitForWindowExposed(menu));
+        QTest::keyClick(menu, Qt::Key_Escape);
+        QVERIFY(BoiteMessage::messages().isEmpty());
+        QVERIFY(!menu->isVisible());
     }
 
     void boutonsDeFenetres()
