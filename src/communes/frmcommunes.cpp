@@ -274,6 +274,12 @@ void frmCommunes::supprimer()
     const QString numero = commune.numero.trimmed();
 
     if (m_contexte.base.communeAPlans(numero)) {
+        // A failed look-up also keeps the commune, but it must not be blamed on plans.
+        if (!m_contexte.base.derniereErreur().isEmpty()) {
+            BoiteMessage::critique(this, QStringLiteral("Impossible de supprimer la commune.\n") +
+                                             m_contexte.base.derniereErreur());
+            return;
+        }
         BoiteMessage::information(this, QStringLiteral("Impossible de supprimer la commune "
                                                        "selectionnée. Un ou plusieurs plans "
                                                        "existent sous cette commune."));

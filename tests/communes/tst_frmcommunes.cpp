@@ -24,6 +24,7 @@ private slots:
     void valider();
     void baseRefusantLAjout();
     void suppressionRefuseeSousPlan();
+    void suppressionBaseIllisible();
     void suppression_data();
     void suppression();
     void supprimerDevientPossibleApresPremierAjout();
@@ -217,6 +218,22 @@ void TestFrmCommunes::suppressionRefuseeSousPlan()
              QStringLiteral("Impossible de supprimer la commune selectionnée. Un ou plusieurs "
                             "plans existent sous cette commune."));
     QVERIFY(m_contexte->base.communeParNumero(QStringLiteral("35238")).has_value());
+    QCOMPARE(suppressions.size(), 0);
+}
+
+void TestFrmCommunes::suppressionBaseIllisible()
+{
+    // The plans cannot be looked up: the commune stays, and the reason given is the database's.
+    QVERIFY(m_contexte->base.ajouterCommune(QStringLiteral("35238"), QStringLiteral("Rennes")));
+    QSignalSpy suppressions(fenetre(), &frmCommunes::communeSupprimee);
+    m_contexte->base.fermer();
+    BoiteMessage::ajouterReponse(Reponse::Oui);
+    bouton(1)->click();
+    QCOMPARE(BoiteMessage::messages().size(), 1); // no confirmation asked
+    QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Critique);
+    QVERIFY(BoiteMessage::dernier().texte.startsWith(
+        QStringLiteral("Impossible de supprimer la commune.\n")));
+    QVERIFY(BoiteMessage::dernier().texte.endsWith(m_contexte->base.derniereErreur()));
     QCOMPARE(suppressions.size(), 0);
 }
 
