@@ -37,7 +37,9 @@ QIcon iconeAjouter()
 
 bool numeroCommuneValide(const QString& numero)
 {
-    static const QRegularExpression motif(QStringLiteral("^(?:[0-9]+|2[ABab][0-9]+)$"));
+    // Anchored on the whole text: "$" alone would let a pasted trailing line break through.
+    static const QRegularExpression motif(
+        QRegularExpression::anchoredPattern(QStringLiteral("[0-9]+|2[ABab][0-9]+")));
     return motif.match(numero).hasMatch();
 }
 

@@ -22,6 +22,7 @@ private slots:
 
     void valider_data();
     void valider();
+    void numeroColleAvecSautDeLigne();
     void baseRefusantLAjout();
     void suppressionRefuseeSousPlan();
     void suppressionBaseIllisible();
@@ -166,6 +167,23 @@ void TestFrmCommunes::valider()
     QCOMPARE(commune->numero, stocke);
     QCOMPARE(commune->libelle, libelle);
     QCOMPARE(fenetre()->nombreCommunes(), 2);
+}
+
+void TestFrmCommunes::numeroColleAvecSautDeLigne()
+{
+    // A pasted "3523" and its line break pass the length test; trimmed, it would be 4 characters.
+    QSignalSpy ajouts(fenetre(), &frmCommunes::communeAjoutee);
+    bouton(0)->click();
+    champ("txtInsee")->insert(QStringLiteral("3523\n"));
+    QCOMPARE(champ("txtInsee")->text().size(), 5);
+    QTest::keyClicks(champ("txtLibelle"), QStringLiteral("Rennes"));
+    bouton(2)->click();
+    QCOMPARE(BoiteMessage::dernier().texte,
+             QStringLiteral("Saisissez un numéro de commune (département + No insee) valide et "
+                            "numérique."));
+    QVERIFY(fenetre()->enAjout());
+    QCOMPARE(ajouts.size(), 0);
+    QVERIFY(m_contexte->base.communes().isEmpty());
 }
 
 void TestFrmCommunes::baseRefusantLAjout()
