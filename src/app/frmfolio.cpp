@@ -213,6 +213,14 @@ bool frmFolio::eventFilter(QObject* objet, QEvent* evenement)
             ui->lblAide->setText(aide.toString());
         break;
     }
+    case QEvent::EnabledChange:
+        // The menu bar leads where Bouton (2) and cmdParametres lead: closed with them, so
+        // that settings and reports stay out of reach during a verification.
+        if (objet == Bouton[2])
+            ui->mnuRapport->menuAction()->setEnabled(Bouton[2]->isEnabled());
+        else if (objet == ui->cmdParametres)
+            ui->mnuParametres->menuAction()->setEnabled(ui->cmdParametres->isEnabled());
+        break;
     default:
         break;
     }

@@ -223,6 +223,11 @@ private slots:
         QCOMPARE(f.controle("fraFolio")->isVisible(), selection);
         QCOMPARE(f.controle("fraAnomalie")->isVisible(), !selection);
         QCOMPARE(f.controle("fraFolio")->geometry(), f.controle("fraAnomalie")->geometry());
+        // The menu bar follows the buttons that lead to the same places.
+        QCOMPARE(f.folio->findChild<QMenu*>("mnuRapport")->menuAction()->isEnabled(),
+                 attendu.at(5) == QLatin1Char('1'));
+        QCOMPARE(f.folio->findChild<QMenu*>("mnuParametres")->menuAction()->isEnabled(),
+                 attendu.at(9) == QLatin1Char('1'));
     }
 
     void aidesAuSurvol()
