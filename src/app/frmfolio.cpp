@@ -944,7 +944,10 @@ void frmFolio::communeAjoutee(const QString& libelle)
     if (libelle.trimmed().isEmpty())
         return;
     const QSignalBlocker bloqueur(ui->cboCommunes);
+    const int choix = ui->cboCommunes->currentIndex();
     ui->cboCommunes->addItem(libelle);
+    // An empty list takes its first name as current; the user has chosen nothing yet.
+    ui->cboCommunes->setCurrentIndex(choix);
 }
 
 void frmFolio::communeSupprimee(const QString& libelle)

@@ -610,11 +610,13 @@ private slots:
         for (const char* nom : {"Bouton_2", "cmdComparaison", "cmdAnomalies"})
             QVERIFY2(!p.bouton(QString::fromLatin1(nom))->isEnabled(), nom);
 
-        // A first commune brings the buttons back.
+        // A first commune brings the buttons back; it is listed, not chosen.
         p.env.action = [](QDialog& fenetre) {
             emit qobject_cast<frmCommunes*>(&fenetre)->communeAjoutee(QStringLiteral("35238"), Rennes);
         };
         p.bouton("cmdGestionVilles")->click();
+        QCOMPARE(p.communes()->count(), 1);
+        QCOMPARE(p.communes()->currentIndex(), -1);
         for (const char* nom : {"Bouton_2", "cmdComparaison", "cmdAnomalies"})
             QVERIFY2(p.bouton(QString::fromLatin1(nom))->isEnabled(), nom);
     }
