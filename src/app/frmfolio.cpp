@@ -969,6 +969,8 @@ void frmFolio::communeSupprimee(const QString& libelle)
     appliquerRegleSelection();
 }
 
+// The comparison, anomaly files and report windows are not built yet; their buttons and
+// menu entries already make their checks and land here.
 void frmFolio::ouvrirComparaison() {}
 
 void frmFolio::ouvrirCommunes()
