@@ -40,8 +40,7 @@ bool Demarrage::lancer()
                            "première utilisation.\nLa fenêtre suivante va vous permettre de "
                            "renseigner ceux-ci."));
         m_contexte.config.cheminIni = CheminApplication() + QString::fromLatin1(Ini::NomFichier);
-        Ini::creerFichierDefaut(m_contexte.config.cheminIni, frmFolio::ecranTwips(),
-                                frmFolio::tailleTwips());
+        CreerFichierIniDefaut(m_contexte.config.cheminIni);
         frmParametres parametres(m_contexte, true, m_intro.get());
         Modal::executer(parametres);
     }

@@ -22,11 +22,9 @@
 #include <QDir>
 #include <QDate>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QAbstractItemView>
-#include <QScreen>
 
 // The pictures live in the static library: their resource must be registered by hand.
 static void initialiserRessources()
@@ -139,13 +137,7 @@ frmFolio::~frmFolio()
 
 QSize frmFolio::tailleTwips()
 {
-    return QSize(3690, 2610);
-}
-
-QSize frmFolio::ecranTwips()
-{
-    const QScreen* ecran = QGuiApplication::primaryScreen();
-    return ecran ? ecran->geometry().size() * 15 : QSize();
+    return TailleFenetrePrincipaleTwips();
 }
 
 void frmFolio::preparerAides()
@@ -281,7 +273,7 @@ bool frmFolio::charger()
     // 3: the configuration file, recreated when it has gone.
     config.cheminIni = CheminApplication() + QString::fromLatin1(Ini::NomFichier);
     if (!FichierExiste(config.cheminIni))
-        Ini::creerFichierDefaut(config.cheminIni, ecranTwips(), tailleTwips());
+        CreerFichierIniDefaut(config.cheminIni);
 
     // 4: last checker and position.
     ui->txtUtilisateur->setText(lireCle(QStringLiteral("utilisateur")));

@@ -36,9 +36,8 @@ public:
     // True when the commune list holds at least one name.
     bool listeRemplie() const;
 
-    // Designed size of the window and size of the screen, in twips.
+    // Designed size of the window, in twips.
     static QSize tailleTwips();
-    static QSize ecranTwips();
 
     static constexpr const char* TexteAide = "Pour l'aide, appuyez sur la touche F1...";
 

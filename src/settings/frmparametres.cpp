@@ -10,11 +10,9 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QKeySequence>
 #include <QLayout>
 #include <QSaveFile>
-#include <QScreen>
 
 const QString frmParametres::CheminPacificPropose =
     QStringLiteral("c:\\program files\\pacific\\base\\assemb.mdb");
@@ -26,8 +24,6 @@ namespace {
 const QString NomBase = QStringLiteral("planorama.mdb");
 const QString NomBasePacific = QStringLiteral("assemb.mdb");
 
-// Designed size of the main window, in twips, for the default INI file.
-constexpr QSize TailleFolioTwips(3690, 2610);
 
 QString avecSeparateur(QString dossier)
 {
@@ -282,11 +278,8 @@ bool frmParametres::enregistrer()
     const QString imprimer = ui->txtImprimer->text();
 
     Configuration& config = m_contexte.config;
-    if (!QFileInfo::exists(config.cheminIni)) {
-        const QScreen* ecran = screen() ? screen() : QGuiApplication::primaryScreen();
-        const QSize ecranTwips = ecran ? ecran->geometry().size() * 15 : QSize();
-        Ini::creerFichierDefaut(config.cheminIni, ecranTwips, TailleFolioTwips);
-    }
+    if (!QFileInfo::exists(config.cheminIni))
+        CreerFichierIniDefaut(config.cheminIni);
     const QString section = QString::fromLatin1(Ini::Section);
     Ini::ecrireCle(section, QStringLiteral("bdd"), base, config.cheminIni);
     config.cheminBase = base;
