@@ -2,8 +2,10 @@
 #include "ui_frmapropos.h"
 
 #include "platform/infossysteme.h"
-#include "app/partage.h"
-#include "app/version.h"
+#include "common/modal.h"
+#include "common/partage.h"
+#include "common/touches.h"
+#include "common/version.h"
 #include "platform/messages.h"
 #include "platform/shell.h"
 
@@ -176,4 +178,12 @@ void frmApropos::on_cmdSysInfo_clicked()
     if (!InfosSysteme::demarrer())
         BoiteMessage::information(
             this, QStringLiteral("Les informations système ne sont pas disponibles actuellement"));
+}
+
+void frmApropos::installer()
+{
+    DefinirFenetreApropos([](QWidget* parent) {
+        frmApropos apropos(parent);
+        Modal::executer(apropos);
+    });
 }

@@ -14,6 +14,8 @@ class frmApropos : public QDialog
     Q_OBJECT
 
 public:
+    // Makes F2 of every window open this window.
+    static void installer();
     explicit frmApropos(QWidget* parent = nullptr);
     ~frmApropos() override;
 

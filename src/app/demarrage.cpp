@@ -1,13 +1,14 @@
 #include "app/demarrage.h"
 
-#include "app/contexte.h"
+#include "common/contexte.h"
 #include "app/frmfolio.h"
 #include "app/frmintro.h"
-#include "app/modal.h"
-#include "app/partage.h"
+#include "common/modal.h"
+#include "common/partage.h"
 #include "platform/messages.h"
 #include "settings/fichierini.h"
 #include "settings/frmparametres.h"
+#include "settings/parametres.h"
 
 #include <QTimer>
 
@@ -40,7 +41,7 @@ bool Demarrage::lancer()
                            "première utilisation.\nLa fenêtre suivante va vous permettre de "
                            "renseigner ceux-ci."));
         m_contexte.config.cheminIni = CheminApplication() + QString::fromLatin1(Ini::NomFichier);
-        CreerFichierIniDefaut(m_contexte.config.cheminIni);
+        Parametres(m_contexte.config.cheminIni).creerDefaut();
         frmParametres parametres(m_contexte, true, m_intro.get());
         Modal::executer(parametres);
     }

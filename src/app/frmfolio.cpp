@@ -2,9 +2,10 @@
 #include "ui_frmfolio.h"
 
 #include "about/frmapropos.h"
-#include "app/contexte.h"
-#include "app/modal.h"
-#include "app/partage.h"
+#include "common/touches.h"
+#include "common/contexte.h"
+#include "common/modal.h"
+#include "common/partage.h"
 #include "app/verification.h"
 #include "communes/frmcommunes.h"
 #include "correction/frmcorrection.h"
@@ -15,6 +16,7 @@
 #include "platform/messages.h"
 #include "settings/fichierini.h"
 #include "settings/frmparametres.h"
+#include "settings/parametres.h"
 #include "statistics/frmstatistiques.h"
 
 #include <QCloseEvent>
@@ -57,6 +59,7 @@ frmFolio::frmFolio(Contexte& contexte, QWidget* parent)
 {
     initialiserRessources();
     ui->setupUi(this);
+    frmApropos::installer();
     // The window is drawn for a small dialog font: everything must fit 238 x 174 pixels.
     QFont police = font();
     police.setPointSizeF(7.5);
@@ -137,7 +140,7 @@ frmFolio::~frmFolio()
 
 QSize frmFolio::tailleTwips()
 {
-    return TailleFenetrePrincipaleTwips();
+    return Parametres::tailleFenetrePrincipaleTwips();
 }
 
 void frmFolio::preparerAides()
@@ -273,7 +276,7 @@ bool frmFolio::charger()
     // 3: the configuration file, recreated when it has gone.
     config.cheminIni = CheminApplication() + QString::fromLatin1(Ini::NomFichier);
     if (!FichierExiste(config.cheminIni))
-        CreerFichierIniDefaut(config.cheminIni);
+        Parametres(config.cheminIni).creerDefaut();
 
     // 4: last checker and position.
     ui->txtUtilisateur->setText(lireCle(QStringLiteral("utilisateur")));
@@ -1013,8 +1016,7 @@ void frmFolio::ouvrirParametres(bool premiereUtilisation)
 
 void frmFolio::ouvrirApropos()
 {
-    frmApropos fenetre(this);
-    Modal::executer(fenetre);
+    AfficherApropos(this);
 }
 
 void frmFolio::ecrireClesFin()

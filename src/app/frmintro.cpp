@@ -1,8 +1,8 @@
 #include "app/frmintro.h"
 #include "ui_frmintro.h"
 
-#include "app/partage.h"
-#include "app/version.h"
+#include "common/partage.h"
+#include "common/version.h"
 
 #include <QCloseEvent>
 #include <QTimer>

@@ -1,4 +1,4 @@
-#include "app/contexte.h"
+#include "common/contexte.h"
 #include "app/demarrage.h"
 #include "platform/traduction.h"
 

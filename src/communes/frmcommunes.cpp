@@ -1,9 +1,9 @@
 #include "communes/frmcommunes.h"
 #include "ui_frmcommunes.h"
 
-#include "app/contexte.h"
-#include "app/partage.h"
-#include "app/touches.h"
+#include "common/contexte.h"
+#include "common/partage.h"
+#include "common/touches.h"
 #include "platform/messages.h"
 
 #include <QKeyEvent>

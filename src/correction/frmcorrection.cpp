@@ -1,9 +1,9 @@
 #include "correction/frmcorrection.h"
 #include "ui_frmcorrection.h"
 
-#include "app/contexte.h"
-#include "app/partage.h"
-#include "app/touches.h"
+#include "common/contexte.h"
+#include "common/partage.h"
+#include "common/touches.h"
 #include "platform/messages.h"
 
 #include <QLayout>

@@ -259,13 +259,13 @@ QString lireCle(const QString& chemin, const QString& section, const QString& cl
     return {};
 }
 
-void ecrireCle(const QString& section, const QString& cle, const QString& valeur,
+bool ecrireCle(const QString& section, const QString& cle, const QString& valeur,
                const QString& chemin)
 {
     const QStringView nomSection = rogner(section);
     const QStringView nomCle = rogner(cle);
     if (nomSection.isEmpty() || nomCle.isEmpty())
-        return;
+        return false;
     // A value is one line: a line break in it would start another key.
     QString uneLigne = valeur;
     uneLigne.replace(u'\r', u' ').replace(u'\n', u' ');
@@ -274,16 +274,16 @@ void ecrireCle(const QString& section, const QString& cle, const QString& valeur
     const QFileInfo info(chemin);
     if (info.exists()) {
         if (!ecrivable(info))
-            return;
+            return false;
         QFile fichier(chemin);
         if (!fichier.open(QIODevice::ReadOnly))
-            return;
+            return false;
         const QByteArray octets = fichier.readAll();
         if (fichier.error() != QFileDevice::NoError)
-            return;
+            return false;
         texte = decoderFichier(octets);
     }
-    ecrireFichier(chemin, encoderFichier(avecCle(texte, nomSection, nomCle, uneLigne)));
+    return ecrireFichier(chemin, encoderFichier(avecCle(texte, nomSection, nomCle, uneLigne)));
 }
 
 QByteArray texteDefaut(const QDateTime& maintenant, const QSize& ecranTwips,

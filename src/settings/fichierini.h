@@ -33,8 +33,8 @@ QString lireCle(const QString& chemin, const QString& section, const QString& cl
 // creating the section (at the end of the file) and the file when missing; every other
 // line is kept byte for byte, line ends included (unless the encoding rule above changes
 // the file's encoding); new lines end with CRLF. A line break in the value becomes a
-// space. Failures (read-only file, missing folder) are silent.
-void ecrireCle(const QString& section, const QString& cle, const QString& valeur,
+// space. False when the file could not be read or written; the file is then unchanged.
+bool ecrireCle(const QString& section, const QString& cle, const QString& valeur,
                const QString& chemin);
 
 // Text of the default file for a screen and the main window's designed size, in twips.

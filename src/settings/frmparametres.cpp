@@ -1,9 +1,10 @@
 #include "settings/frmparametres.h"
+#include "settings/parametres.h"
 #include "ui_frmparametres.h"
 
-#include "app/contexte.h"
-#include "app/partage.h"
-#include "app/touches.h"
+#include "common/contexte.h"
+#include "common/partage.h"
+#include "common/touches.h"
 #include "platform/dlgcom.h"
 #include "platform/messages.h"
 #include "settings/fichierini.h"
@@ -279,7 +280,7 @@ bool frmParametres::enregistrer()
 
     Configuration& config = m_contexte.config;
     if (!QFileInfo::exists(config.cheminIni))
-        CreerFichierIniDefaut(config.cheminIni);
+        Parametres(config.cheminIni).creerDefaut();
     const QString section = QString::fromLatin1(Ini::Section);
     Ini::ecrireCle(section, QStringLiteral("bdd"), base, config.cheminIni);
     config.cheminBase = base;

@@ -1,8 +1,8 @@
 #include "statistics/frmstatistiques.h"
 #include "ui_frmstatistiques.h"
 
-#include "app/partage.h"
-#include "app/touches.h"
+#include "common/partage.h"
+#include "common/touches.h"
 #include "platform/messages.h"
 
 #include <QKeySequence>

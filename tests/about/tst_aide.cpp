@@ -1,4 +1,4 @@
-#include "app/partage.h"
+#include "common/partage.h"
 #include "platform/messages.h"
 #include "platform/shell.h"
 

@@ -1,6 +1,6 @@
 #include "about/frmapropos.h"
 #include "platform/infossysteme.h"
-#include "app/partage.h"
+#include "common/partage.h"
 #include "platform/messages.h"
 #include "platform/shell.h"
 

@@ -1,8 +1,8 @@
 #include "environnement.h"
 
 #include "app/frmfolio.h"
-#include "app/modal.h"
-#include "app/partage.h"
+#include "common/modal.h"
+#include "common/partage.h"
 #include "data/basedonnees.h"
 #include "platform/bureau.h"
 #include "platform/impression.h"

@@ -1,7 +1,7 @@
 #pragma once
 // A temporary application folder, INI file and database, with every desktop seam scripted.
 
-#include "app/contexte.h"
+#include "common/contexte.h"
 
 #include <QDialog>
 #include <QStringList>

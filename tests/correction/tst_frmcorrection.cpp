@@ -1,5 +1,5 @@
-#include "app/contexte.h"
-#include "app/partage.h"
+#include "common/contexte.h"
+#include "common/partage.h"
 #include "correction/frmcorrection.h"
 #include "platform/messages.h"
 

@@ -1,8 +1,9 @@
 // The keys every secondary window shares: F1 opens its own help page, F2 the About
 // window, Escape closes it.
-#include "app/contexte.h"
-#include "app/modal.h"
-#include "app/partage.h"
+#include "about/frmapropos.h"
+#include "common/contexte.h"
+#include "common/modal.h"
+#include "common/partage.h"
 #include "communes/frmcommunes.h"
 #include "correction/frmcorrection.h"
 #include "platform/messages.h"
@@ -41,6 +42,7 @@ void TestFenetres::initTestCase()
     // The help pages as the build puts them beside the program.
     DefinirCheminApplication(QStringLiteral(PLANORAMA_RESOURCES));
     BoiteMessage::activerModeTest(true);
+    frmApropos::installer();
     Shell::activerModeTest(true);
     const QString base = m_dossier.filePath(QStringLiteral("planorama.mdb"));
     QVERIFY(BaseDonnees::creer(base));

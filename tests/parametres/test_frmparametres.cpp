@@ -1,8 +1,8 @@
 // The settings window driven through its real widgets, on a temporary application
 // folder, INI file and database file.
 
-#include "app/contexte.h"
-#include "app/partage.h"
+#include "common/contexte.h"
+#include "common/partage.h"
 #include "platform/dlgcom.h"
 #include "platform/messages.h"
 #include "platform/shell.h"

@@ -1,8 +1,7 @@
-#include "app/touches.h"
+#include "common/touches.h"
 
-#include "about/frmapropos.h"
-#include "app/modal.h"
-#include "app/partage.h"
+#include "common/modal.h"
+#include "common/partage.h"
 
 #include <QDialog>
 #include <QShortcut>
@@ -26,8 +25,21 @@ void InstallerTouches(QDialog* fenetre, const QString& pageAide)
         [fenetre] { fenetre->reject(); });
 }
 
+namespace {
+std::function<void(QWidget*)>& fenetreApropos()
+{
+    static std::function<void(QWidget*)> ouvrir;
+    return ouvrir;
+}
+} // namespace
+
+void DefinirFenetreApropos(std::function<void(QWidget*)> ouvrir)
+{
+    fenetreApropos() = std::move(ouvrir);
+}
+
 void AfficherApropos(QWidget* parent)
 {
-    frmApropos apropos(parent);
-    Modal::executer(apropos);
+    if (fenetreApropos())
+        fenetreApropos()(parent);
 }

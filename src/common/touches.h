@@ -13,5 +13,7 @@ void InstallerTouches(QWidget* fenetre, std::function<void()> aide, std::functio
 class QDialog;
 void InstallerTouches(QDialog* fenetre, const QString& pageAide);
 
-// Shows the About window modally over `parent`.
+// Shows the About window modally over `parent`. The About window sits above this layer:
+// the start-up code hands over how to open it.
 void AfficherApropos(QWidget* parent);
+void DefinirFenetreApropos(std::function<void(QWidget*)> ouvrir);

@@ -1,4 +1,4 @@
-#include "app/modal.h"
+#include "common/modal.h"
 
 #include <QDialog>
 

@@ -1,9 +1,8 @@
-#include "app/partage.h"
+#include "common/partage.h"
 
 #include "platform/bureau.h"
 #include "platform/messages.h"
 #include "platform/shell.h"
-#include "settings/fichierini.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -84,16 +83,4 @@ void AfficherAide(QWidget* fenetre, const QString& fichier)
     if (Shell::ouvrir(chemin) == ResultatShell::AucuneApplication)
         BoiteMessage::information(
             fenetre, QStringLiteral("Aucune application associée avec ce type de fichier [HTM]."));
-}
-
-QSize TailleFenetrePrincipaleTwips()
-{
-    return QSize(3690, 2610);
-}
-
-bool CreerFichierIniDefaut(const QString& chemin)
-{
-    const QScreen* ecran = QGuiApplication::primaryScreen();
-    const QSize ecranTwips = ecran ? ecran->geometry().size() * 15 : QSize();
-    return Ini::creerFichierDefaut(chemin, ecranTwips, TailleFenetrePrincipaleTwips());
 }

@@ -18,9 +18,5 @@ void DefinirCheminApplication(const QString& dossier);
 bool FichierExiste(const QString& chemin);
 // True for an existing folder or file; false for the empty path.
 bool DossierExiste(const QString& chemin);
-// Designed size of the main window, in twips.
-QSize TailleFenetrePrincipaleTwips();
-// Writes the default INI file, which centres the main window on the primary screen.
-bool CreerFichierIniDefaut(const QString& chemin);
 // Opens the help page `fichier` of the application folder with the user's application.
 void AfficherAide(QWidget* fenetre, const QString& fichier);

@@ -1,0 +1,62 @@
+#include "settings/parametres.h"
+
+#include "common/contexte.h"
+#include "settings/fichierini.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+
+Parametres::Parametres(QString cheminIni)
+    : m_chemin(std::move(cheminIni))
+{
+}
+
+QString Parametres::lire(const char* cle) const
+{
+    return Ini::lireCle(m_chemin, QString::fromLatin1(Ini::Section), QString::fromLatin1(cle));
+}
+
+bool Parametres::ecrire(const char* cle, const QString& valeur)
+{
+    return Ini::ecrireCle(QString::fromLatin1(Ini::Section), QString::fromLatin1(cle), valeur,
+                          m_chemin);
+}
+
+bool Parametres::creerDefaut()
+{
+    const QScreen* ecran = QGuiApplication::primaryScreen();
+    const QSize ecranTwips = ecran ? ecran->geometry().size() * 15 : QSize();
+    return Ini::creerFichierDefaut(m_chemin, ecranTwips, tailleFenetrePrincipaleTwips());
+}
+
+bool Parametres::assurerFichier()
+{
+    if (QFileInfo(m_chemin).isFile())
+        return true;
+    return creerDefaut();
+}
+
+void Parametres::chargerConfiguration(Configuration& config) const
+{
+    config.cheminIni = m_chemin;
+    config.cheminBase = lire(Cle::Bdd);
+    config.cheminPacific = lire(Cle::BddPacific);
+    config.dossierAnomalies = lire(Cle::DossierAnomalies);
+    config.extensionOuvrir = lire(Cle::Ouvrir);
+    config.extensionImprimer = lire(Cle::Imprimer);
+}
+
+QSize Parametres::tailleFenetrePrincipaleTwips()
+{
+    return QSize(3690, 2610);
+}
+
+QString Parametres::cheminDansDossier(const QString& dossier)
+{
+    QString chemin = dossier;
+    if (!chemin.endsWith(QLatin1Char('/')))
+        chemin += QLatin1Char('/');
+    return chemin + QString::fromLatin1(Ini::NomFichier);
+}

@@ -1,0 +1,54 @@
+#pragma once
+// The settings of the program: the INI file's key names, the default file, and the
+// mapping between the file and the configuration held in memory. Every window reads and
+// writes its keys through here, never with a key name of its own.
+
+#include <QSize>
+#include <QString>
+
+struct Configuration;
+
+namespace Cle {
+inline constexpr const char* Ville = "ville";
+inline constexpr const char* Gauche = "gauche";
+inline constexpr const char* Haut = "haut";
+inline constexpr const char* Bdd = "bdd";
+inline constexpr const char* BddPacific = "bdd_pacific";
+inline constexpr const char* Ouvrir = "ouvrir";
+inline constexpr const char* Imprimer = "imprimer";
+inline constexpr const char* DossierComparaison = "dossier comparaison";
+inline constexpr const char* TypeComparaison = "type comparaison";
+inline constexpr const char* DossierAnomalies = "dossier_anomalies";
+inline constexpr const char* Utilisateur = "utilisateur";
+inline constexpr const char* Anomalie = "anomalie";
+inline constexpr const char* Folio = "folio";
+} // namespace Cle
+
+class Parametres
+{
+public:
+    explicit Parametres(QString cheminIni);
+
+    const QString& chemin() const { return m_chemin; }
+    // Value of a key of [PARAMETRES]; empty when the file, the section or the key is missing.
+    QString lire(const char* cle) const;
+    // Writes a key; false when the file could not be written.
+    bool ecrire(const char* cle, const QString& valeur);
+
+    // Writes the default file, which centres the main window on the primary screen.
+    bool creerDefaut();
+    // The default file when there is none; false when it had to be made and could not be.
+    bool assurerFichier();
+
+    // The values kept in memory (bdd, bdd_pacific, dossier_anomalies, ouvrir, imprimer),
+    // as the file holds them now.
+    void chargerConfiguration(Configuration& config) const;
+
+    // Designed size of the main window, in twips.
+    static QSize tailleFenetrePrincipaleTwips();
+    // The INI file of a program whose application folder is `dossier`.
+    static QString cheminDansDossier(const QString& dossier);
+
+private:
+    QString m_chemin;
+};
