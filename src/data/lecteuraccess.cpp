@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QSet>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <mdbtools.h>
@@ -14,13 +17,104 @@
 namespace
 {
 
-// Size of the text buffers handed to libmdb: a text or memo value longer than this is cut.
+// Size of the text buffers handed to libmdb: a text value longer than this is cut.
 constexpr size_t TailleLiaison = 256 * 1024;
 // Offset bits of a row pointer in a data page (libmdb's OFFSET_MASK).
 constexpr int MasqueDecalage = 0x1fff;
 // Smallest file libmdb can read a catalog from: the header page, the free-space map and
 // the page of the system table MSysObjects.
 constexpr qint64 PagesMinimum = 3;
+// Page of the system table MSysObjects, the catalog.
+constexpr unsigned long PageCatalogue = 2;
+// Page reads one operation may make, per page of the file and in all: a sound read goes
+// once over each data page and its usage map, and a few times over the table definition.
+constexpr qint64 LecturesParPage = 8;
+constexpr qint64 LecturesFixes = 64;
+// Messages libmdb may print during one operation before the file is taken as damaged.
+constexpr int MessagesMaximum = 100;
+// Header of a memo or OLE value in its row: length and flags, then the pointer to its
+// first long-value row.
+constexpr int EnteteValeurLongue = 12;
+
+// Thrown from the I/O hooks to leave libmdb when an operation passes its allowance.
+struct Arret {
+};
+
+// The file as libmdb reads it: its bytes mapped in memory, served through a stdio stream
+// that counts the reads of the operation under way.
+struct Source {
+    const char* octets = nullptr;
+    qint64 taille = 0;
+    qint64 position = 0;
+    qint64 lectures = 0;
+    qint64 plafond = -1; // no limit while negative
+};
+
+ssize_t lireSource(void* cookie, char* tampon, size_t taille)
+{
+    auto* s = static_cast<Source*>(cookie);
+    if (s->plafond >= 0 && ++s->lectures > s->plafond)
+        throw Arret{};
+    if (s->position >= s->taille)
+        return 0;
+    const qint64 n = qMin(qint64(taille), s->taille - s->position);
+    std::memcpy(tampon, s->octets + s->position, size_t(n));
+    s->position += n;
+    return ssize_t(n);
+}
+
+int placerSource(void* cookie, off64_t* decalage, int origine)
+{
+    auto* s = static_cast<Source*>(cookie);
+    const qint64 base = origine == SEEK_SET ? 0 : origine == SEEK_CUR ? s->position : s->taille;
+    const qint64 cible = base + qint64(*decalage);
+    if (cible < 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    s->position = cible;
+    *decalage = cible;
+    return 0;
+}
+
+ssize_t compterMessage(void* cookie, const char*, size_t taille)
+{
+    int* messages = static_cast<int*>(cookie);
+    if (++*messages > MessagesMaximum)
+        throw Arret{};
+    return ssize_t(taille);
+}
+
+// libmdb prints its warnings on stderr, once per row or page it finds wrong: millions for
+// a damaged file. While an operation runs they are counted instead, and past a hundred
+// the operation stops.
+class Silence
+{
+public:
+    explicit Silence(int* messages) : m_ancien(stderr)
+    {
+        cookie_io_functions_t fonctions{};
+        fonctions.write = compterMessage;
+        m_flux = fopencookie(messages, "w", fonctions);
+        if (m_flux) {
+            std::setvbuf(m_flux, nullptr, _IONBF, 0);
+            stderr = m_flux;
+        }
+    }
+    ~Silence()
+    {
+        if (m_flux) {
+            stderr = m_ancien;
+            std::fclose(m_flux);
+        }
+    }
+    Silence(const Silence&) = delete;
+    Silence& operator=(const Silence&) = delete;
+
+private:
+    FILE* m_ancien;
+    FILE* m_flux = nullptr;
+};
 
 QString natif(const QString& chemin)
 {
@@ -54,32 +148,6 @@ QDateTime dateJet(double valeur)
 }
 
 } // namespace
-
-struct LecteurAccess::Prive {
-    MdbHandle* mdb = nullptr;
-    QString chemin;
-    QString erreur;
-
-    bool echec(const QString& message)
-    {
-        erreur = message;
-        return false;
-    }
-
-    // The catalog entry of a user table, its name compared without regard to case.
-    MdbCatalogEntry* entree(const QString& table)
-    {
-        if (!mdb || !mdb->catalog)
-            return nullptr;
-        for (guint i = 0; i < mdb->catalog->len; ++i) {
-            auto* e = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
-            if (e && e->object_type == MDB_TABLE &&
-                depuisMdb(e->object_name).compare(table, Qt::CaseInsensitive) == 0)
-                return e;
-        }
-        return nullptr;
-    }
-};
 
 namespace
 {
@@ -122,171 +190,223 @@ QString controler(const QString& chemin)
             .arg(taille);
     return {};
 }
-} // namespace
 
-LecteurAccess::LecteurAccess() : d(new Prive) {}
-
-LecteurAccess::~LecteurAccess()
+// The usage map libmdb walks to find a table's data pages. A map too short for its type,
+// or pointing to map pages beyond the file, makes libmdb read outside its buffers.
+bool carteUtilisable(const MdbTableDef* def, qint64 pages)
 {
-    fermer();
-    delete d;
-}
-
-bool LecteurAccess::ouvrir(const QString& chemin)
-{
-    fermer();
-    d->erreur.clear();
-    const QString probleme = controler(chemin);
-    if (!probleme.isEmpty())
-        return d->echec(probleme);
-
-    d->mdb = mdb_open(QFile::encodeName(chemin).constData(), MDB_NOFLAGS);
-    if (!d->mdb)
-        return d->echec(QStringLiteral("Le fichier %1 ne peut pas être lu comme une base de "
-                                       "données Access (version inconnue ou fichier endommagé).")
-                            .arg(natif(chemin)));
-    mdb_set_bind_size(d->mdb, TailleLiaison);
-    mdb_set_date_fmt(d->mdb, "%Y-%m-%d %H:%M:%S");
-    mdb_set_shortdate_fmt(d->mdb, "%Y-%m-%d");
-    if (!mdb_read_catalog(d->mdb, MDB_TABLE)) {
-        fermer();
-        return d->echec(QStringLiteral("Le catalogue des tables du fichier %1 ne peut pas être "
-                                       "lu: le fichier est endommagé.")
-                            .arg(natif(chemin)));
+    if (!def->usage_map || def->map_sz < 5)
+        return false;
+    if (def->usage_map[0] != 1)
+        return true; // a bitmap, or a type libmdb does not know and reads page by page
+    for (size_t i = 0; i < (def->map_sz - 1) / 4; ++i) {
+        const qint64 page = quint32(mdb_get_int32(def->usage_map, int(1 + 4 * i)));
+        if (page >= pages)
+            return false;
     }
-    // A catalog cut short by a damaged file lists too few objects: it must hold the
-    // system table MSysObjects, read to its last row.
-    MdbCatalogEntry* objets = d->entree(QStringLiteral("MSysObjects"));
-    const Table systeme(objets ? mdb_read_table(objets) : nullptr);
-    bool complet = systeme && mdb_read_columns(systeme.get());
-    if (complet) {
-        mdb_rewind_table(systeme.get());
-        unsigned int lues = 0;
-        while (mdb_fetch_row(systeme.get()))
-            ++lues;
-        complet = lues >= systeme->num_rows;
-    }
-    if (!complet) {
-        fermer();
-        return d->echec(QStringLiteral("Le catalogue des tables du fichier %1 est incomplet: le "
-                                       "fichier est endommagé.")
-                            .arg(natif(chemin)));
-    }
-    d->chemin = chemin;
     return true;
 }
+} // namespace
 
-void LecteurAccess::fermer()
-{
-    if (d->mdb)
-        mdb_close(d->mdb);
-    d->mdb = nullptr;
-    d->chemin.clear();
-}
+struct LecteurAccess::Prive {
+    MdbHandle* mdb = nullptr;
+    QFile fichier;
+    Source source;
+    qint64 pages = 0;
+    // The catalog, read here: libmdb's own catalog also parses the objects' property
+    // blocks, where a damaged length makes it loop for ever.
+    std::vector<std::unique_ptr<MdbCatalogEntry>> catalogue;
+    QString chemin;
+    QString erreur;
 
-QString LecteurAccess::derniereErreur() const
-{
-    return d->erreur;
-}
-
-QStringList LecteurAccess::tables()
-{
-    QStringList noms;
-    if (!d->mdb || !d->mdb->catalog) {
-        d->erreur = QStringLiteral("Aucun fichier Access n'est ouvert.");
-        return noms;
+    bool echec(const QString& message)
+    {
+        erreur = message;
+        return false;
     }
-    for (guint i = 0; i < d->mdb->catalog->len; ++i) {
-        auto* e = static_cast<MdbCatalogEntry*>(g_ptr_array_index(d->mdb->catalog, i));
-        if (!e || e->object_type != MDB_TABLE || mdb_is_system_table(e))
-            continue;
-        const QString nom = depuisMdb(e->object_name);
-        if (nom.startsWith(QLatin1String("MSys"), Qt::CaseInsensitive))
-            continue;
-        noms << nom;
+
+    // Runs one operation on the file within its allowance of page reads, libmdb's messages
+    // silenced. False when it was stopped: the file is damaged.
+    template <typename Travail> bool proteger(Travail&& travail)
+    {
+        int messages = 0;
+        Silence silence(&messages);
+        source.lectures = 0;
+        source.plafond = LecturesParPage * pages + LecturesFixes;
+        bool fini = true;
+        try {
+            travail();
+        } catch (const Arret&) {
+            fini = false;
+            if (mdb)
+                mdb->cur_pg = 0; // the page buffer may be half read: read it again
+        }
+        source.plafond = -1;
+        return fini;
     }
-    return noms;
-}
 
-QStringList LecteurAccess::colonnes(const QString& table)
-{
-    QStringList noms;
-    if (!lireTable(table, nullptr, &noms))
-        return {};
-    return noms;
-}
-
-bool LecteurAccess::lireTable(const QString& table, QList<QVariantList>* lignes,
-                              QStringList* nomsColonnes)
-{
-    if (lignes)
-        lignes->clear();
-    if (nomsColonnes)
-        nomsColonnes->clear();
-    d->erreur.clear();
-    if (!d->mdb)
-        return d->echec(QStringLiteral("Aucun fichier Access n'est ouvert."));
-    MdbCatalogEntry* entree = d->entree(table);
-    if (!entree)
-        return d->echec(QStringLiteral("La table « %1 » n'existe pas dans le fichier %2.")
-                            .arg(table, natif(d->chemin)));
-    const Table def(mdb_read_table(entree));
-    if (!def)
-        return d->echec(QStringLiteral("La table « %1 » du fichier %2 ne peut pas être lue.")
-                            .arg(table, natif(d->chemin)));
-    if (!mdb_read_columns(def.get()) || !def->columns || def->columns->len != def->num_cols ||
-        def->num_cols > MDB_MAX_COLS)
-        return d->echec(QStringLiteral("Les colonnes de la table « %1 » du fichier %2 ne "
-                                       "peuvent pas être lues.")
-                            .arg(table, natif(d->chemin)));
-
-    const unsigned int nombre = def->num_cols;
-    std::vector<MdbColumn*> cols(nombre);
-    for (unsigned int i = 0; i < nombre; ++i) {
-        cols[i] = static_cast<MdbColumn*>(g_ptr_array_index(def->columns, i));
-        if (nomsColonnes)
-            *nomsColonnes << depuisMdb(cols[i]->name);
+    // The catalog entry of a user table, its name compared without regard to case.
+    MdbCatalogEntry* entree(const QString& table)
+    {
+        for (const auto& e : catalogue) {
+            if (depuisMdb(e->object_name).compare(table, Qt::CaseInsensitive) == 0)
+                return e.get();
+        }
+        return nullptr;
     }
-    if (!lignes)
+
+    // A row of a long-value page: its bytes, or false when the pointer leads nowhere sound.
+    bool ligneLongue(quint32 pointeur, QByteArray* octets)
+    {
+        const unsigned long page = pointeur >> 8;
+        const int ligne = int(pointeur & 0xff);
+        const int taillePage = int(mdb->fmt->pg_size);
+        if (page == 0 || qint64(page) >= pages)
+            return false;
+        // Not counted: a chain is bounded by its own checks below and in valeurLongue().
+        const qint64 plafond = source.plafond;
+        source.plafond = -1;
+        const bool lue = mdb_read_alt_pg(mdb, page) == taillePage;
+        source.plafond = plafond;
+        if (!lue)
+            return false;
+        const unsigned char* p = mdb->alt_pg_buf;
+        const int decompte = mdb->fmt->row_count_offset;
+        const int lignes = mdb_get_int16(const_cast<unsigned char*>(p), decompte);
+        if (p[0] != MDB_PAGE_DATA || ligne >= lignes || decompte + 2 + 2 * lignes > taillePage)
+            return false;
+        const int brut = mdb_get_int16(const_cast<unsigned char*>(p), decompte + 2 + 2 * ligne);
+        const int debut = brut & MasqueDecalage;
+        const int fin = ligne == 0 ? taillePage
+                                   : mdb_get_int16(const_cast<unsigned char*>(p),
+                                                   decompte + 2 * ligne) &
+                                         MasqueDecalage;
+        // A deleted row (0x8000) or a pointer to another row (0x4000) holds no value.
+        if ((brut & 0xc000) != 0 || debut < decompte + 2 + 2 * lignes || debut > fin ||
+            fin > taillePage)
+            return false;
+        *octets = QByteArray(reinterpret_cast<const char*>(p) + debut, fin - debut);
         return true;
+    }
 
-    // Every column is bound: libmdb writes its text there (UTF-8) and leaves in the
-    // column where the raw value starts in the page and its length.
-    std::vector<std::vector<char>> tampons(nombre, std::vector<char>(TailleLiaison + 1, '\0'));
+    // A memo or OLE value from its header in the current row: inline, in one long-value
+    // row, or in a chain of them. The chain is bounded by the length the header declares;
+    // a row visited twice or adding nothing means a damaged file.
+    bool valeurLongue(int debut, int taille, QByteArray* valeur)
+    {
+        valeur->clear();
+        const int taillePage = int(mdb->fmt->pg_size);
+        if (taille < EnteteValeurLongue || debut < 0 || debut + taille > taillePage)
+            return false;
+        const quint32 entete = quint32(mdb_get_int32(mdb->pg_buf, debut));
+        const quint32 longueur = entete & 0x3fffffff;
+        quint32 pointeur = quint32(mdb_get_int32(mdb->pg_buf, debut + 4));
+        if (entete & 0x80000000) {
+            *valeur = QByteArray(reinterpret_cast<const char*>(mdb->pg_buf) + debut +
+                                     EnteteValeurLongue,
+                                 taille - EnteteValeurLongue);
+            return true;
+        }
+        if (entete & 0x40000000)
+            return ligneLongue(pointeur, valeur);
+        if (entete & 0xff000000)
+            return false;
+        QSet<quint32> vues;
+        while (pointeur != 0) {
+            QByteArray morceau;
+            if (vues.contains(pointeur) || !ligneLongue(pointeur, &morceau) || morceau.size() <= 4)
+                return false;
+            vues.insert(pointeur);
+            pointeur = quint32(mdb_get_int32(morceau.data(), 0));
+            if (quint32(valeur->size() + morceau.size() - 4) > longueur)
+                return false;
+            valeur->append(morceau.constData() + 4, morceau.size() - 4);
+        }
+        return true;
+    }
+
+    // Text of a memo value as libmdb decodes text: UCS-2, compressed or not, or the code
+    // page of a Jet 3 file.
+    QString texteLong(const QByteArray& octets)
+    {
+        if (octets.isEmpty())
+            return QString();
+        std::vector<char> texte(size_t(octets.size()) * 3 + 16, '\0');
+        const int n = mdb_unicode2ascii(mdb, octets.constData(), size_t(octets.size()),
+                                        texte.data(), texte.size() - 1);
+        return QString::fromUtf8(texte.data(), qBound(0, n, int(texte.size()) - 1));
+    }
+
+    enum class Issue { Lue, Incomplete, Endommagee };
+    // Reads the rows of a table whose columns libmdb has read; `voulues` lists the columns
+    // to convert, in the order of the values.
+    Issue lireLignes(MdbTableDef* def, const std::vector<MdbColumn*>& voulues,
+                       QList<QVariantList>* lignes);
+
+    bool lireCatalogue();
+};
+
+LecteurAccess::Prive::Issue LecteurAccess::Prive::lireLignes(MdbTableDef* def, const std::vector<MdbColumn*>& voulues,
+                                         QList<QVariantList>* lignes)
+{
+    const size_t nombre = voulues.size();
+    if (!carteUtilisable(def, pages))
+        return Issue::Endommagee;
+
+    // Text, boolean and decimal columns are bound: libmdb writes their text there (UTF-8)
+    // and leaves in each column where its raw value starts in the page and its length.
+    // Memo and OLE values are read here, their length bounded by their header.
+    std::vector<std::vector<char>> tampons(nombre);
     std::vector<int> longueurs(nombre, 0);
-    for (unsigned int i = 0; i < nombre; ++i)
-        mdb_bind_column(def.get(), int(i) + 1, tampons[i].data(), &longueurs[i]);
-    mdb_rewind_table(def.get());
+    for (size_t i = 0; i < nombre; ++i) {
+        MdbColumn* col = voulues[i];
+        if (col->col_type == MDB_MEMO || col->col_type == MDB_OLE)
+            continue;
+        tampons[i].assign(TailleLiaison + 1, '\0');
+        col->bind_ptr = tampons[i].data();
+        col->len_ptr = &longueurs[i];
+    }
+    mdb_rewind_table(def);
 
-    MdbHandle* mdb = d->mdb;
+    MdbHandle* mdb = this->mdb;
     const int page = int(mdb->fmt->pg_size);
     std::vector<MdbField> champs(MDB_MAX_COLS);
-    while (mdb_fetch_row(def.get())) {
+    unsigned int lues = 0;
+    for (;;) {
+        if (!mdb_fetch_row(def))
+            break;
+        // More rows than the table declares: the pages are not what they claim.
+        if (++lues > def->num_rows)
+            return Issue::Endommagee;
+
         // The row read again for its null flags, which the bound text does not carry.
-        std::vector<int> nul(nombre, -1);
+        std::vector<int> nul(def->num_cols, -1);
         int debut = 0;
         size_t longueur = 0;
         if (def->cur_row > 0 && mdb_find_row(mdb, int(def->cur_row) - 1, &debut, &longueur) == 0) {
-            const int n = mdb_crack_row(def.get(), debut & MasqueDecalage, longueur, champs.data());
+            const int n = mdb_crack_row(def, debut & MasqueDecalage, longueur, champs.data());
             for (int k = 0; k >= 0 && k < n && k < int(champs.size()); ++k) {
                 const int c = champs[k].colnum;
-                if (c >= 0 && c < int(nombre))
+                if (c >= 0 && c < int(def->num_cols))
                     nul[c] = champs[k].is_null ? 1 : 0;
             }
         }
 
         QVariantList ligne;
         ligne.reserve(int(nombre));
-        for (unsigned int i = 0; i < nombre; ++i) {
-            const MdbColumn* col = cols[i];
-            const char* texte = tampons[i].data();
+        for (size_t i = 0; i < nombre; ++i) {
+            const MdbColumn* col = voulues[i];
+            const char* texte = tampons[i].empty() ? "" : tampons[i].data();
             const int debutValeur = col->cur_value_start;
             const int taille = col->cur_value_len;
             const bool dansLaPage = taille > 0 && debutValeur >= 0 && debutValeur + taille <= page;
             // A fixed-size value is null exactly when it has no bytes; a text of no
             // characters is null when its null flag says so.
+            const int drapeau = col->col_num >= 0 && col->col_num < int(nul.size())
+                                    ? nul[size_t(col->col_num)]
+                                    : -1;
             const bool estNul = col->col_type == MDB_BOOL ? false
-                                : nul[i] >= 0             ? nul[i] == 1
+                                : drapeau >= 0            ? drapeau == 1
                                                           : taille == 0;
             QVariant valeur;
             switch (col->col_type) {
@@ -295,9 +415,22 @@ bool LecteurAccess::lireTable(const QString& table, QList<QVariantList>* lignes,
                     mdb->boolean_true_value && std::strcmp(texte, mdb->boolean_true_value) == 0;
                 break;
             case MDB_TEXT:
-            case MDB_MEMO:
                 if (!estNul)
                     valeur = QString::fromUtf8(texte);
+                break;
+            case MDB_MEMO:
+            case MDB_OLE:
+                if (!estNul && dansLaPage) {
+                    QByteArray octets;
+                    if (!valeurLongue(debutValeur, taille, &octets))
+                        return Issue::Endommagee;
+                    if (col->col_type == MDB_MEMO)
+                        valeur = texteLong(octets);
+                    else
+                        valeur = octets;
+                } else if (!estNul && col->col_type == MDB_MEMO) {
+                    valeur = QString(QLatin1String(""));
+                }
                 break;
             case MDB_BYTE:
                 if (!estNul && dansLaPage && taille >= 1)
@@ -340,17 +473,249 @@ bool LecteurAccess::lireTable(const QString& table, QList<QVariantList>* lignes,
             }
             ligne << valeur;
         }
-        lignes->append(ligne);
+        if (lignes)
+            lignes->append(ligne);
     }
     // Rows missing from a damaged file: the table definition knows how many there are.
-    if (unsigned(lignes->size()) < def->num_rows) {
-        const qsizetype lues = lignes->size();
+    return lues < def->num_rows ? Issue::Incomplete : Issue::Lue;
+}
+
+// The objects of the file from its system table MSysObjects: name, type, flags and the
+// page of each table's definition.
+bool LecteurAccess::Prive::lireCatalogue()
+{
+    catalogue.clear();
+    MdbCatalogEntry objets{};
+    objets.mdb = mdb;
+    objets.object_type = MDB_TABLE;
+    objets.table_pg = PageCatalogue;
+    std::strcpy(objets.object_name, "MSysObjects");
+
+    Table systeme(mdb_read_table(&objets));
+    if (!systeme || !mdb_read_columns(systeme.get()) || !systeme->columns ||
+        systeme->columns->len != systeme->num_cols || systeme->num_cols > MDB_MAX_COLS)
+        return false;
+
+    const char* const noms[] = {"Id", "Name", "Type", "Flags"};
+    std::vector<MdbColumn*> voulues;
+    for (const char* nom : noms) {
+        for (guint i = 0; i < systeme->columns->len; ++i) {
+            auto* col = static_cast<MdbColumn*>(g_ptr_array_index(systeme->columns, i));
+            if (std::strcmp(col->name, nom) == 0) {
+                voulues.push_back(col);
+                break;
+            }
+        }
+    }
+    if (voulues.size() != 4)
+        return false;
+    QList<QVariantList> lignes;
+    if (lireLignes(systeme.get(), voulues, &lignes) != Issue::Lue)
+        return false;
+    for (const QVariantList& ligne : lignes) {
+        // Type 1 is a table of the file; the high bits of the type word are flags.
+        if ((ligne.at(2).toLongLong() & 0x7f) != MDB_TABLE)
+            continue;
+        const QByteArray nom = ligne.at(1).toString().toUtf8();
+        if (nom.isEmpty() || nom.size() > MDB_MAX_OBJ_NAME)
+            continue;
+        auto e = std::make_unique<MdbCatalogEntry>();
+        e->mdb = mdb;
+        std::memcpy(e->object_name, nom.constData(), size_t(nom.size()));
+        e->object_name[nom.size()] = '\0';
+        e->object_type = MDB_TABLE;
+        e->table_pg = quint32(ligne.at(0).toLongLong()) & 0x00ffffff;
+        e->flags = int(ligne.at(3).toLongLong());
+        catalogue.push_back(std::move(e));
+    }
+    return true;
+}
+
+LecteurAccess::LecteurAccess() : d(new Prive) {}
+
+LecteurAccess::~LecteurAccess()
+{
+    fermer();
+    delete d;
+}
+
+bool LecteurAccess::ouvrir(const QString& chemin)
+{
+    fermer();
+    d->erreur.clear();
+    const QString probleme = controler(chemin);
+    if (!probleme.isEmpty())
+        return d->echec(probleme);
+
+    // libmdb reads from a copy mapped in memory, through a stream that counts its reads.
+    d->fichier.setFileName(chemin);
+    uchar* octets = nullptr;
+    if (d->fichier.open(QIODevice::ReadOnly))
+        octets = d->fichier.map(0, d->fichier.size());
+    if (!octets) {
+        const QString raison = d->fichier.errorString();
+        fermer();
+        return d->echec(
+            QStringLiteral("Le fichier %1 ne peut pas être lu: %2").arg(natif(chemin), raison));
+    }
+    d->source = Source{};
+    d->source.octets = reinterpret_cast<const char*>(octets);
+    d->source.taille = d->fichier.size();
+
+    const bool lu = d->proteger([&] {
+        d->mdb = mdb_open_buffer(octets, size_t(d->source.taille), MDB_NOFLAGS);
+    });
+    FILE* flux = nullptr;
+    if (lu && d->mdb) {
+        cookie_io_functions_t fonctions{};
+        fonctions.read = lireSource;
+        fonctions.seek = placerSource;
+        flux = fopencookie(&d->source, "r", fonctions);
+    }
+    if (!flux) {
+        fermer();
+        return d->echec(QStringLiteral("Le fichier %1 ne peut pas être lu comme une base de "
+                                       "données Access (version inconnue ou fichier endommagé).")
+                            .arg(natif(chemin)));
+    }
+    std::fclose(d->mdb->f->stream);
+    d->mdb->f->stream = flux;
+    d->pages = d->source.taille / d->mdb->fmt->pg_size;
+    mdb_set_bind_size(d->mdb, TailleLiaison);
+    mdb_set_date_fmt(d->mdb, "%Y-%m-%d %H:%M:%S");
+    mdb_set_shortdate_fmt(d->mdb, "%Y-%m-%d");
+
+    // A catalog cut short by a damaged file lists too few objects: MSysObjects is read to
+    // its last row.
+    bool catalogue = false;
+    if (!d->proteger([&] { catalogue = d->lireCatalogue(); }) || !catalogue) {
+        fermer();
+        return d->echec(QStringLiteral("Le catalogue des tables du fichier %1 est illisible ou "
+                                       "incomplet: le fichier est endommagé.")
+                            .arg(natif(chemin)));
+    }
+    d->chemin = chemin;
+    return true;
+}
+
+void LecteurAccess::fermer()
+{
+    d->catalogue.clear();
+    if (d->mdb)
+        mdb_close(d->mdb);
+    d->mdb = nullptr;
+    d->fichier.close();
+    d->source = Source{};
+    d->pages = 0;
+    d->chemin.clear();
+}
+
+QString LecteurAccess::derniereErreur() const
+{
+    return d->erreur;
+}
+
+QStringList LecteurAccess::tables()
+{
+    QStringList noms;
+    if (!d->mdb) {
+        d->erreur = QStringLiteral("Aucun fichier Access n'est ouvert.");
+        return noms;
+    }
+    for (const auto& e : d->catalogue) {
+        if (mdb_is_system_table(e.get()))
+            continue;
+        const QString nom = depuisMdb(e->object_name);
+        if (nom.startsWith(QLatin1String("MSys"), Qt::CaseInsensitive))
+            continue;
+        noms << nom;
+    }
+    return noms;
+}
+
+QStringList LecteurAccess::colonnes(const QString& table)
+{
+    QStringList noms;
+    if (!lireTable(table, nullptr, &noms))
+        return {};
+    return noms;
+}
+
+bool LecteurAccess::lireTable(const QString& table, QList<QVariantList>* lignes,
+                              QStringList* nomsColonnes)
+{
+    if (lignes)
         lignes->clear();
+    if (nomsColonnes)
+        nomsColonnes->clear();
+    d->erreur.clear();
+    if (!d->mdb)
+        return d->echec(QStringLiteral("Aucun fichier Access n'est ouvert."));
+    MdbCatalogEntry* entree = d->entree(table);
+    if (!entree)
+        return d->echec(QStringLiteral("La table « %1 » n'existe pas dans le fichier %2.")
+                            .arg(table, natif(d->chemin)));
+    enum class Etat { Illisible, SansColonnes, Lue, Incomplete, Endommagee };
+    Etat etat = Etat::Illisible;
+    Table def;
+    QList<QVariantList> lues;
+    unsigned int declarees = 0;
+    const bool fini = d->proteger([&] {
+        def.reset(mdb_read_table(entree));
+        if (!def)
+            return;
+        etat = Etat::SansColonnes;
+        if (!mdb_read_columns(def.get()) || !def->columns ||
+            def->columns->len != def->num_cols || def->num_cols > MDB_MAX_COLS)
+            return;
+        std::vector<MdbColumn*> cols(def->num_cols);
+        for (unsigned int i = 0; i < def->num_cols; ++i) {
+            cols[i] = static_cast<MdbColumn*>(g_ptr_array_index(def->columns, i));
+            if (nomsColonnes)
+                *nomsColonnes << depuisMdb(cols[i]->name);
+        }
+        etat = Etat::Lue;
+        declarees = def->num_rows;
+        if (!lignes)
+            return;
+        switch (d->lireLignes(def.get(), cols, &lues)) {
+        case Prive::Issue::Lue:
+            break;
+        case Prive::Issue::Incomplete:
+            etat = Etat::Incomplete;
+            break;
+        case Prive::Issue::Endommagee:
+            etat = Etat::Endommagee;
+            break;
+        }
+    });
+    if (!fini)
+        etat = Etat::Endommagee;
+    if (etat != Etat::Lue && nomsColonnes)
+        nomsColonnes->clear();
+    switch (etat) {
+    case Etat::Lue:
+        if (lignes)
+            *lignes = lues;
+        return true;
+    case Etat::Illisible:
+        return d->echec(QStringLiteral("La table « %1 » du fichier %2 ne peut pas être lue.")
+                            .arg(table, natif(d->chemin)));
+    case Etat::SansColonnes:
+        return d->echec(QStringLiteral("Les colonnes de la table « %1 » du fichier %2 ne "
+                                       "peuvent pas être lues.")
+                            .arg(table, natif(d->chemin)));
+    case Etat::Incomplete:
+        // Rows missing from a damaged file: the table definition knows how many there are.
         return d->echec(QStringLiteral("La table « %1 » du fichier %2 est incomplète (%3 lignes "
                                        "lues sur %4): le fichier est endommagé.")
                             .arg(table, natif(d->chemin))
-                            .arg(lues)
-                            .arg(def->num_rows));
+                            .arg(lues.size())
+                            .arg(declarees));
+    case Etat::Endommagee:
+        break;
     }
-    return true;
+    return d->echec(QStringLiteral("La table « %1 » du fichier %2 est endommagée: PLANORAMA ne "
+                                   "peut pas la lire.")
+                        .arg(table, natif(d->chemin)));
 }

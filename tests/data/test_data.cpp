@@ -4,10 +4,18 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -45,6 +53,120 @@ bool executerSql(const QString& chemin, const QStringList& instructions)
 }
 
 const QString AccessFixture = QStringLiteral(PLANORAMA_FIXTURES "/access/users.mdb");
+
+// Ends the test run when one task outlasts its allowance: a hang fails the test instead
+// of blocking it. The allowance is far above what any sound read takes.
+class ChienDeGarde
+{
+public:
+    explicit ChienDeGarde(std::chrono::seconds allowance)
+        : m_allowance(allowance), m_fil([this] { surveiller(); })
+    {
+    }
+    ~ChienDeGarde()
+    {
+        {
+            std::lock_guard<std::mutex> verrou(m_mutex);
+            m_fin = true;
+        }
+        m_signal.notify_all();
+        m_fil.join();
+    }
+    void tache(const QByteArray& nom)
+    {
+        std::lock_guard<std::mutex> verrou(m_mutex);
+        m_nom = nom;
+        m_debut = std::chrono::steady_clock::now();
+    }
+
+private:
+    void surveiller()
+    {
+        std::unique_lock<std::mutex> verrou(m_mutex);
+        while (!m_signal.wait_for(verrou, std::chrono::milliseconds(200), [this] { return m_fin; })) {
+            if (!m_nom.isEmpty() && std::chrono::steady_clock::now() - m_debut > m_allowance) {
+                // Straight to the test's output: stderr may be captured or held by the
+                // code that hangs.
+                const QByteArray message = "FAIL!  : hang: " + m_nom + "\n";
+                (void)!::write(STDOUT_FILENO, message.constData(), size_t(message.size()));
+                std::abort();
+            }
+        }
+    }
+
+    std::chrono::seconds m_allowance;
+    std::mutex m_mutex;
+    std::condition_variable m_signal;
+    bool m_fin = false;
+    QByteArray m_nom;
+    std::chrono::steady_clock::time_point m_debut;
+    std::thread m_fil;
+};
+
+// Sends what is written on the standard error into a file while it lives.
+class ErreurCapturee
+{
+public:
+    explicit ErreurCapturee(const QString& chemin)
+    {
+        std::fflush(stderr);
+        m_ancien = ::dup(STDERR_FILENO);
+        m_fichier.setFileName(chemin);
+        if (m_ancien >= 0 && m_fichier.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            ::dup2(m_fichier.handle(), STDERR_FILENO);
+    }
+    ~ErreurCapturee()
+    {
+        std::fflush(stderr);
+        if (m_ancien >= 0) {
+            ::dup2(m_ancien, STDERR_FILENO);
+            ::close(m_ancien);
+        }
+    }
+    qint64 taille()
+    {
+        std::fflush(stderr);
+        return QFileInfo(m_fichier.fileName()).size();
+    }
+
+private:
+    int m_ancien = -1;
+    QFile m_fichier;
+};
+
+// The fixture with a few bytes changed near the bytes in use (the rest of the file is
+// zeros that nothing reads): random values, one bit flipped, or values that mean much.
+QByteArray mutant(const QByteArray& fixture, const QList<qsizetype>& utilises, quint32 graine)
+{
+    QRandomGenerator hasard(graine);
+    QByteArray octets = fixture;
+    const int changes = 1 + int(hasard.bounded(8));
+    for (int i = 0; i < changes; ++i) {
+        const qsizetype proche = utilises.at(hasard.bounded(int(utilises.size())));
+        const qsizetype position =
+            qBound<qsizetype>(0, proche + hasard.bounded(9) - 4, octets.size() - 1);
+        switch (hasard.bounded(3)) {
+        case 0:
+            octets[position] = char(hasard.bounded(256));
+            break;
+        case 1:
+            octets[position] = char(octets.at(position) ^ (1 << hasard.bounded(8)));
+            break;
+        default: {
+            static const char remarquables[] = {0, char(0xff), 0x7f, char(0x80), 1, 2};
+            octets[position] = remarquables[hasard.bounded(int(sizeof remarquables))];
+        }
+        }
+    }
+    return octets;
+}
+
+// Bytes changed in a copy of a file: position and new value.
+using Changements = QList<QPair<int, int>>;
+
+// Names of the tables read from a damaged file: the user's and the system's.
+const QStringList TablesAccess = {"Users",      "MSysObjects",       "MSysACEs",
+                                  "MSysQueries", "MSysRelationships", "MSysAccessObjects"};
 
 } // namespace
 
@@ -503,6 +625,101 @@ private slots:
         QVERIFY(lecteur.tables().isEmpty());
         QList<QVariantList> lignes;
         QVERIFY(!lecteur.lireTable(QStringLiteral("Users"), &lignes));
+    }
+
+    // Bytes changed in the fixture where the reader once looped for ever (a property block
+    // of the catalog whose length no longer moves on) or crashed (a usage map pointer sent
+    // to another row): the file is read or refused, quickly and in silence.
+    void accessEndommage_data()
+    {
+        QTest::addColumn<Changements>("changements");
+        QTest::newRow("bloc de propriétés sans fin") << Changements{{0x1ec4b, 0x20}};
+        QTest::newRow("carte d'usage d'une autre ligne")
+            << Changements{{0x3037, 0x20}};
+        QTest::newRow("quatre octets") << Changements{
+            {0x3037, 0x20}, {0xa3d0, 0xff}, {0x1d4ad, 0x80}, {0x1d51f, 0x9c}};
+    }
+
+    void accessEndommage()
+    {
+        QFETCH(Changements, changements);
+        QByteArray octets = contenu(AccessFixture);
+        for (const auto& [position, valeur] : changements)
+            octets[position] = char(valeur);
+        const QString fichier = dossier.filePath(QStringLiteral("access-endommage.mdb"));
+        QVERIFY(ecrire(fichier, octets));
+        const QString nomNatif = QDir::toNativeSeparators(fichier);
+
+        ChienDeGarde chien(std::chrono::seconds(60));
+        chien.tache(QTest::currentDataTag());
+        ErreurCapturee erreur(dossier.filePath(QStringLiteral("stderr.txt")));
+        LecteurAccess lecteur;
+        if (lecteur.ouvrir(fichier)) {
+            for (const QString& table : TablesAccess) {
+                QList<QVariantList> lignes;
+                QStringList colonnes;
+                if (lecteur.lireTable(table, &lignes, &colonnes)) {
+                    for (const QVariantList& ligne : lignes)
+                        QCOMPARE(ligne.size(), colonnes.size());
+                } else {
+                    QVERIFY2(lecteur.derniereErreur().contains(nomNatif),
+                             qPrintable(lecteur.derniereErreur()));
+                }
+            }
+        } else {
+            QVERIFY2(lecteur.derniereErreur().contains(nomNatif),
+                     qPrintable(lecteur.derniereErreur()));
+        }
+        QCOMPARE(erreur.taille(), 0);
+    }
+
+    // Hundreds of copies of the fixture with a few bytes changed (a fixed seed): each gives
+    // its rows or the message of a damaged file naming it. A watchdog ends the run if one
+    // hangs; libmdb's warnings stay off the terminal.
+    void accessMutantsNeBloquentPas()
+    {
+        const QByteArray fixture = contenu(AccessFixture);
+        QList<qsizetype> utilises;
+        for (qsizetype i = 0; i < fixture.size(); ++i)
+            if (fixture.at(i) != 0)
+                utilises << i;
+        QVERIFY(!utilises.isEmpty());
+        const QString fichier = dossier.filePath(QStringLiteral("access-mutant.mdb"));
+        const QString nomNatif = QDir::toNativeSeparators(fichier);
+
+        ChienDeGarde chien(std::chrono::seconds(60));
+        ErreurCapturee erreur(dossier.filePath(QStringLiteral("stderr.txt")));
+        int lues = 0, refusees = 0;
+        for (quint32 graine = 1; graine <= 300; ++graine) {
+            QVERIFY(ecrire(fichier, mutant(fixture, utilises, graine)));
+            chien.tache("mutant " + QByteArray::number(graine));
+            LecteurAccess lecteur;
+            if (!lecteur.ouvrir(fichier)) {
+                QVERIFY2(lecteur.derniereErreur().contains(nomNatif),
+                         qPrintable(lecteur.derniereErreur()));
+                ++refusees;
+                continue;
+            }
+            for (const QString& table : TablesAccess) {
+                QList<QVariantList> lignes;
+                QStringList colonnes;
+                if (lecteur.lireTable(table, &lignes, &colonnes)) {
+                    ++lues;
+                    for (const QVariantList& ligne : lignes)
+                        QCOMPARE(ligne.size(), colonnes.size());
+                } else {
+                    QVERIFY2(lecteur.derniereErreur().contains(nomNatif),
+                             qPrintable(lecteur.derniereErreur()));
+                    QVERIFY(lignes.isEmpty());
+                    ++refusees;
+                }
+            }
+        }
+        chien.tache({});
+        // Both outcomes occur: the mutants reach the parts of the file that matter.
+        QVERIFY(lues > 0);
+        QVERIFY(refusees > 0);
+        QVERIFY2(erreur.taille() < 4096, qPrintable(QString::number(erreur.taille())));
     }
 
     // A copy cut at any page boundary is refused, or its table read whole or refused:
