@@ -35,6 +35,7 @@ done
 
 mkdir -p build-fuzz/artefacts
 echec=0
+reussi=0
 for c in $CIBLES; do
     mkdir -p "build-fuzz/corpus/$c"
     rm -f build-fuzz/artefacts/"$c"-*
@@ -54,8 +55,10 @@ for c in $CIBLES; do
     if [ "$statut" -ne 0 ]; then
         tail -n 40 "build-fuzz/fuzz_$c.log" >&2
         echo "fuzz_$c failed; the input is in build-fuzz/artefacts/" >&2
-        echec=1
+        echec=$((echec + 1))
+    else
+        reussi=$((reussi + 1))
     fi
 done
-[ "$echec" -eq 0 ] || exit 1
-echo "fuzz: 0 failed, every target ran its time"
+echo "fuzz: $reussi passed, $echec failed"
+[ "$echec" -eq 0 ]
