@@ -569,6 +569,21 @@ bool BaseDonnees::ouvrir(const QString& chemin)
     {
         QSqlQuery requete(QSqlDatabase::database(nom, false));
         requete.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(AttenteTravail));
+        // Durability: a rollback journal, deleted at each commit (WAL needs shared memory,
+        // which a file on a network share does not give), and a full sync of the journal
+        // and of the file at each commit. A crash or a power cut then leaves the last
+        // committed transaction whole and nothing of the one under way.
+        for (const char* reglage : {"PRAGMA journal_mode = DELETE", "PRAGMA synchronous = FULL"}) {
+            if (!requete.exec(QString::fromLatin1(reglage))) {
+                d->erreur = QStringLiteral("Le fichier %1 ne peut pas être ouvert: %2")
+                                .arg(natif(chemin), texteErreur(requete.lastError()));
+                break;
+            }
+        }
+    }
+    if (!d->erreur.isEmpty()) {
+        retirerConnexion(nom);
+        return false;
     }
     d->connexion = nom;
     d->chemin = chemin;

@@ -1,13 +1,16 @@
 // The verification database (SQLite) and the Access reader (libmdb).
 #include "data/basedonnees.h"
 #include "data/lecteuraccess.h"
+#include "pannes.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTest>
 #include <chrono>
@@ -160,6 +163,137 @@ QByteArray mutant(const QByteArray& fixture, const QList<qsizetype>& utilises, q
     }
     return octets;
 }
+
+// Every row of the three tables, as text, and SQLite's own check of the file; "absent"
+// when there is no file. Read through a connection of the test's own.
+QString vider(const QString& chemin)
+{
+    if (!QFile::exists(chemin))
+        return QStringLiteral("absent");
+    QStringList texte;
+    {
+        QSqlDatabase base =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("test-vidage"));
+        base.setDatabaseName(chemin);
+        if (!base.open())
+            texte << QStringLiteral("non ouverte: ") + base.lastError().text();
+        for (const char* requete :
+             {"PRAGMA integrity_check", "SELECT * FROM villes ORDER BY numero",
+              "SELECT * FROM plans ORDER BY nom", "SELECT * FROM anomalies ORDER BY numero"}) {
+            QSqlQuery q(base);
+            if (!q.exec(QString::fromLatin1(requete))) {
+                texte << QStringLiteral("échec: ") + q.lastError().text();
+                continue;
+            }
+            while (q.next()) {
+                QStringList valeurs;
+                for (int i = 0; i < q.record().count(); ++i)
+                    valeurs << (q.value(i).isNull() ? QStringLiteral("NULL") : q.value(i).toString());
+                texte << valeurs.join(QLatin1Char('|'));
+            }
+        }
+        base.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("test-vidage"));
+    return texte.join(QLatin1Char('\n'));
+}
+
+// A write of the data layer, the start of its message, and what it is given: the open
+// database and the file it works on (a new file for creer()).
+struct OperationEcriture {
+    const char* nom;
+    const char* message;
+    bool (*faire)(BaseDonnees& base, const QString& fichier, QString* erreur);
+    bool nouveauFichier = false;
+};
+
+Plan planTeste(const char* nom, qint16 anomalies)
+{
+    Plan p;
+    p.nom = QString::fromLatin1(nom);
+    p.commune = QStringLiteral("35238");
+    p.date = QDate(2003, 5, 12);
+    p.verificateur = QStringLiteral("D'Arc");
+    p.anomalies = anomalies;
+    return p;
+}
+
+Compteurs compteursTestes(qint32 anomalies, qint32 folios, qint32 foliosAnomalies)
+{
+    Compteurs c;
+    c.anomalies = anomalies;
+    c.nombreFolios = folios;
+    c.foliosAnomalies = foliosAnomalies;
+    return c;
+}
+
+const OperationEcriture OperationsEcriture[] = {
+    {"création", "Impossible de créer la base de données",
+     [](BaseDonnees&, const QString& f, QString* e) { return BaseDonnees::creer(f, e); }, true},
+    {"ajout de commune", "Impossible d'ajouter la commune 35999",
+     [](BaseDonnees& b, const QString&, QString* e) {
+         const bool ok = b.ajouterCommune(QStringLiteral("35999"), QStringLiteral("Nouvelle"));
+         *e = b.derniereErreur();
+         return ok;
+     }},
+    {"suppression de commune", "Impossible de supprimer la commune 35000",
+     [](BaseDonnees& b, const QString&, QString* e) {
+         const bool ok = b.supprimerCommune(QStringLiteral("35000"));
+         *e = b.derniereErreur();
+         return ok;
+     }},
+    {"nombre de plans", "Impossible d'enregistrer le nombre de plans de la commune 35238",
+     [](BaseDonnees& b, const QString&, QString* e) {
+         const bool ok = b.ecrireNombreFolios(QStringLiteral("35238"), 5);
+         *e = b.derniereErreur();
+         return ok;
+     }},
+    {"compteurs", "Impossible d'enregistrer les compteurs de la commune 35238",
+     [](BaseDonnees& b, const QString&, QString* e) {
+         const bool ok = b.ecrireCompteurs(QStringLiteral("35238"), compteursTestes(4, 5, 6));
+         *e = b.derniereErreur();
+         return ok;
+     }},
+    {"anomalie", "Impossible d'enregistrer l'anomalie 35238-00002",
+     [](BaseDonnees& b, const QString&, QString* e) {
+         Anomalie a;
+         a.numero = QStringLiteral("35238-00002");
+         a.commune = QStringLiteral("L'Hermitage");
+         a.plan = QStringLiteral("35238005502");
+         a.date = QDate(2003, 5, 12);
+         a.verificateur = QStringLiteral("D'Arc");
+         a.insee = QStringLiteral("35238");
+         const bool ok = b.insererAnomalie(a);
+         *e = b.derniereErreur();
+         return ok;
+     }},
+    {"plan vérifié", "Impossible d'enregistrer le plan 35238005502",
+     [](BaseDonnees& b, const QString&, QString* e) {
+         const bool ok = b.enregistrerPlan(planTeste("35238005502", 1), compteursTestes(2, 2, 2));
+         *e = b.derniereErreur();
+         return ok;
+     }},
+    {"correction", "Impossible de corriger le plan 35238005501",
+     [](BaseDonnees& b, const QString&, QString* e) {
+         const bool ok = b.corrigerPlan(QStringLiteral("35238005501"), QStringLiteral("35238"),
+                               compteursTestes(0, 0, 0));
+         *e = b.derniereErreur();
+         return ok;
+     }},
+    {"correction du nombre de plans", "Impossible de corriger le plan 35238005501",
+     [](BaseDonnees& b, const QString&, QString* e) {
+         const bool ok = b.corrigerPlanNombreFolios(QStringLiteral("35238005501"), QStringLiteral("35238"),
+                                           0);
+         *e = b.derniereErreur();
+         return ok;
+     }},
+};
+
+const char* const NomsPannes[] = {"disque plein", "erreur d'écriture", "erreur de lecture"};
+
+// Faults injected in all and rows found changed after one (reported at the end).
+int pannesInjectees = 0;
+int donneesPerdues = 0;
 
 // Bytes changed in a copy of a file: position and new value.
 using Changements = QList<QPair<int, int>>;
@@ -506,6 +640,114 @@ private slots:
         QCOMPARE(commune->anomalies, qint16(32767));
         QCOMPARE(commune->nombreFolios, qint16(32767));
         QCOMPARE(commune->foliosAnomalies, 40000);
+    }
+
+    // Every write of the data layer meets a full disk, a failing write and a failing read at
+    // each of its calls to the file, one after the other: it fails with the message of its
+    // operation (or goes through whole), the rows before it stay as they were, and once the
+    // fault is gone the same open database does the write.
+    void pannesDesEcritures_data()
+    {
+        QTest::addColumn<int>("operation");
+        QTest::addColumn<int>("genre");
+        for (int o = 0; o < int(std::size(OperationsEcriture)); ++o)
+            for (int g = 0; g < int(std::size(NomsPannes)); ++g)
+                QTest::addRow("%s, %s", OperationsEcriture[o].nom, NomsPannes[g]) << o << g;
+    }
+
+    void pannesDesEcritures()
+    {
+        QFETCH(int, operation);
+        QFETCH(int, genre);
+        const OperationEcriture& op = OperationsEcriture[operation];
+        const QString modele = dossier.filePath(QStringLiteral("modele-pannes.mdb"));
+        if (!QFile::exists(modele)) {
+            QVERIFY(BaseDonnees::creer(modele));
+            QVERIFY(executerSql(
+                modele, {"INSERT INTO villes VALUES ('35238', 'L''Hermitage', 1, 1, 1)",
+                         "INSERT INTO villes (numero, libelle) VALUES ('35000', 'Vide')",
+                         "INSERT INTO plans VALUES ('35238005501', '2003-05-12', '35238', "
+                         "'D''Arc', 1)",
+                         "INSERT INTO anomalies VALUES ('35238-00001', 'L''Hermitage', "
+                         "'35238005501', '2003-05-12', 'D''Arc', '35238')"}));
+        }
+        static int numero = 0;
+        // A fresh copy of the model and the database open on it.
+        auto preparer = [&](BaseDonnees& b, QString* fichier, QString* cible) {
+            *fichier = dossier.filePath(QStringLiteral("pannes-%1.mdb").arg(++numero));
+            if (!QFile::copy(modele, *fichier) || !b.ouvrir(*fichier))
+                return false;
+            *cible = op.nouveauFichier ? dossier.filePath(QStringLiteral("nouvelle-%1.mdb").arg(numero))
+                                       : *fichier;
+            return true;
+        };
+
+        QString fichier, cible;
+        QString attendu;
+        {
+            BaseDonnees b;
+            QVERIFY(preparer(b, &fichier, &cible));
+            QString erreur;
+            QVERIFY2(op.faire(b, cible, &erreur), qPrintable(erreur));
+            attendu = vider(cible);
+        }
+        Pannes::installer();
+        for (int rang = 1;; ++rang) {
+            QVERIFY2(rang < 500, "the fault never stops reaching the operation");
+            BaseDonnees b;
+            QVERIFY(preparer(b, &fichier, &cible));
+            const QString avant = vider(cible);
+            Pannes::armer(Pannes::Genre(genre), rang, cible);
+            QString erreur;
+            const bool fait = op.faire(b, cible, &erreur);
+            const int pannes = Pannes::declenchees();
+            Pannes::desarmer();
+            if (pannes == 0) { // past the operation's last call to the file
+                QVERIFY2(fait, qPrintable(erreur));
+                QCOMPARE(vider(cible), attendu);
+                break;
+            }
+            ++pannesInjectees;
+            const QString apres = vider(cible);
+            if (fait) {
+                QCOMPARE(apres, attendu);
+                continue;
+            }
+            QVERIFY2(erreur.startsWith(QString::fromUtf8(op.message)), qPrintable(erreur));
+            if (apres != avant)
+                ++donneesPerdues;
+            QCOMPARE(apres, avant);
+            QVERIFY2(op.faire(b, cible, &erreur), qPrintable(erreur));
+            QCOMPARE(vider(cible), attendu);
+        }
+    }
+
+    void cleanupTestCase()
+    {
+        qInfo("Pannes injectées: %d, données perdues: %d", pannesInjectees, donneesPerdues);
+    }
+
+    // A file left in WAL mode by another program is put back to a rollback journal.
+    void ouvrirRemetLeJournalClassique()
+    {
+        base.fermer();
+        QVERIFY(executerSql(chemin, {"PRAGMA journal_mode = WAL"}));
+        QVERIFY2(base.ouvrir(chemin), qPrintable(base.derniereErreur()));
+        QVERIFY(base.ajouterCommune(QStringLiteral("35238"), QStringLiteral("Rennes")));
+        base.fermer();
+        QCOMPARE(vider(chemin).section(QLatin1Char('\n'), 0, 0), QStringLiteral("ok"));
+        QString mode;
+        {
+            QSqlDatabase b = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
+                                                       QStringLiteral("test-journal"));
+            b.setDatabaseName(chemin);
+            QVERIFY(b.open());
+            QSqlQuery q(b);
+            QVERIFY(q.exec(QStringLiteral("PRAGMA journal_mode")) && q.next());
+            mode = q.value(0).toString();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("test-journal"));
+        QCOMPARE(mode, QStringLiteral("delete"));
     }
 
     void deuxBasesOuvertesALaFois()
