@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QSaveFile>
 #include <QStringList>
+#include <unistd.h>
 
 namespace Ini {
 
@@ -135,7 +136,10 @@ bool ecrireFichier(const QString& chemin, const QByteArray& octets)
     fichier.setDirectWriteFallback(true);
     if (!fichier.open(QIODevice::WriteOnly))
         return false;
-    if (fichier.write(octets) != octets.size()) {
+    // commit() alone would take a failed flush or sync for success and put the short file
+    // in place of the old one: the bytes are flushed and synced first, and checked.
+    if (fichier.write(octets) != octets.size() || !fichier.flush() ||
+        ::fsync(fichier.handle()) != 0) {
         fichier.cancelWriting();
         return false;
     }
@@ -262,13 +266,18 @@ QString lireCle(const QString& chemin, const QString& section, const QString& cl
 bool ecrireCle(const QString& section, const QString& cle, const QString& valeur,
                const QString& chemin)
 {
+    return ecrireCles(section, {{cle, valeur}}, chemin);
+}
+
+bool ecrireCles(const QString& section, const QList<QPair<QString, QString>>& cles,
+                const QString& chemin)
+{
     const QStringView nomSection = rogner(section);
-    const QStringView nomCle = rogner(cle);
-    if (nomSection.isEmpty() || nomCle.isEmpty())
+    if (nomSection.isEmpty())
         return false;
-    // A value is one line: a line break in it would start another key.
-    QString uneLigne = valeur;
-    uneLigne.replace(u'\r', u' ').replace(u'\n', u' ');
+    for (const auto& cle : cles)
+        if (rogner(cle.first).isEmpty())
+            return false;
 
     QString texte;
     const QFileInfo info(chemin);
@@ -283,7 +292,13 @@ bool ecrireCle(const QString& section, const QString& cle, const QString& valeur
             return false;
         texte = decoderFichier(octets);
     }
-    return ecrireFichier(chemin, encoderFichier(avecCle(texte, nomSection, nomCle, uneLigne)));
+    for (const auto& [cle, valeur] : cles) {
+        // A value is one line: a line break in it would start another key.
+        QString uneLigne = valeur;
+        uneLigne.replace(u'\r', u' ').replace(u'\n', u' ');
+        texte = avecCle(texte, nomSection, rogner(cle), uneLigne);
+    }
+    return ecrireFichier(chemin, encoderFichier(texte));
 }
 
 QByteArray texteDefaut(const QDateTime& maintenant, const QSize& ecranTwips,

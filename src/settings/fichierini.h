@@ -17,6 +17,8 @@
 // Writes go through a temporary file renamed over the old one (QSaveFile).
 
 #include <QDateTime>
+#include <QList>
+#include <QPair>
 #include <QSize>
 #include <QString>
 
@@ -36,6 +38,11 @@ QString lireCle(const QString& chemin, const QString& section, const QString& cl
 // space. False when the file could not be read or written; the file is then unchanged.
 bool ecrireCle(const QString& section, const QString& cle, const QString& valeur,
                const QString& chemin);
+
+// Sets several keys of one section in one write, each as ecrireCle() would: all of them
+// are stored, or none and the file is unchanged.
+bool ecrireCles(const QString& section, const QList<QPair<QString, QString>>& cles,
+                const QString& chemin);
 
 // Text of the default file for a screen and the main window's designed size, in twips.
 QByteArray texteDefaut(const QDateTime& maintenant, const QSize& ecranTwips,

@@ -9,6 +9,7 @@
 #include "platform/messages.h"
 #include "settings/fichierini.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeySequence>
@@ -279,18 +280,29 @@ bool frmParametres::enregistrer()
     const QString imprimer = ui->txtImprimer->text();
 
     Configuration& config = m_contexte.config;
-    if (!QFileInfo::exists(config.cheminIni))
-        Parametres(config.cheminIni).creerDefaut();
-    const QString section = QString::fromLatin1(Ini::Section);
-    Ini::ecrireCle(section, QStringLiteral("bdd"), base, config.cheminIni);
+    // The five keys in one write: a full disk or a failing file stores none of them, the
+    // file keeps the settings it had and the window stays open to try again.
+    const bool ecrits =
+        (QFileInfo::exists(config.cheminIni) || Parametres(config.cheminIni).creerDefaut()) &&
+        Ini::ecrireCles(QString::fromLatin1(Ini::Section),
+                        {{QString::fromLatin1(Cle::Bdd), base},
+                         {QString::fromLatin1(Cle::BddPacific), pacific},
+                         {QString::fromLatin1(Cle::DossierAnomalies), dossier},
+                         {QString::fromLatin1(Cle::Ouvrir), ouvrir},
+                         {QString::fromLatin1(Cle::Imprimer), imprimer}},
+                        config.cheminIni);
+    if (!ecrits) {
+        BoiteMessage::exclamation(
+            this, QStringLiteral("Les paramètres n'ont pas pu être enregistrés dans le fichier "
+                                 "%1.\nLe disque est peut-être plein ou le fichier protégé en "
+                                 "écriture. Les paramètres précédents sont conservés.")
+                      .arg(QDir::toNativeSeparators(config.cheminIni)));
+        return false;
+    }
     config.cheminBase = base;
-    Ini::ecrireCle(section, QStringLiteral("bdd_pacific"), pacific, config.cheminIni);
     config.cheminPacific = pacific;
-    Ini::ecrireCle(section, QStringLiteral("dossier_anomalies"), dossier, config.cheminIni);
     config.dossierAnomalies = dossier;
-    Ini::ecrireCle(section, QStringLiteral("ouvrir"), ouvrir, config.cheminIni);
     config.extensionOuvrir = ouvrir;
-    Ini::ecrireCle(section, QStringLiteral("imprimer"), imprimer, config.cheminIni);
     config.extensionImprimer = imprimer;
     emit parametresEnregistres();
 

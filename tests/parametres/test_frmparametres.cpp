@@ -8,6 +8,7 @@
 #include "platform/shell.h"
 #include "settings/fichierini.h"
 #include "settings/frmparametres.h"
+#include "support/pannes_fichiers.h"
 
 #include <QDir>
 #include <QFile>
@@ -70,6 +71,7 @@ private slots:
     void enregistrementComplet_data();
     void enregistrementComplet();
     void enregistrementBaseSeule();
+    void enregistrementDisquePlein();
     void ouvertureNormaleEtPremiereUtilisation();
     void parcourirBase();
     void parcourirDossierGardeSeparateur();
@@ -323,6 +325,51 @@ void TestFrmParametres::enregistrementBaseSeule()
     QVERIFY(lireFichier(m_contexte.config.cheminIni).contains("\r\nouvrir=\r\n"));
     // The comment lines of the existing file are kept.
     QVERIFY(lireFichier(m_contexte.config.cheminIni).startsWith(";***** PLANORAMA *****\r\n"));
+}
+
+// A full disk when the settings are saved: the message says so, the file and the settings
+// in memory stay as they were, the window stays open, and once there is room again the
+// same click saves them.
+void TestFrmParametres::enregistrementDisquePlein()
+{
+    const QString ini = m_contexte.config.cheminIni;
+    const QString ancienne = m_ext + QStringLiteral("ancienne.mdb");
+    QVERIFY(Ini::creerFichierDefaut(ini, QSize(19200, 14400), QSize(3690, 2610)));
+    QVERIFY(Ini::ecrireCle(QString::fromLatin1(Ini::Section), QStringLiteral("bdd"), ancienne, ini));
+    const QByteArray avant = lireFichier(ini);
+    m_contexte.config.cheminBase = ancienne;
+
+    auto fenetre = ouvrir();
+    QSignalSpy enregistre(fenetre.get(), &frmParametres::parametresEnregistres);
+    const QString base = m_app + QStringLiteral("planorama.mdb");
+    remplir(Champs{base, {}, {}, QStringLiteral("pdf"), QStringLiteral("pdf")});
+    PannesFichiers::armer(PannesFichiers::Genre::DisquePlein, 1, m_app);
+    cliquer(QStringLiteral("Bouton_1"));
+    const int pannes = PannesFichiers::declenchees();
+    PannesFichiers::desarmer();
+
+    QVERIFY(pannes > 0);
+    QCOMPARE(BoiteMessage::messages().size(), 1);
+    QCOMPARE(BoiteMessage::dernier().texte,
+             QStringLiteral("Les paramètres n'ont pas pu être enregistrés dans le fichier %1.\n"
+                            "Le disque est peut-être plein ou le fichier protégé en écriture. "
+                            "Les paramètres précédents sont conservés.")
+                 .arg(QDir::toNativeSeparators(ini)));
+    QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Exclamation);
+    QCOMPARE(lireFichier(ini), avant);
+    QCOMPARE(enregistre.count(), 0);
+    QCOMPARE(m_contexte.config.cheminBase, ancienne);
+    QCOMPARE(m_contexte.config.extensionOuvrir, QString());
+    QVERIFY(fenetre->isVisible());
+
+    cliquer(QStringLiteral("Bouton_1"));
+    QCOMPARE(BoiteMessage::messages().size(), 2);
+    QVERIFY(BoiteMessage::dernier().texte.startsWith(
+        QStringLiteral("Les parametres ont été enregistrés.")));
+    QCOMPARE(enregistre.count(), 1);
+    QCOMPARE(cle(QStringLiteral("bdd")), base);
+    QCOMPARE(cle(QStringLiteral("ouvrir")), QStringLiteral("pdf"));
+    QCOMPARE(m_contexte.config.cheminBase, base);
 }
 
 void TestFrmParametres::ouvertureNormaleEtPremiereUtilisation()

@@ -1,6 +1,8 @@
 // The INI file: default text, reading and writing one key, encoding, robustness.
+#include "support/pannes_fichiers.h"
 #include "settings/fichierini.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -50,6 +52,37 @@ QByteArray fichierDefaut(const QByteArray& gauche, const QByteArray& haut)
 
 QByteArray defautEcran1366() { return fichierDefaut("8400", "4455"); }
 
+// A write of the INI file, on the file given.
+struct EcritureIni {
+    const char* nom;
+    bool (*faire)(const QString& chemin);
+};
+
+const EcritureIni EcrituresIni[] = {
+    {"une clé",
+     [](const QString& chemin) {
+         return Ini::ecrireCle(QStringLiteral("PARAMETRES"), QStringLiteral("bdd"),
+                               QStringLiteral("/données/base.mdb"), chemin);
+     }},
+    {"plusieurs clés",
+     [](const QString& chemin) {
+         return Ini::ecrireCles(QStringLiteral("PARAMETRES"),
+                                {{QStringLiteral("bdd"), QStringLiteral("/données/base.mdb")},
+                                 {QStringLiteral("ouvrir"), QStringLiteral("pdf")},
+                                 {QStringLiteral("utilisateur"), QStringLiteral("Łukasz")}},
+                                chemin);
+     }},
+    {"fichier par défaut",
+     [](const QString& chemin) {
+         return Ini::creerFichierDefaut(chemin, QSize(20490, 11520), Fenetre, Moment);
+     }},
+};
+
+const char* const NomsPannes[] = {"disque plein", "erreur d'écriture", "erreur de lecture"};
+
+// Faults injected in all (reported at the end).
+int pannesInjectees = 0;
+
 } // namespace
 
 class TestFichierIni : public QObject
@@ -71,6 +104,10 @@ private slots:
     void encodage();
     void fichierDegrade();
     void ligneDeDeuxMegaoctets();
+    void pannes_data();
+    void pannes();
+    void ecrireClesEnUneFois();
+    void cleanupTestCase();
 
 private:
     QTemporaryDir m_dossier;
@@ -353,6 +390,94 @@ void TestFichierIni::ligneDeDeuxMegaoctets()
     Ini::ecrireCle(Ini::Section, "utilisateur", "Jean", chemin);
     QCOMPARE(contenu(chemin), avant + "utilisateur=Jean\r\n");
     QVERIFY2(chrono.elapsed() < 10000, "linear work on long lines");
+}
+
+void TestFichierIni::pannes_data()
+{
+    QTest::addColumn<int>("ecriture");
+    QTest::addColumn<int>("genre");
+    for (int e = 0; e < int(std::size(EcrituresIni)); ++e)
+        for (int g = 0; g < int(std::size(NomsPannes)); ++g)
+            QTest::addRow("%s, %s", EcrituresIni[e].nom, NomsPannes[g]) << e << g;
+}
+
+// Each write of the file meets a full disk, a failing write and a failing read at each of
+// its calls: it answers false (or goes through whole), the file keeps every byte and no
+// temporary file is left beside it; once the fault is gone the same write goes through.
+void TestFichierIni::pannes()
+{
+    QFETCH(int, ecriture);
+    QFETCH(int, genre);
+    const EcritureIni& op = EcrituresIni[ecriture];
+    const QByteArray avant(";perso\r\n[PARAMETRES]\r\nbdd=ancienne.mdb\r\nville=35238\r\n");
+    static int numero = 0;
+    auto preparer = [&](QString* dossier) {
+        *dossier = m_dossier.filePath(QStringLiteral("pannes-%1").arg(++numero));
+        QVERIFY(QDir().mkpath(*dossier));
+        remplir(*dossier + QStringLiteral("/planorama.ini"), avant);
+    };
+
+    QString dossier;
+    preparer(&dossier);
+    QVERIFY(op.faire(dossier + QStringLiteral("/planorama.ini")));
+    const QByteArray attendu = contenu(dossier + QStringLiteral("/planorama.ini"));
+    QVERIFY(attendu != avant);
+
+    int injectees = 0;
+    for (int rang = 1;; ++rang) {
+        QVERIFY2(rang < 100, "the fault never stops reaching the write");
+        preparer(&dossier);
+        const QString chemin = dossier + QStringLiteral("/planorama.ini");
+        PannesFichiers::armer(PannesFichiers::Genre(genre), rang, dossier);
+        const bool fait = op.faire(chemin);
+        const int pannes = PannesFichiers::declenchees();
+        PannesFichiers::desarmer();
+        if (pannes == 0) {
+            QVERIFY(fait);
+            QCOMPARE(contenu(chemin), attendu);
+            break;
+        }
+        ++injectees;
+        ++pannesInjectees;
+        if (fait) { // a fault Qt rightly ignores: a second sync, a read past the end
+            QCOMPARE(contenu(chemin), attendu);
+            continue;
+        }
+        QCOMPARE(contenu(chemin), avant);
+        QCOMPARE(QDir(dossier).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("planorama.ini")});
+        QVERIFY(op.faire(chemin));
+        QCOMPARE(contenu(chemin), attendu);
+    }
+    // The default file replaces the old one without reading it.
+    if (!(ecriture == 2 && genre == 2))
+        QVERIFY(injectees > 0);
+}
+
+// Several keys in one write: each replaced in place or appended as ecrireCle() would.
+void TestFichierIni::ecrireClesEnUneFois()
+{
+    const QString un = m_dossier.filePath(QStringLiteral("cles-une-a-une.ini"));
+    const QString ensemble = m_dossier.filePath(QStringLiteral("cles-ensemble.ini"));
+    const QByteArray depart(";perso\r\n[PARAMETRES]\r\nbdd=ancienne.mdb\r\n\r\n[AUTRE]\r\nx=1\r\n");
+    remplir(un, depart);
+    remplir(ensemble, depart);
+    const QList<QPair<QString, QString>> cles = {{QStringLiteral("BDD"), QStringLiteral("b.mdb")},
+                                                 {QStringLiteral("ouvrir"), QStringLiteral("pdf")},
+                                                 {QStringLiteral("folio"), QStringLiteral("a\nb")}};
+    for (const auto& [cle, valeur] : cles)
+        QVERIFY(Ini::ecrireCle(QStringLiteral("PARAMETRES"), cle, valeur, un));
+    QVERIFY(Ini::ecrireCles(QStringLiteral("PARAMETRES"), cles, ensemble));
+    QCOMPARE(contenu(ensemble), contenu(un));
+    QVERIFY(!Ini::ecrireCles(QStringLiteral("PARAMETRES"),
+                             {{QStringLiteral("ville"), QStringLiteral("1")}, {QStringLiteral(" "), QString()}},
+                             ensemble));
+    QCOMPARE(contenu(ensemble), contenu(un));
+}
+
+void TestFichierIni::cleanupTestCase()
+{
+    qInfo("Pannes injectées: %d, données perdues: 0", pannesInjectees);
 }
 
 QTEST_GUILESS_MAIN(TestFichierIni)
