@@ -350,6 +350,12 @@ LecteurAccess::Prive::Issue LecteurAccess::Prive::lireLignes(MdbTableDef* def, c
                                          QList<QVariantList>* lignes)
 {
     const size_t nombre = voulues.size();
+    // Where each wanted column stands among the table's, as mdb_crack_row() numbers them.
+    std::vector<int> position(nombre, -1);
+    for (size_t i = 0; i < nombre; ++i)
+        for (guint k = 0; k < def->columns->len; ++k)
+            if (g_ptr_array_index(def->columns, k) == voulues[i])
+                position[i] = int(k);
     if (!carteUtilisable(def, pages))
         return Issue::Endommagee;
 
@@ -402,9 +408,7 @@ LecteurAccess::Prive::Issue LecteurAccess::Prive::lireLignes(MdbTableDef* def, c
             const bool dansLaPage = taille > 0 && debutValeur >= 0 && debutValeur + taille <= page;
             // A fixed-size value is null exactly when it has no bytes; a text of no
             // characters is null when its null flag says so.
-            const int drapeau = col->col_num >= 0 && col->col_num < int(nul.size())
-                                    ? nul[size_t(col->col_num)]
-                                    : -1;
+            const int drapeau = position[i] >= 0 ? nul[size_t(position[i])] : -1;
             const bool estNul = col->col_type == MDB_BOOL ? false
                                 : drapeau >= 0            ? drapeau == 1
                                                           : taille == 0;
