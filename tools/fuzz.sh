@@ -27,6 +27,8 @@ if [ -n "$manquants" ]; then
 fi
 
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(pwd)}"
+# The targets write their inputs to files: in memory when it can.
+[ -d /dev/shm ] && [ -w /dev/shm ] && export TMPDIR=/dev/shm
 CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -DPLANORAMA_FUZZ=ON \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
 for c in $CIBLES; do
