@@ -16,6 +16,7 @@
 #include "platform/messages.h"
 #include "settings/fichierini.h"
 #include "settings/frmparametres.h"
+#include "settings/menuparametres.h"
 #include "settings/parametres.h"
 #include "statistics/frmstatistiques.h"
 
@@ -37,7 +38,11 @@ static void initialiserRessources()
 namespace {
 
 const QString MessageFinProgramme = QStringLiteral("FIN DU PROGRAMME");
-const char* const ProprieteAide = "aide";
+const QString MessageDejaVerifie = QStringLiteral("Le folio selectionné a déjà été vérifié.");
+const QString MessageFolioInvalide =
+    QStringLiteral("Saisissez un numéro de plan valide sur 5 caractères: rivoli + numéro plan");
+const QString MessageCommuneInvalide = QStringLiteral(
+    "Saisissez un numéro de commune valide de 5 caractères minimum: département + insee");
 
 // How a control follows the modes.
 enum class Etat {
@@ -56,6 +61,8 @@ frmFolio::frmFolio(Contexte& contexte, QWidget* parent)
                               Qt::WindowCloseButtonHint)
     , ui(new Ui::frmFolio)
     , m_contexte(contexte)
+    , m_parametres(contexte.config.cheminIni)
+    , m_verification(contexte.base)
 {
     initialiserRessources();
     ui->setupUi(this);
@@ -145,40 +152,11 @@ QSize frmFolio::tailleTwips()
 
 void frmFolio::preparerAides()
 {
-    const QList<QPair<QWidget*, const char*>> aides = {
-        {ui->cmdComparaison, "Comparer les plans existants / traités"},
-        {ui->cmdGestionVilles, "Gestion des communes"},
-        {ui->cmdAnomalies, "Gestion des fichiers d'anomalies"},
-        {ui->cmdParametres, "Règlage des paramètres"},
-        {ui->cmdRecherche, "Effectuer une recherche des données"},
-        {ui->cmdApropos, "Affiche les informations sur le programme"},
-        {ui->cmdAide, "Affiche l'aide"},
-        {ui->Bouton_2, "Afficher les rapports"},
-        {ui->cmdPlan_0, "Afficher le programme à l'arrière plan"},
-        {ui->cmdPlan_1, "Afficher le programme au premier plan"},
-        {ui->TXTDate, "Date de vérification"},
-        {ui->txtUtilisateur, "Nom du vérificateur"},
-        {ui->txtInsee, "Numéro INSEE de la commune selectionnée"},
-        {ui->txtFolio, "Numéro du plan"},
-        {ui->cmdValiderFolio, "Valider le plan à vérifier"},
-        {ui->cmdCorrigerFolio, "Corriger le plan sélectionné"},
-        {ui->txtNumeroFolio, "Numéro du plan en cours de vérification"},
-        {ui->txtAnomalie, "Numéro d'anomalie en cours"},
-        {ui->cmdCreerAnomalie, "Créer l'anomalie"},
-        {ui->cmdOuvrir, "Ouvrir le fichier d'anomalie en cours"},
-        {ui->cmdImprimer, "Imprimer le fichier d'anomalie en cours"},
-        {ui->cmdImprimante, "Configuration de l'imprimante"},
-        {ui->cmdAutreFolio, "Sélectionner un autre plan"},
-        {ui->Bouton_0, "Marquer le plan selectionné comme vérifié"},
-    };
-    for (const auto& [controle, texte] : aides)
-        controle->setProperty(ProprieteAide, QString::fromUtf8(texte));
-    // The window's surface and the frames bring the general hint back.
+    // The hints are the controls' status tips; the surface and the frames bring the general
+    // hint back when the mouse moves over them.
     for (QWidget* fond : {ui->centralwidget, static_cast<QWidget*>(ui->fraFolio),
-                          static_cast<QWidget*>(ui->fraAnomalie)}) {
-        fond->setProperty(ProprieteAide, QString::fromUtf8(TexteAide));
+                          static_cast<QWidget*>(ui->fraAnomalie)})
         fond->setMouseTracking(true);
-    }
     // Every control passes its keys and mouse entries through the window first.
     installEventFilter(this);
     for (QWidget* enfant : findChildren<QWidget*>())
@@ -201,11 +179,12 @@ bool frmFolio::eventFilter(QObject* objet, QEvent* evenement)
     }
     case QEvent::Enter:
     case QEvent::MouseMove: {
-        const QVariant aide = objet->property(ProprieteAide);
+        const auto* controle = qobject_cast<QWidget*>(objet);
+        const QString aide = controle ? controle->statusTip() : QString();
         // A mouse move over a control is the control's business, not the surface's.
-        if (aide.isValid() && (evenement->type() == QEvent::Enter ||
-                               aide.toString() == QLatin1String(TexteAide)))
-            ui->lblAide->setText(aide.toString());
+        if (!aide.isEmpty() && (evenement->type() == QEvent::Enter ||
+                                aide == QLatin1String(TexteAide)))
+            ui->lblAide->setText(aide);
         break;
     }
     case QEvent::EnabledChange:
@@ -250,21 +229,11 @@ bool frmFolio::toucheFenetre(int touche)
     }
 }
 
-QString frmFolio::lireCle(const QString& cle) const
-{
-    return Ini::lireCle(m_contexte.config.cheminIni, QString::fromLatin1(Ini::Section), cle);
-}
-
-void frmFolio::ecrireCle(const QString& cle, const QString& valeur)
-{
-    Ini::ecrireCle(QString::fromLatin1(Ini::Section), cle, valeur, m_contexte.config.cheminIni);
-}
-
 bool frmFolio::charger()
 {
     Configuration& config = m_contexte.config;
 
-    // 1-2: the selection frame, today's date, empty fields.
+    // The selection frame, today's date, empty fields.
     ui->fraAnomalie->hide();
     ui->fraFolio->show();
     ui->TXTDate->setText(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
@@ -273,19 +242,18 @@ bool frmFolio::charger()
     ui->txtInsee->clear();
     ui->cboCommunes->clear();
 
-    // 3: the configuration file, recreated when it has gone.
-    config.cheminIni = CheminApplication() + QString::fromLatin1(Ini::NomFichier);
-    if (!FichierExiste(config.cheminIni))
-        Parametres(config.cheminIni).creerDefaut();
+    // The configuration file, recreated when it has gone.
+    config.cheminIni = Parametres::cheminDansDossier(CheminApplication());
+    m_parametres = Parametres(config.cheminIni);
+    m_parametres.assurerFichier();
 
-    // 4: last checker and position.
-    ui->txtUtilisateur->setText(lireCle(QStringLiteral("utilisateur")));
-    m_positionInitiale = QPoint(qRound(Ini::nombreEnTete(lireCle(QStringLiteral("gauche"))) / 15.0),
-                                qRound(Ini::nombreEnTete(lireCle(QStringLiteral("haut"))) / 15.0));
+    ui->txtUtilisateur->setText(m_parametres.lire(Cle::Utilisateur));
+    m_positionInitiale = QPoint(qRound(Ini::nombreEnTete(m_parametres.lire(Cle::Gauche)) / 15.0),
+                                qRound(Ini::nombreEnTete(m_parametres.lire(Cle::Haut)) / 15.0));
     move(*m_positionInitiale);
 
-    // 5-7: the database, mandatory.
-    config.cheminBase = lireCle(QStringLiteral("bdd"));
+    // The database is mandatory.
+    config.cheminBase = m_parametres.lire(Cle::Bdd);
     if (config.cheminBase.isEmpty()) {
         BoiteMessage::information(
             nullptr, QStringLiteral("Le chemin d'accès au fichier de données n'a pas été renseigné.\n"
@@ -305,10 +273,13 @@ bool frmFolio::charger()
         return false;
     }
 
-    // 8: the commune names, blank ones left out; nothing selected.
+    // The commune names, blank ones left out; nothing selected.
+    const Lecture<QList<Commune>> communes = m_contexte.base.communes();
+    if (communes.estEchec())
+        BoiteMessage::critique(nullptr, communes.erreur());
     {
         const QSignalBlocker bloqueur(ui->cboCommunes);
-        for (const Commune& commune : m_contexte.base.communes())
+        for (const Commune& commune : communes.valeur())
             if (!commune.libelle.trimmed().isEmpty())
                 ui->cboCommunes->addItem(commune.libelle);
         ui->cboCommunes->setCurrentIndex(-1);
@@ -320,33 +291,29 @@ bool frmFolio::charger()
                                     ui->cboCommunes->itemText(i)));
     ui->cboCommunes->view()->setMinimumWidth(largeur + 30);
 
-    // 9: kept above the other windows.
+    // Kept above the other windows.
     cmdPlan[0]->show();
     cmdPlan[1]->hide();
     PremierPlan(this, true);
 
-    // 10-12: the last commune back.
+    // The last commune back.
     ui->cmdValiderFolio->setEnabled(false);
     ui->cmdCorrigerFolio->setEnabled(false);
-    const QString ville = lireCle(QStringLiteral("ville"));
+    const QString ville = m_parametres.lire(Cle::Ville);
     if (!ville.isEmpty()) {
         ui->txtInsee->setText(ville);
         Command1_Click();
     }
     Bouton[0]->setEnabled(false);
 
-    // 13-14: the other settings; a Pacific database that has gone is forgotten.
-    config.extensionOuvrir = lireCle(QStringLiteral("ouvrir"));
-    config.extensionImprimer = lireCle(QStringLiteral("imprimer"));
-    config.cheminPacific = lireCle(QStringLiteral("bdd_pacific"));
-    config.dossierAnomalies = lireCle(QStringLiteral("dossier_anomalies"));
+    // The other settings; a Pacific database that has gone is forgotten.
+    m_parametres.chargerConfiguration(config);
     ui->txtDossier->setText(config.dossierAnomalies);
     if (!config.cheminPacific.isEmpty() && !FichierExiste(config.cheminPacific)) {
         config.cheminPacific.clear();
-        ecrireCle(QStringLiteral("bdd_pacific"), QString());
+        m_parametres.ecrire(Cle::BddPacific, QString());
     }
 
-    // 15-16
     ui->lblAide->setText(QString::fromUtf8(TexteAide));
     Etat_Controles(Mode::SelectionPlan);
     return true;
@@ -399,9 +366,7 @@ void frmFolio::Etat_Controles(Mode mode)
 
 frmFolio::Mode frmFolio::mode() const
 {
-    if (!ui->fraFolio->isHidden())
-        return Mode::SelectionPlan;
-    return Bouton[1]->isEnabled() ? Mode::Verification : Mode::VerificationAnomalie;
+    return m_verification.mode();
 }
 
 void frmFolio::appliquerRegleSelection()
@@ -419,9 +384,16 @@ void frmFolio::cboCommunes_Click()
         ui->txtInsee->clear();
         return;
     }
-    const auto commune = m_contexte.base.communeParLibelle(ui->cboCommunes->currentText().trimmed());
-    if (commune && !commune->numero.trimmed().isEmpty())
+    const Lecture<Commune> commune =
+        m_contexte.base.communeParLibelle(ui->cboCommunes->currentText().trimmed());
+    // The number must be the chosen name's: a name with no row, or a read that failed,
+    // leaves no number behind, so that nothing is stored under another commune.
+    if (commune.estTrouve() && !commune->numero.trimmed().isEmpty())
         ui->txtInsee->setText(commune->numero);
+    else
+        ui->txtInsee->clear();
+    if (commune.estEchec())
+        BoiteMessage::critique(this, commune.erreur());
     appliquerRegleSelection();
     ui->txtFolio->setFocus();
 }
@@ -437,8 +409,12 @@ void frmFolio::Command1_Click()
         ui->txtInsee->setFocus();
         return;
     }
-    const auto commune = m_contexte.base.communeParNumero(numero);
-    if (!commune || commune->libelle.trimmed().isEmpty())
+    const Lecture<Commune> commune = m_contexte.base.communeParNumero(numero);
+    if (commune.estEchec()) {
+        BoiteMessage::critique(isVisible() ? this : nullptr, commune.erreur());
+        return;
+    }
+    if (!commune.estTrouve() || commune->libelle.trimmed().isEmpty())
         return;
     const int index = ui->cboCommunes->findText(commune->libelle, Qt::MatchExactly);
     if (index < 0)
@@ -529,60 +505,17 @@ void frmFolio::mnuDeParametres_Click(int index)
 {
     Configuration& config = m_contexte.config;
     switch (index) {
-    case 0: {
-        cDlgCom dialogue;
-        dialogue.setParent(this);
-        dialogue.setDialogTitle(QStringLiteral(
-            "Selectionnez le dossier dans lequel sont stockées les fichiers d'anomalies:"));
-        if (!dialogue.ShowOpenFolder())
-            return;
-        // Kept as chosen: on a file system that minds letter case, the folder in lower
-        // case would be another folder.
-        const QString dossier = dialogue.Folder();
-        ui->txtDossier->setText(dossier);
-        config.dossierAnomalies = dossier;
-        ecrireCle(QStringLiteral("dossier_anomalies"), dossier);
+    case 0:
+        if (MenuParametres::choisirDossierAnomalies(this, m_parametres, config))
+            ui->txtDossier->setText(config.dossierAnomalies);
         break;
-    }
     case 1:
-    case 2: {
-        const bool ouvrir = index == 1;
-        QString& extension = ouvrir ? config.extensionOuvrir : config.extensionImprimer;
-        const QString invite =
-            ouvrir ? QStringLiteral("Saisissez l'extension, sans point, des fichiers d'anomalies à "
-                                    "ouvrir ou convertir (ex: pdf).")
-                   : QStringLiteral("Saisissez l'extension, sans point, des fichiers d'anomalies à "
-                                    "imprimer (ex: pdf).");
-        bool accepte = false;
-        const QString saisie = BoiteSaisie::demander(this, invite, QString::fromLatin1(BoiteMessage::Titre),
-                                                     extension, &accepte);
-        // Nothing left once cleaned ("." alone) is no extension: nothing changes.
-        const QString nettoyee = Verification::nettoyerExtension(saisie);
-        if (!accepte || nettoyee.isEmpty())
-            return;
-        extension = nettoyee;
-        ecrireCle(ouvrir ? QStringLiteral("ouvrir") : QStringLiteral("imprimer"), nettoyee.toLower());
+    case 2:
+        MenuParametres::demanderExtension(this, index == 1, m_parametres, config);
         break;
-    }
-    case 4: {
-        cDlgCom dialogue;
-        dialogue.setParent(this);
-        dialogue.setDialogTitle(QStringLiteral(
-            "Selectionnez le dossier dans lequel se trouve le fichier de données de Pacific "
-            "<assemb.mdb>. Généralement, il s'agit du dossier [c:\\program files\\pacific\\base]:"));
-        if (!dialogue.ShowOpenFolder())
-            return;
-        const QString chemin = QDir(dialogue.Folder()).filePath(QStringLiteral("assemb.mdb"));
-        if (FichierExiste(chemin)) {
-            config.cheminPacific = chemin;
-        } else {
-            BoiteMessage::information(this, QStringLiteral("Le fichier <assemb.mdb> ne se trouve pas "
-                                                           "dans le dossier sélectionné."));
-            config.cheminPacific.clear();
-        }
-        ecrireCle(QStringLiteral("bdd_pacific"), config.cheminPacific);
+    case 4:
+        MenuParametres::choisirDossierPacific(this, m_parametres, config);
         break;
-    }
     default:
         break;
     }
@@ -662,6 +595,27 @@ void frmFolio::cmdCorrigerFolio_Click()
 
 void frmFolio::cmdAutreFolio_Click()
 {
+    if (!quitterPlanEchoue())
+        return;
+    m_verification.abandonner();
+    revenirSelection();
+}
+
+bool frmFolio::quitterPlanEchoue()
+{
+    if (!m_verification.enregistrementEchoue())
+        return true;
+    return BoiteMessage::question(
+               this, QStringLiteral("Le plan %1 n'a pas été enregistré.\n"
+                                    "Les anomalies déjà créées restent enregistrées avec leurs "
+                                    "numéros ; elles seront reprises à la prochaine vérification "
+                                    "de ce plan.\n\nVoulez-vous abandonner la vérification de ce "
+                                    "plan ?")
+                         .arg(m_verification.cle())) == Reponse::Oui;
+}
+
+void frmFolio::revenirSelection()
+{
     Etat_Controles(Mode::SelectionPlan);
     ui->txtNumeroFolio->clear();
     ui->txtFolio->clear();
@@ -677,61 +631,85 @@ void frmFolio::refuser(const QString& texte, QLineEdit* champ)
 
 void frmFolio::cmdValiderFolio_Click()
 {
-    using Verification::EtatDate;
+    using Debut = VerificationEnCours::Debut;
+    VerificationEnCours::Selection selection;
+    selection.insee = ui->txtInsee->text();
+    selection.folio = ui->txtFolio->text();
+    selection.date = ui->TXTDate->text();
+    selection.utilisateur = ui->txtUtilisateur->text();
+    selection.libelle = ui->cboCommunes->currentText();
+
     const QString messageLongueur = QStringLiteral(
         "Veuillez saisir une date de vérification sur 10 caractères au format JJ/MM/AAAA.");
-    switch (Verification::verifierDate(ui->TXTDate->text())) {
-    case EtatDate::Vide:
-    case EtatDate::Longueur:
+    switch (m_verification.commencer(selection)) {
+    case Debut::DateVide:
+    case Debut::DateLongueur:
         refuser(messageLongueur, ui->TXTDate);
         return;
-    case EtatDate::Invalide:
+    case Debut::DateInvalide:
         refuser(QStringLiteral("La date de vérification est incorrecte. (format requis: JJ/MM/AAAA)"),
                 ui->TXTDate);
         return;
-    case EtatDate::Caracteres:
+    case Debut::DateCaracteres:
         refuser(QStringLiteral("Veuillez saisir une date de vérification au format JJ/MM/AAAA."),
                 ui->TXTDate);
         return;
-    case EtatDate::Valide:
-        break;
-    }
-
-    const QString insee = ui->txtInsee->text().trimmed();
-    const auto commune = m_contexte.base.communeParNumero(insee);
-    if (!commune) {
+    case Debut::FolioInvalide:
+        refuser(MessageFolioInvalide, ui->txtFolio);
+        return;
+    case Debut::CommuneInvalide:
+        refuser(MessageCommuneInvalide, ui->txtInsee);
+        return;
+    case Debut::CommuneAbsente:
         refuser(QStringLiteral("Le numéro de commune que vous avez saisi n'existe pas.\n"
                                "Si il s'agit d'une nouvelle commune, veuillez appuyez sur le bouton "
                                "situé à droite de la liste des communes afin de l'enregistrer."),
                 ui->txtInsee);
         return;
-    }
-    const QString cle = insee + ui->txtFolio->text().trimmed();
-    if (m_contexte.base.planExiste(cle)) {
-        refuser(QStringLiteral("Le folio selectionné a déjà été vérifié."), ui->txtFolio);
+    case Debut::DejaVerifie:
+        refuser(MessageDejaVerifie, ui->txtFolio);
         return;
+    case Debut::LimitePlans:
+        refuser(QStringLiteral("Impossible de vérifier un plan de cette commune: elle a atteint le "
+                               "nombre maximum de plans vérifiés (%1).")
+                    .arg(Regles::Maximum16),
+                ui->txtFolio);
+        return;
+    case Debut::Echec:
+        BoiteMessage::critique(this, m_verification.erreur());
+        return;
+    case Debut::Commencee:
+        break;
     }
 
-    // 7-8: the commune's counters, held until the plan is recorded.
-    AnomaliesPlan = 0;
-    AnomaliesCommune = commune->anomalies;
-    NombreFolios = commune->nombreFolios;
-    FoliosAnomalies = commune->foliosAnomalies;
-    ui->txtAnomalie->setText(Verification::formatNumero(AnomaliesCommune));
+    ui->txtAnomalie->setText(Verification::formatNumero(m_verification.numeroCourant()));
 
-    // 9: the anomaly settings as the file holds them now.
+    // The anomaly settings as the file holds them now.
     Configuration& config = m_contexte.config;
-    config.dossierAnomalies = lireCle(QStringLiteral("dossier_anomalies"));
+    m_parametres.chargerConfiguration(config);
     ui->txtDossier->setText(config.dossierAnomalies);
-    config.extensionOuvrir = lireCle(QStringLiteral("ouvrir"));
-    config.extensionImprimer = lireCle(QStringLiteral("imprimer"));
 
-    // 10-11
+    const QString cle = m_verification.cle();
     ui->lblFolio->setText(QStringLiteral("Folio: ") + cle);
     ui->txtNumeroFolio->setText(cle);
-    Etat_Controles(Mode::Verification);
+    Etat_Controles(m_verification.mode());
 
-    // 12: the verification goes on without the files.
+    if (m_verification.anomaliesReprises() > 0) {
+        const int n = m_verification.anomaliesReprises();
+        const QString derniere = m_verification.derniereAnomalie();
+        BoiteMessage::information(
+            this, n == 1 ? QStringLiteral("Une anomalie de ce plan a été enregistrée lors d'une "
+                                          "vérification interrompue (%1).\nElle est reprise dans "
+                                          "cette vérification.")
+                               .arg(derniere)
+                         : QStringLiteral("%1 anomalies de ce plan ont été enregistrées lors d'une "
+                                          "vérification interrompue (la dernière: %2).\nElles sont "
+                                          "reprises dans cette vérification.")
+                               .arg(n)
+                               .arg(derniere));
+    }
+
+    // The verification goes on without the files.
     if (!config.dossierAnomalies.isEmpty() && !QFileInfo(config.dossierAnomalies).isDir()) {
         config.dossierAnomalies.clear();
         ui->txtDossier->clear();
@@ -748,99 +726,72 @@ void frmFolio::cmdCreerAnomalie_Click()
 {
     if (Verification::valeurNumerique(ui->txtAnomalie->text()) < 0)
         return;
-    const QString insee = ui->txtInsee->text().trimmed();
-    // Rows stored by a verification that was never recorded are counted too: a number is
-    // never handed out twice.
-    const int numero = Verification::prochainNumeroAnomalie(
-        AnomaliesCommune, m_contexte.base.plusGrandNumeroAnomalie(insee));
-    if (numero > BaseDonnees::CompteurMaximum || AnomaliesPlan >= BaseDonnees::CompteurMaximum) {
+    switch (m_verification.creerAnomalie()) {
+    case VerificationEnCours::Creation::Limite:
         BoiteMessage::information(
             this, QStringLiteral("Impossible de créer l'anomalie: la commune a atteint le nombre "
                                  "maximum d'anomalies (%1).")
-                      .arg(BaseDonnees::CompteurMaximum));
+                      .arg(Regles::Maximum16));
         return;
-    }
-
-    Anomalie anomalie;
-    anomalie.numero = Verification::identifiantAnomalie(insee, numero);
-    anomalie.commune = ui->cboCommunes->currentText();
-    anomalie.plan = ui->txtNumeroFolio->text();
-    anomalie.date = Verification::lireDate(ui->TXTDate->text());
-    anomalie.verificateur = ui->txtUtilisateur->text();
-    anomalie.insee = insee;
-    if (!m_contexte.base.insererAnomalie(anomalie)) {
+    case VerificationEnCours::Creation::Echec:
         // Not stored: the number is not used and the plan can still be left.
-        BoiteMessage::critique(this, m_contexte.base.derniereErreur());
+        BoiteMessage::critique(this, m_verification.erreur());
         return;
+    case VerificationEnCours::Creation::Creee:
+        break;
     }
-
-    ui->txtAnomalie->setText(Verification::formatNumero(numero));
-    AnomaliesCommune = numero;
-    ++AnomaliesPlan;
-    Etat_Controles(Mode::VerificationAnomalie);
+    ui->txtAnomalie->setText(Verification::formatNumero(m_verification.numeroCourant()));
+    Etat_Controles(m_verification.mode());
     ui->cmdOuvrir->setFocus();
 }
 
 void frmFolio::cmdPlusMoins_Click(int index)
 {
     const int valeur = Verification::valeurNumerique(ui->txtAnomalie->text());
-    if (index == 1 && valeur >= 0 && valeur < BaseDonnees::CompteurMaximum)
-        ui->txtAnomalie->setText(Verification::formatNumero(valeur + 1));
+    int nouveau = valeur;
+    if (index == 1 && valeur >= 0 && valeur < Regles::Maximum16)
+        nouveau = valeur + 1;
     else if (index == 0 && valeur >= 1)
-        ui->txtAnomalie->setText(Verification::formatNumero(valeur - 1));
+        nouveau = valeur - 1;
+    if (nouveau == valeur)
+        return;
+    m_verification.definirNumeroCourant(nouveau);
+    ui->txtAnomalie->setText(Verification::formatNumero(nouveau));
 }
 
 void frmFolio::enregistrerPlanVerifie()
 {
-    if (ui->txtFolio->text().trimmed().size() < 6) {
-        refuser(QStringLiteral("Saisissez un numéro de plan valide sur 5 caractères: rivoli + numéro plan"),
-                ui->txtFolio);
+    if (m_verification.mode() == Mode::SelectionPlan)
         return;
-    }
-    if (ui->txtInsee->text().trimmed().size() < 5) {
-        refuser(QStringLiteral("Saisissez un numéro de commune valide de 5 caractères minimum: "
-                               "département + insee"),
-                ui->txtInsee);
-        return;
-    }
-    const QString date = ui->TXTDate->text().trimmed();
-    const QDate jour = Verification::lireDate(date);
-    if (date.size() < 10 || !jour.isValid() || date.at(2) != QLatin1Char('/') ||
-        date.at(5) != QLatin1Char('/')) {
-        refuser(QStringLiteral("Saisissez une date valide au format: JJ/MM/AAAA"), ui->TXTDate);
-        return;
-    }
     if (BoiteMessage::question(this, QStringLiteral("Numéro du plan: ") + ui->txtNumeroFolio->text() +
                                          QStringLiteral("\nNombre d'anomalies: ") +
-                                         QString::number(AnomaliesPlan) +
+                                         QString::number(m_verification.anomaliesPlan()) +
                                          QStringLiteral("\n\nÊtes-vous sûr(e) de la vérification du "
                                                         "plan selectionné ?")) != Reponse::Oui)
         return;
 
-    const QString insee = ui->txtInsee->text().trimmed();
-    Plan plan;
-    plan.nom = insee + ui->txtFolio->text().trimmed();
-    plan.date = jour;
-    plan.commune = insee;
-    plan.verificateur = ui->txtUtilisateur->text().trimmed();
-    plan.anomalies = qint16(AnomaliesPlan);
-    const bool avecAnomalie = !Bouton[1]->isEnabled();
-    Compteurs compteurs;
-    compteurs.anomalies = AnomaliesCommune;
-    compteurs.nombreFolios = NombreFolios + 1;
-    compteurs.foliosAnomalies = FoliosAnomalies + (avecAnomalie ? 1 : 0);
-    if (!m_contexte.base.enregistrerPlan(plan, compteurs)) {
-        // Nothing stored: the checker stays on the plan and may try again.
-        BoiteMessage::critique(this, m_contexte.base.derniereErreur());
+    using Enregistrement = VerificationEnCours::Enregistrement;
+    switch (m_verification.enregistrer()) {
+    case Enregistrement::Enregistre:
+        ui->txtFolio->clear();
+        ui->txtNumeroFolio->clear();
+        Etat_Controles(Mode::SelectionPlan);
+        ui->txtFolio->setFocus();
         return;
+    case Enregistrement::DejaVerifie:
+        BoiteMessage::information(this, MessageDejaVerifie);
+        break;
+    case Enregistrement::Limite:
+        BoiteMessage::information(this, QStringLiteral("Impossible d'enregistrer le plan: ") +
+                                            m_verification.erreur());
+        break;
+    case Enregistrement::Echec:
+        BoiteMessage::critique(this, m_verification.erreur());
+        break;
     }
-    NombreFolios = compteurs.nombreFolios;
-    FoliosAnomalies = compteurs.foliosAnomalies;
-
-    ui->txtFolio->clear();
-    ui->txtNumeroFolio->clear();
-    Etat_Controles(Mode::SelectionPlan);
-    ui->txtFolio->setFocus();
+    // Not recorded: the checker may try again, or leave the plan with "Autre Plan".
+    ui->cmdAutreFolio->setEnabled(true);
+    Bouton[1]->setEnabled(true);
 }
 
 void frmFolio::cmdOuvrir_Click()
@@ -865,7 +816,7 @@ void frmFolio::envoyerFichierAnomalie(bool ouvrir)
         return;
     }
     QString& extension = ouvrir ? config.extensionOuvrir : config.extensionImprimer;
-    extension = lireCle(ouvrir ? QStringLiteral("ouvrir") : QStringLiteral("imprimer"));
+    extension = m_parametres.lire(ouvrir ? Cle::Ouvrir : Cle::Imprimer);
     if (extension.isEmpty()) {
         BoiteMessage::information(
             this, (ouvrir ? QStringLiteral("L'extension pour ouvrir les fichiers d'anomalies n'a pas "
@@ -985,6 +936,10 @@ void frmFolio::ouvrirCorrection()
 {
     frmCorrection fenetre(m_contexte, ui->txtInsee->text(), ui->txtFolio->text(),
                           ui->cboCommunes->currentText(), this);
+    if (fenetre.lectureEchouee()) {
+        BoiteMessage::critique(this, fenetre.erreurLecture());
+        return;
+    }
     if (!fenetre.planTrouve()) {
         BoiteMessage::information(this, QStringLiteral("Le folio que vous désirez corriger, soit "
                                                        "n'existe pas\nou bien n'a pas encore été "
@@ -1021,23 +976,27 @@ void frmFolio::ouvrirApropos()
 
 void frmFolio::ecrireClesFin()
 {
-    ecrireCle(QStringLiteral("ville"), ui->txtInsee->text());
+    m_parametres.ecrire(Cle::Ville, ui->txtInsee->text());
     if (!isMinimized()) {
-        ecrireCle(QStringLiteral("gauche"), QString::number(x() * 15));
-        ecrireCle(QStringLiteral("haut"), QString::number(y() * 15));
+        m_parametres.ecrire(Cle::Gauche, QString::number(x() * 15));
+        m_parametres.ecrire(Cle::Haut, QString::number(y() * 15));
     }
     const int anomalie = Verification::valeurNumerique(ui->txtAnomalie->text());
     if (anomalie >= 0)
-        ecrireCle(QStringLiteral("anomalie"), Verification::formatNumero(anomalie));
-    ecrireCle(QStringLiteral("folio"), ui->txtFolio->text().trimmed());
-    ecrireCle(QStringLiteral("utilisateur"), ui->txtUtilisateur->text().trimmed());
+        m_parametres.ecrire(Cle::Anomalie, Verification::formatNumero(anomalie));
+    m_parametres.ecrire(Cle::Folio, ui->txtFolio->text().trimmed());
+    m_parametres.ecrire(Cle::Utilisateur, ui->txtUtilisateur->text().trimmed());
 }
 
 void frmFolio::closeEvent(QCloseEvent* evenement)
 {
-    if (!Bouton[1]->isEnabled()) {
+    if (!m_verification.peutAbandonner()) {
         BoiteMessage::information(this, QStringLiteral("Impossible de quitter le programme. Un folio "
                                                        "est en cours de vérification."));
+        evenement->ignore();
+        return;
+    }
+    if (!quitterPlanEchoue()) {
         evenement->ignore();
         return;
     }

@@ -2,6 +2,9 @@
 // The main window: plan selection, verification in progress, and the buttons and menus
 // that open every other window.
 
+#include "app/verification.h"
+#include "settings/parametres.h"
+
 #include <QMainWindow>
 #include <array>
 #include <optional>
@@ -20,8 +23,8 @@ class frmFolio : public QMainWindow
     Q_OBJECT
 
 public:
-    // The three modes; the third is known only by Bouton (1) being disabled.
-    enum class Mode { SelectionPlan, Verification, VerificationAnomalie };
+    // The three modes, held by the verification in progress.
+    using Mode = VerificationEnCours::Mode;
 
     explicit frmFolio(Contexte& contexte, QWidget* parent = nullptr);
     ~frmFolio() override;
@@ -33,6 +36,7 @@ public:
     // Frames shown and controls enabled for a mode.
     void Etat_Controles(Mode mode);
     Mode mode() const;
+    const VerificationEnCours& verification() const { return m_verification; }
     // True when the commune list holds at least one name.
     bool listeRemplie() const;
 
@@ -94,8 +98,6 @@ private slots:
 private:
     void ouvrirParametres(bool premiereUtilisation);
     void ouvrirApropos();
-    QString lireCle(const QString& cle) const;
-    void ecrireCle(const QString& cle, const QString& valeur);
     void ecrireClesFin();
     bool toucheFenetre(int touche);
     void preparerAides();
@@ -108,6 +110,9 @@ private:
     void communeSupprimee(const QString& libelle);
     // Back to plan selection after a recording or a correction.
     void suivreListe();
+    // After a recording that failed, asks whether the plan may be left; true otherwise.
+    bool quitterPlanEchoue();
+    void revenirSelection();
 
     Ui::frmFolio* ui;
     Contexte& m_contexte;
@@ -119,10 +124,6 @@ private:
     // Position read at loading, applied once the window has its frame.
     std::optional<QPoint> m_positionInitiale;
 
-    // Counters of the verification in progress: the commune's, read when it starts and
-    // written back when the plan is recorded, and the plan's own anomaly count.
-    qint32 AnomaliesCommune = 0;
-    qint32 AnomaliesPlan = 0;
-    qint32 NombreFolios = 0;
-    qint32 FoliosAnomalies = 0;
+    Parametres m_parametres;
+    VerificationEnCours m_verification;
 };

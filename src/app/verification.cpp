@@ -1,5 +1,7 @@
 #include "app/verification.h"
 
+#include "data/regles.h"
+
 #include "settings/fichierini.h"
 
 #include <QDir>
@@ -52,15 +54,7 @@ bool selectionComplete(bool communeChoisie, const QString& insee, const QString&
 bool numeroCommuneAcceptable(const QString& numero)
 {
     const QString texte = numero.trimmed();
-    if (texte.size() < 5)
-        return false;
-    if (texte.startsWith(QLatin1String("2A"), Qt::CaseInsensitive) ||
-        texte.startsWith(QLatin1String("2B"), Qt::CaseInsensitive))
-        return true;
-    for (const QChar c : texte)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    return true;
+    return texte.size() >= 5 && Regles::numeroCommuneValide(texte);
 }
 
 QString formatNumero(int valeur)
@@ -78,11 +72,6 @@ int valeurNumerique(const QString& texte)
     if (v < -2147483648.0)
         return -2147483647 - 1;
     return int(v);
-}
-
-int prochainNumeroAnomalie(int compteurCommune, int plusGrandStocke)
-{
-    return qMax(compteurCommune, plusGrandStocke) + 1;
 }
 
 QString identifiantAnomalie(const QString& insee, int numero)
@@ -127,11 +116,152 @@ QString trouverFichierAnomalie(const QString& dossier, const QString& insee,
     return {};
 }
 
-QString nettoyerExtension(const QString& saisie)
-{
-    QString e = saisie.trimmed();
-    e.remove(QLatin1Char('.'));
-    return e.trimmed();
-}
 
 } // namespace Verification
+
+using Verification::EtatDate;
+
+VerificationEnCours::VerificationEnCours(BaseDonnees& base)
+    : m_base(base)
+{
+}
+
+VerificationEnCours::Debut VerificationEnCours::commencer(const Selection& selection)
+{
+    m_erreur.clear();
+    switch (Verification::verifierDate(selection.date)) {
+    case EtatDate::Vide:
+        return Debut::DateVide;
+    case EtatDate::Invalide:
+        return Debut::DateInvalide;
+    case EtatDate::Longueur:
+        return Debut::DateLongueur;
+    case EtatDate::Caracteres:
+        return Debut::DateCaracteres;
+    case EtatDate::Valide:
+        break;
+    }
+
+    Selection s = selection;
+    s.insee = s.insee.trimmed();
+    s.folio = s.folio.trimmed();
+    s.utilisateur = s.utilisateur.trimmed();
+    // The recording checks the same trimmed values: what it would refuse is refused here,
+    // before any anomaly ties the checker to the plan.
+    if (s.folio.size() < 6)
+        return Debut::FolioInvalide;
+    if (s.insee.size() < 5)
+        return Debut::CommuneInvalide;
+
+    const Lecture<Commune> commune = m_base.communeParNumero(s.insee);
+    if (commune.estEchec()) {
+        m_erreur = commune.erreur();
+        return Debut::Echec;
+    }
+    if (commune.estAbsent())
+        return Debut::CommuneAbsente;
+    const QString cle = s.insee + s.folio;
+    const Lecture<bool> existe = m_base.planExiste(cle);
+    if (existe.estEchec()) {
+        m_erreur = existe.erreur();
+        return Debut::Echec;
+    }
+    if (*existe)
+        return Debut::DejaVerifie;
+    const Compteurs actuels{commune->anomalies, commune->nombreFolios, commune->foliosAnomalies};
+    if (Regles::limiteAvantVerification(actuels) != Regles::Limite::Aucune ||
+        !Regles::apresEnregistrement(actuels, 0))
+        return Debut::LimitePlans;
+
+    const Lecture<QList<Anomalie>> reprises = m_base.anomaliesDuPlan(cle);
+    if (reprises.estEchec()) {
+        m_erreur = reprises.erreur();
+        return Debut::Echec;
+    }
+    const Lecture<qint32> dernier = m_base.dernierNumeroAnomalie(s.insee);
+    if (dernier.estEchec()) {
+        m_erreur = dernier.erreur();
+        return Debut::Echec;
+    }
+
+    m_selection = s;
+    m_cle = cle;
+    m_reprises = qint32(qMin<qsizetype>(reprises->size(), Regles::Maximum16));
+    m_anomaliesPlan = m_reprises;
+    m_numero = *dernier;
+    m_derniere = reprises->isEmpty() ? QString() : reprises->last().numero;
+    m_echec = false;
+    m_mode = m_reprises > 0 ? Mode::VerificationAnomalie : Mode::Verification;
+    return Debut::Commencee;
+}
+
+VerificationEnCours::Creation VerificationEnCours::creerAnomalie()
+{
+    m_erreur.clear();
+    if (m_mode == Mode::SelectionPlan) {
+        m_erreur = QStringLiteral("Aucun plan n'est en cours de vérification.");
+        return Creation::Echec;
+    }
+    Anomalie a;
+    a.commune = m_selection.libelle;
+    a.plan = m_cle;
+    a.date = Verification::lireDate(m_selection.date);
+    a.verificateur = m_selection.utilisateur;
+    a.insee = m_selection.insee;
+    const Lecture<Anomalie> creee = m_base.creerAnomalie(a);
+    if (creee.estEchec()) {
+        // Nothing stored: the number is not used and the mode stays as it was.
+        m_erreur = creee.erreur();
+        return m_base.limiteAtteinte() ? Creation::Limite : Creation::Echec;
+    }
+    m_derniere = creee->numero;
+    m_numero = qint32(Regles::sequenceAnomalie(creee->numero));
+    m_anomaliesPlan = qMin(m_anomaliesPlan + 1, Regles::Maximum16);
+    m_mode = Mode::VerificationAnomalie;
+    return Creation::Creee;
+}
+
+VerificationEnCours::Enregistrement VerificationEnCours::enregistrer()
+{
+    m_erreur.clear();
+    Plan plan;
+    plan.nom = m_cle;
+    plan.date = Verification::lireDate(m_selection.date);
+    plan.commune = m_selection.insee;
+    plan.verificateur = m_selection.utilisateur;
+    qint32 comptees = 0;
+    switch (m_base.enregistrerPlan(plan, &comptees)) {
+    case BaseDonnees::Issue::Reussi:
+        m_anomaliesPlan = comptees;
+        m_echec = false;
+        m_mode = Mode::SelectionPlan;
+        return Enregistrement::Enregistre;
+    case BaseDonnees::Issue::DejaVerifie:
+        m_erreur = m_base.derniereErreur();
+        m_echec = true;
+        return Enregistrement::DejaVerifie;
+    case BaseDonnees::Issue::Limite:
+        m_erreur = m_base.derniereErreur();
+        m_echec = true;
+        return Enregistrement::Limite;
+    case BaseDonnees::Issue::Echec:
+        break;
+    }
+    m_erreur = m_base.derniereErreur();
+    m_echec = true;
+    return Enregistrement::Echec;
+}
+
+bool VerificationEnCours::peutAbandonner() const
+{
+    return m_mode != Mode::VerificationAnomalie || m_echec;
+}
+
+void VerificationEnCours::abandonner()
+{
+    m_mode = Mode::SelectionPlan;
+    m_echec = false;
+    m_anomaliesPlan = 0;
+    m_reprises = 0;
+    m_cle.clear();
+}

@@ -2,6 +2,8 @@
 // The rules of one verification that need no window: date checks, the enabling rule of
 // the selection frame, commune numbers, anomaly numbering and counters, anomaly file names.
 
+#include "data/basedonnees.h"
+
 #include <QDate>
 #include <QString>
 
@@ -24,8 +26,8 @@ QDate lireDate(const QString& texte);
 bool selectionComplete(bool communeChoisie, const QString& insee, const QString& folio,
                        const QString& date, const QString& utilisateur);
 
-// A commune number worth looking up: 5 characters at least once trimmed, and either
-// "2A"/"2B" at its start or digits only.
+// A commune number worth looking up: 5 characters at least once trimmed, and the one rule
+// of commune numbers (Regles::numeroCommuneValide) on the trimmed text.
 bool numeroCommuneAcceptable(const QString& numero);
 
 // The "00000" pattern: at least five digits.
@@ -33,9 +35,6 @@ QString formatNumero(int valeur);
 // Numeric value of a text box (leading-number rule, rounded).
 int valeurNumerique(const QString& texte);
 
-// Next anomaly number of a commune: one more than the larger of its counter and the
-// highest number already stored, so that a number is never handed out twice.
-int prochainNumeroAnomalie(int compteurCommune, int plusGrandStocke);
 // Anomaly identifier: "35238-00013".
 QString identifiantAnomalie(const QString& insee, int numero);
 
@@ -47,7 +46,84 @@ QString fichierAnomalie(const QString& dossier, const QString& insee, const QStr
 QString trouverFichierAnomalie(const QString& dossier, const QString& insee,
                                const QString& numero, const QString& extension);
 
-// An extension typed by the user: blanks and every point removed.
-QString nettoyerExtension(const QString& saisie);
 
 } // namespace Verification
+
+// The verification of one plan, from its start to its recording, without a window: the
+// checks, the mode, the counters and the writes. Each step returns its outcome; the main
+// window turns outcomes into messages and control states.
+class VerificationEnCours
+{
+public:
+    enum class Mode { SelectionPlan, Verification, VerificationAnomalie };
+
+    // What the checker typed, as the fields hold it.
+    struct Selection {
+        QString insee;
+        QString folio;
+        QString date;
+        QString utilisateur;
+        QString libelle; // the commune chosen in the list
+    };
+
+    enum class Debut {
+        Commencee,
+        DateVide,
+        DateInvalide,
+        DateLongueur,
+        DateCaracteres,
+        FolioInvalide,   // fewer than 6 characters once trimmed
+        CommuneInvalide, // fewer than 5 characters once trimmed
+        CommuneAbsente,
+        DejaVerifie,
+        LimitePlans,     // the commune cannot take one more plan
+        Echec,           // a read failed: erreur() says why
+    };
+    enum class Creation { Creee, Limite, Echec };
+    enum class Enregistrement { Enregistre, DejaVerifie, Limite, Echec };
+
+    explicit VerificationEnCours(BaseDonnees& base);
+
+    Mode mode() const { return m_mode; }
+
+    // Checks the selection and starts the verification. Anomaly rows already stored for
+    // the plan by a verification that was cut short are carried on: anomaliesReprises()
+    // counts them and the mode is then VerificationAnomalie.
+    Debut commencer(const Selection& selection);
+    // Numbers and stores one anomaly of the plan.
+    Creation creerAnomalie();
+    // Records the plan. On failure the verification stays open and may be left.
+    Enregistrement enregistrer();
+    // Back to plan selection; anomalies already stored stay with their numbers.
+    void abandonner();
+
+    // True when the plan may be left without recording it: no anomaly yet, or a recording
+    // that failed.
+    bool peutAbandonner() const;
+    bool enregistrementEchoue() const { return m_echec; }
+
+    QString cle() const { return m_cle; }
+    QString insee() const { return m_selection.insee; }
+    const Selection& selection() const { return m_selection; }
+    qint32 anomaliesPlan() const { return m_anomaliesPlan; }
+    qint32 anomaliesReprises() const { return m_reprises; }
+    // The number shown: the last created, or the commune's last when none yet.
+    qint32 numeroCourant() const { return m_numero; }
+    void definirNumeroCourant(qint32 numero) { m_numero = numero; }
+    // The identifier of the last anomaly created on this plan.
+    QString derniereAnomalie() const { return m_derniere; }
+    // Description of the last failure.
+    QString erreur() const { return m_erreur; }
+
+private:
+    BaseDonnees& m_base;
+    Mode m_mode = Mode::SelectionPlan;
+    Selection m_selection;
+    QString m_cle;
+    qint32 m_anomaliesPlan = 0;
+    qint32 m_reprises = 0;
+    qint32 m_numero = 0;
+    QString m_derniere;
+    bool m_echec = false;
+    QString m_erreur;
+};

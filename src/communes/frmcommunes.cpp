@@ -35,14 +35,6 @@ QIcon iconeAjouter()
 
 } // namespace
 
-bool numeroCommuneValide(const QString& numero)
-{
-    // Anchored on the whole text: "$" alone would let a pasted trailing line break through.
-    static const QRegularExpression motif(
-        QRegularExpression::anchoredPattern(QStringLiteral("[0-9]+|2[ABab][0-9]+")));
-    return motif.match(numero).hasMatch();
-}
-
 frmCommunes::frmCommunes(Contexte& contexte, QWidget* parent)
     : QDialog(parent)
     , ui(new Ui::frmCommunes)
@@ -162,7 +154,10 @@ void frmCommunes::clicBouton(int index)
 
 void frmCommunes::relire()
 {
-    m_communes = m_contexte.base.communes();
+    const Lecture<QList<Commune>> communes = m_contexte.base.communes();
+    if (communes.estEchec())
+        BoiteMessage::critique(this, communes.erreur());
+    m_communes = communes.valeur();
     allerA(m_communes.isEmpty() ? -1 : 0);
 }
 
@@ -237,7 +232,7 @@ void frmCommunes::valider()
         refuser(QStringLiteral("Saisissez un nom de commune."), ui->txtLibelle);
         return;
     }
-    if (!numeroCommuneValide(saisi)) {
+    if (!Regles::numeroCommuneValide(saisi)) {
         refuser(QStringLiteral(
                     "Saisissez un numéro de commune (département + No insee) valide et numérique."),
                 ui->txtInsee);
@@ -245,7 +240,13 @@ void frmCommunes::valider()
     }
 
     const QString numero = saisi.trimmed();
-    if (m_contexte.base.communeParNumero(numero).has_value()) {
+    const Lecture<Commune> existante = m_contexte.base.communeParNumero(numero);
+    if (existante.estEchec()) {
+        BoiteMessage::critique(this, QStringLiteral("Impossible d'ajouter la commune.\n") +
+                                         existante.erreur());
+        return;
+    }
+    if (existante.estTrouve()) {
         BoiteMessage::information(
             this,
             QStringLiteral("Impossible d'ajouter la commune. Une commune de ce numéro existe déjà."));
@@ -275,13 +276,14 @@ void frmCommunes::supprimer()
     const Commune commune = m_communes[m_courante];
     const QString numero = commune.numero.trimmed();
 
-    if (m_contexte.base.communeAPlans(numero)) {
-        // A failed look-up also keeps the commune, but it must not be blamed on plans.
-        if (!m_contexte.base.derniereErreur().isEmpty()) {
-            BoiteMessage::critique(this, QStringLiteral("Impossible de supprimer la commune.\n") +
-                                             m_contexte.base.derniereErreur());
-            return;
-        }
+    const Lecture<bool> aDesPlans = m_contexte.base.communeAPlans(numero);
+    // A failed look-up also keeps the commune, but it must not be blamed on plans.
+    if (aDesPlans.estEchec()) {
+        BoiteMessage::critique(this, QStringLiteral("Impossible de supprimer la commune.\n") +
+                                         aDesPlans.erreur());
+        return;
+    }
+    if (*aDesPlans) {
         BoiteMessage::information(this, QStringLiteral("Impossible de supprimer la commune "
                                                        "selectionnée. Un ou plusieurs plans "
                                                        "existent sous cette commune."));

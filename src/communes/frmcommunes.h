@@ -59,5 +59,3 @@ private:
     bool m_centree = false;
 };
 
-// True for a commune number the register accepts: digits, or "2A"/"2B" followed by digits.
-bool numeroCommuneValide(const QString& numero);

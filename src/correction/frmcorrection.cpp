@@ -8,23 +8,6 @@
 
 #include <QLayout>
 
-std::optional<Compteurs> compteursApresCorrection(const Commune& commune, int anomaliesPlan)
-{
-    if (anomaliesPlan < 0)
-        return std::nullopt;
-    // Counts never go below zero, even when the stored counters were already out of step.
-    Compteurs compteurs;
-    compteurs.nombreFolios = qMax(0, qint32(commune.nombreFolios) - 1);
-    if (anomaliesPlan == 0) {
-        compteurs.anomalies = commune.anomalies;
-        compteurs.foliosAnomalies = commune.foliosAnomalies;
-    } else {
-        compteurs.anomalies = qMax(0, qint32(commune.anomalies) - anomaliesPlan);
-        compteurs.foliosAnomalies = qMax(0, commune.foliosAnomalies - 1);
-    }
-    return compteurs;
-}
-
 frmCorrection::frmCorrection(Contexte& contexte, const QString& numeroCommune,
                              const QString& numeroPlan, const QString& nomCommune, QWidget* parent)
     : QDialog(parent)
@@ -45,7 +28,11 @@ frmCorrection::frmCorrection(Contexte& contexte, const QString& numeroCommune,
 
     InstallerTouches(this, QStringLiteral("correction.htm"));
 
-    m_plan = m_contexte.base.planParCle(m_numeroCommune + numeroPlan.trimmed());
+    const Lecture<Plan> plan = m_contexte.base.planParCle(m_numeroCommune + numeroPlan.trimmed());
+    if (plan.estTrouve())
+        m_plan = plan.valeur();
+    else if (plan.estEchec())
+        m_erreurLecture = plan.erreur();
     if (m_plan) {
         lblInfo[0]->setText(m_plan->nom);
         lblInfo[1]->setText(nomCommune.trimmed());
@@ -83,31 +70,10 @@ void frmCorrection::on_cmdCorriger_clicked()
             Reponse::Oui) != Reponse::Oui)
         return;
 
-    // The counters written back must come from the commune's own row.
-    const std::optional<Commune> commune = m_contexte.base.communeParNumero(m_numeroCommune);
-    if (!commune) {
-        BoiteMessage::information(
-            this, QStringLiteral("Impossible de lire la commune n° %1 : le plan n'a pas été "
-                                 "corrigé et aucune donnée n'a été modifiée.")
-                      .arg(m_numeroCommune));
-        return;
-    }
-
-    const QString cle = m_plan->nom;
-    const std::optional<Compteurs> compteurs = compteursApresCorrection(*commune, m_plan->anomalies);
-    bool reussi;
-    if (!compteurs) {
-        // An impossible anomaly count: the plan goes, the counters stay as they are.
-        reussi = m_contexte.base.corrigerPlan(
-            cle, m_numeroCommune,
-            Compteurs{commune->anomalies, commune->nombreFolios, commune->foliosAnomalies});
-    } else if (m_plan->anomalies == 0) {
-        reussi = m_contexte.base.corrigerPlanNombreFolios(cle, m_numeroCommune,
-                                                          compteurs->nombreFolios);
-    } else {
-        reussi = m_contexte.base.corrigerPlan(cle, m_numeroCommune, *compteurs);
-    }
-
+    // The counters are taken from the commune's row as it is stored now, inside the
+    // correction's own transaction; a commune that cannot be read changes nothing.
+    const bool reussi =
+        m_contexte.base.corrigerPlan(m_plan->nom, m_numeroCommune) == BaseDonnees::Issue::Reussi;
     if (!reussi) {
         BoiteMessage::critique(this, QStringLiteral("La correction du plan a échoué.\n") +
                                          m_contexte.base.derniereErreur());

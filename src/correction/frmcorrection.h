@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QList>
+#include <optional>
 
 class QLabel;
 struct Contexte;
@@ -12,10 +13,6 @@ struct Contexte;
 namespace Ui {
 class frmCorrection;
 }
-
-// The counters of a commune once one of its plans is withdrawn. Null when the plan's
-// anomaly count is negative: the counters are then left as they are.
-std::optional<Compteurs> compteursApresCorrection(const Commune& commune, int anomaliesPlan);
 
 class frmCorrection : public QDialog
 {
@@ -28,6 +25,9 @@ public:
     ~frmCorrection() override;
 
     bool planTrouve() const { return m_plan.has_value(); }
+    // The plan could not be read: erreurLecture() says why (the plan is then not found).
+    bool lectureEchouee() const { return !m_erreurLecture.isEmpty(); }
+    QString erreurLecture() const { return m_erreurLecture; }
 
 signals:
     // The plan, its anomalies and the commune's counters are corrected in the database.
@@ -45,5 +45,6 @@ private:
     QList<QLabel*> lblInfo;
     QString m_numeroCommune;
     std::optional<Plan> m_plan;
+    QString m_erreurLecture;
     bool m_centree = false;
 };

@@ -36,6 +36,12 @@ const QList<TableAttendue>& tablesAttendues()
     return tables;
 }
 
+// The highest anomaly number ever handed out in each commune. A correction lowers
+// villes.anomalies and deletes rows, so neither can say which numbers were already used.
+const char* const TableNumerotation =
+    "CREATE TABLE IF NOT EXISTS numerotation (insee TEXT NOT NULL PRIMARY KEY COLLATE NOCASE, "
+    "dernier INTEGER NOT NULL)";
+
 const char* const Schema[] = {
     "CREATE TABLE villes (numero TEXT NOT NULL PRIMARY KEY COLLATE NOCASE, libelle TEXT, "
     "anomalies INTEGER, nombrefolios INTEGER, foliosanomalies INTEGER)",
@@ -47,6 +53,7 @@ const char* const Schema[] = {
     "plan TEXT COLLATE NOCASE, date TEXT, verificateur TEXT, insee TEXT COLLATE NOCASE)",
     "CREATE INDEX anomalies_plan ON anomalies (plan COLLATE NOCASE)",
     "CREATE INDEX anomalies_insee ON anomalies (insee COLLATE NOCASE)",
+    TableNumerotation,
 };
 
 QString nouveauNomConnexion()
@@ -316,6 +323,7 @@ struct BaseDonnees::Prive {
     QString connexion; // empty while closed
     QString chemin;
     QString erreur;
+    bool limite = false;
 
     QSqlDatabase base() const { return QSqlDatabase::database(connexion, false); }
 
@@ -323,6 +331,7 @@ struct BaseDonnees::Prive {
     bool debut(const QString& operation)
     {
         erreur.clear();
+        limite = false;
         if (connexion.isEmpty()) {
             erreur = QStringLiteral("Impossible %1: la base de données n'est pas ouverte.")
                          .arg(operation);
@@ -406,47 +415,113 @@ struct BaseDonnees::Prive {
                            {c.anomalies, c.nombreFolios, c.foliosAnomalies});
     }
 
-    bool ecrirePlans(const QString& operation, const QString& numero, qint32 nombreFolios)
-    {
-        return mettreAJour(
-            operation, numero,
-            QStringLiteral("UPDATE villes SET nombrefolios = ? WHERE numero = ? COLLATE NOCASE"),
-            {nombreFolios});
-    }
-
-    // Runs `travail` in one transaction; rolls back when it fails.
+    // Runs `travail` in one transaction that takes the write lock at once, so that what it
+    // reads cannot change before it writes; rolls back when it fails.
     template <typename Travail> bool transaction(const QString& operation, Travail travail)
     {
-        QSqlDatabase b = base();
-        if (!b.transaction())
-            return echec(operation, texteErreur(b.lastError()));
+        QSqlQuery debut(base());
+        if (!debut.exec(QStringLiteral("BEGIN IMMEDIATE")))
+            return echecRequete(operation, debut);
         if (!travail()) {
-            b.rollback();
+            QSqlQuery(base()).exec(QStringLiteral("ROLLBACK"));
             return false;
         }
-        if (!b.commit()) {
-            const QString detail = texteErreur(b.lastError());
-            b.rollback();
+        QSqlQuery fin(base());
+        if (!fin.exec(QStringLiteral("COMMIT"))) {
+            const QString detail = texteErreur(fin.lastError());
+            QSqlQuery(base()).exec(QStringLiteral("ROLLBACK"));
             return echec(operation, detail);
         }
         return true;
     }
 
-    bool supprimerPlanEtAnomalies(const QString& operation, const QString& cle)
+    // Runs a query and hands each row to `ligne`; a failure is recorded and returned.
+    template <typename Ligne>
+    bool parcourir(const QString& operation, const QString& texte, const QVariantList& valeurs,
+                   Ligne ligne)
     {
-        QSqlQuery plans(base());
-        if (!executer(plans, QStringLiteral("DELETE FROM plans WHERE nom = ? COLLATE NOCASE"),
-                      {cle}))
-            return echecRequete(operation, plans);
-        if (plans.numRowsAffected() == 0)
-            return echec(operation,
-                         QStringLiteral("le plan %1 n'existe pas dans la base.").arg(cle));
-        QSqlQuery anomalies(base());
-        if (!executer(anomalies,
-                      QStringLiteral("DELETE FROM anomalies WHERE plan = ? COLLATE NOCASE"), {cle}))
-            return echecRequete(operation, anomalies);
+        QSqlQuery q(base());
+        if (!executer(q, texte, valeurs))
+            return echecRequete(operation, q);
+        while (q.next())
+            ligne(q);
+        if (q.lastError().isValid())
+            return echecRequete(operation, q);
         return true;
     }
+
+    // A list read: every row, or the failure.
+    template <typename T, typename Convertir>
+    Lecture<QList<T>> liste(const QString& operation, const QString& texte,
+                            const QVariantList& valeurs, Convertir convertir)
+    {
+        if (!debut(operation))
+            return Lecture<QList<T>>::echec(erreur);
+        QList<T> resultat;
+        if (!parcourir(operation, texte, valeurs,
+                       [&](const QSqlQuery& q) { resultat << convertir(q); }))
+            return Lecture<QList<T>>::echec(erreur);
+        return Lecture<QList<T>>::trouve(resultat);
+    }
+
+    // A one-row read: the first row, absent, or the failure.
+    template <typename T, typename Convertir>
+    Lecture<T> une(const QString& operation, const QString& texte, const QVariantList& valeurs,
+                   Convertir convertir)
+    {
+        Lecture<QList<T>> l = liste<T>(operation, texte, valeurs, convertir);
+        if (l.estEchec())
+            return Lecture<T>::echec(l.erreur());
+        if (l->isEmpty())
+            return Lecture<T>::absent();
+        return Lecture<T>::trouve(l->first());
+    }
+
+    // Counters of a commune as stored now, inside the caller's transaction.
+    bool lireCompteurs(const QString& operation, const QString& numero, Compteurs& compteurs)
+    {
+        bool trouve = false;
+        if (!parcourir(operation,
+                       QStringLiteral("SELECT anomalies, nombrefolios, foliosanomalies FROM villes "
+                                      "WHERE numero = ? COLLATE NOCASE"),
+                       {numero}, [&](const QSqlQuery& q) {
+                           if (trouve)
+                               return;
+                           trouve = true;
+                           compteurs.anomalies = valeurCompteur(q.value(0));
+                           compteurs.nombreFolios = valeurCompteur(q.value(1));
+                           compteurs.foliosAnomalies = valeurCompteur(q.value(2));
+                       }))
+            return false;
+        if (!trouve)
+            return echec(operation,
+                         QStringLiteral("la commune %1 n'existe pas dans la base.").arg(numero));
+        return true;
+    }
+
+    // Highest number handed out in the commune, inside the caller's transaction.
+    bool lireDernierNumero(const QString& operation, const QString& numero, qint64& dernier)
+    {
+        qint64 marque = 0, compteur = 0, stocke = 0;
+        if (!parcourir(operation,
+                       QStringLiteral("SELECT dernier FROM numerotation WHERE insee = ? COLLATE NOCASE"),
+                       {numero}, [&](const QSqlQuery& q) { marque = qMax(marque, q.value(0).toLongLong()); }))
+            return false;
+        if (!parcourir(operation,
+                       QStringLiteral("SELECT anomalies FROM villes WHERE numero = ? COLLATE NOCASE"),
+                       {numero},
+                       [&](const QSqlQuery& q) { compteur = qMax(compteur, qint64(valeurCompteur(q.value(0)))); }))
+            return false;
+        if (!parcourir(operation,
+                       QStringLiteral("SELECT numero FROM anomalies WHERE insee = ? COLLATE NOCASE"),
+                       {numero}, [&](const QSqlQuery& q) {
+                           stocke = qMax(stocke, Regles::sequenceAnomalie(valeurTexte(q.value(0))));
+                       }))
+            return false;
+        dernier = std::max({marque, compteur, stocke});
+        return true;
+    }
+
 };
 
 namespace
@@ -580,6 +655,11 @@ bool BaseDonnees::ouvrir(const QString& chemin)
                 break;
             }
         }
+        // A database made before numbers were kept gets their table; it is empty until the
+        // first anomaly, the counters and stored rows standing in for it meanwhile.
+        if (d->erreur.isEmpty() && !requete.exec(QString::fromLatin1(TableNumerotation)))
+            d->erreur = QStringLiteral("Le fichier %1 ne peut pas être modifié: %2")
+                            .arg(natif(chemin), texteErreur(requete.lastError()));
     }
     if (!d->erreur.isEmpty()) {
         retirerConnexion(nom);
@@ -612,68 +692,49 @@ QString BaseDonnees::derniereErreur() const
     return d->erreur;
 }
 
+bool BaseDonnees::limiteAtteinte() const
+{
+    return d->limite;
+}
+
 // --- villes ---
 
-QList<Commune> BaseDonnees::communes()
+Lecture<QList<Commune>> BaseDonnees::communes()
 {
-    QList<Commune> resultat;
-    const QString operation = QStringLiteral("de lire la liste des communes");
-    if (!d->debut(operation))
-        return resultat;
-    QSqlQuery q(d->base());
-    if (!d->executer(q,
-                     QStringLiteral("SELECT %1 FROM villes ORDER BY numero COLLATE NOCASE, "
-                                    "libelle COLLATE NOCASE")
-                         .arg(ColonnesVilles),
-                     {})) {
-        d->echecRequete(operation, q);
-        return resultat;
-    }
-    while (q.next())
-        resultat << lireCommune(q);
-    return resultat;
+    return d->liste<Commune>(QStringLiteral("de lire la liste des communes"),
+                             QStringLiteral("SELECT %1 FROM villes ORDER BY numero COLLATE NOCASE, "
+                                            "libelle COLLATE NOCASE")
+                                 .arg(ColonnesVilles),
+                             {}, lireCommune);
 }
 
-std::optional<Commune> BaseDonnees::communeParNumero(const QString& numero)
+Lecture<Commune> BaseDonnees::communeParNumero(const QString& numero)
 {
-    const QString operation = QStringLiteral("de lire la commune %1").arg(numero);
-    if (!d->debut(operation))
-        return std::nullopt;
-    QSqlQuery q(d->base());
-    if (!d->executer(q,
-                     QStringLiteral("SELECT %1 FROM villes WHERE numero = ? COLLATE NOCASE")
-                         .arg(ColonnesVilles),
-                     {numero})) {
-        d->echecRequete(operation, q);
-        return std::nullopt;
-    }
-    if (!q.next())
-        return std::nullopt;
-    return lireCommune(q);
+    return d->une<Commune>(
+        QStringLiteral("de lire la commune %1").arg(numero),
+        QStringLiteral("SELECT %1 FROM villes WHERE numero = ? COLLATE NOCASE").arg(ColonnesVilles),
+        {numero}, lireCommune);
 }
 
-std::optional<Commune> BaseDonnees::communeParLibelle(const QString& libelle)
+Lecture<Commune> BaseDonnees::communeParLibelle(const QString& libelle)
 {
     const QString operation = QStringLiteral("de lire la commune « %1 »").arg(libelle);
-    if (!d->debut(operation))
-        return std::nullopt;
-    QSqlQuery q(d->base());
-    if (!d->executer(q,
-                     QStringLiteral("SELECT %1 FROM villes WHERE libelle = ? COLLATE NOCASE "
-                                    "ORDER BY numero COLLATE NOCASE LIMIT 1")
-                         .arg(ColonnesVilles),
-                     {libelle})) {
-        d->echecRequete(operation, q);
-        return std::nullopt;
-    }
-    if (q.next())
-        return lireCommune(q);
+    Lecture<Commune> trouvee =
+        d->une<Commune>(operation,
+                        QStringLiteral("SELECT %1 FROM villes WHERE libelle = ? COLLATE NOCASE "
+                                       "ORDER BY numero COLLATE NOCASE LIMIT 1")
+                            .arg(ColonnesVilles),
+                        {libelle}, lireCommune);
+    if (!trouvee.estAbsent())
+        return trouvee;
     // SQLite folds the case of ASCII letters only: "ÉVRY" finds "Évry" here.
-    for (const Commune& c : communes()) {
+    const Lecture<QList<Commune>> toutes = communes();
+    if (toutes.estEchec())
+        return Lecture<Commune>::echec(toutes.erreur());
+    for (const Commune& c : *toutes)
         if (c.libelle.compare(libelle, Qt::CaseInsensitive) == 0)
-            return c;
-    }
-    return std::nullopt;
+            return Lecture<Commune>::trouve(c);
+    return Lecture<Commune>::absent();
 }
 
 bool BaseDonnees::ajouterCommune(const QString& numero, const QString& libelle)
@@ -681,17 +742,20 @@ bool BaseDonnees::ajouterCommune(const QString& numero, const QString& libelle)
     const QString operation = QStringLiteral("d'ajouter la commune %1").arg(numero);
     if (!d->debut(operation))
         return false;
-    QSqlQuery existe(d->base());
-    if (!d->executer(existe, QStringLiteral("SELECT 1 FROM villes WHERE numero = ? COLLATE NOCASE"),
-                     {numero}))
-        return d->echecRequete(operation, existe);
-    if (existe.next())
-        return d->echec(operation, QStringLiteral("une commune de ce numéro existe déjà."));
-    QSqlQuery q(d->base());
-    if (!d->executer(q, QStringLiteral("INSERT INTO villes (numero, libelle) VALUES (?, ?)"),
-                     {numero, texteOuNull(libelle)}))
-        return d->echecRequete(operation, q);
-    return true;
+    return d->transaction(operation, [&] {
+        bool existe = false;
+        if (!d->parcourir(operation,
+                          QStringLiteral("SELECT 1 FROM villes WHERE numero = ? COLLATE NOCASE"),
+                          {numero}, [&](const QSqlQuery&) { existe = true; }))
+            return false;
+        if (existe)
+            return d->echec(operation, QStringLiteral("une commune de ce numéro existe déjà."));
+        QSqlQuery q(d->base());
+        if (!d->executer(q, QStringLiteral("INSERT INTO villes (numero, libelle) VALUES (?, ?)"),
+                         {numero, texteOuNull(libelle)}))
+            return d->echecRequete(operation, q);
+        return true;
+    });
 }
 
 bool BaseDonnees::supprimerCommune(const QString& numero)
@@ -708,17 +772,6 @@ bool BaseDonnees::supprimerCommune(const QString& numero)
     return true;
 }
 
-bool BaseDonnees::ecrireNombreFolios(const QString& numero, qint32 nombreFolios)
-{
-    const QString operation =
-        QStringLiteral("d'enregistrer le nombre de plans de la commune %1").arg(numero);
-    if (!d->debut(operation))
-        return false;
-    if (!d->verifierCompteur(operation, numero, "nombrefolios", nombreFolios, CompteurMaximum))
-        return false;
-    return d->ecrirePlans(operation, numero, nombreFolios);
-}
-
 bool BaseDonnees::ecrireCompteurs(const QString& numero, const Compteurs& compteurs)
 {
     const QString operation =
@@ -732,90 +785,52 @@ bool BaseDonnees::ecrireCompteurs(const QString& numero, const Compteurs& compte
 
 // --- plans ---
 
-std::optional<Plan> BaseDonnees::planParCle(const QString& cle)
+Lecture<Plan> BaseDonnees::planParCle(const QString& cle)
 {
-    const QString operation = QStringLiteral("de lire le plan %1").arg(cle);
-    if (!d->debut(operation))
-        return std::nullopt;
-    QSqlQuery q(d->base());
-    if (!d->executer(
-            q,
-            QStringLiteral("SELECT %1 FROM plans WHERE nom = ? COLLATE NOCASE").arg(ColonnesPlans),
-            {cle})) {
-        d->echecRequete(operation, q);
-        return std::nullopt;
-    }
-    if (!q.next())
-        return std::nullopt;
-    return lirePlan(q);
+    return d->une<Plan>(
+        QStringLiteral("de lire le plan %1").arg(cle),
+        QStringLiteral("SELECT %1 FROM plans WHERE nom = ? COLLATE NOCASE").arg(ColonnesPlans),
+        {cle}, lirePlan);
 }
 
-bool BaseDonnees::planExiste(const QString& cle)
+Lecture<bool> BaseDonnees::planExiste(const QString& cle)
 {
-    const QString operation = QStringLiteral("de rechercher le plan %1").arg(cle);
-    if (!d->debut(operation))
-        return false;
-    QSqlQuery q(d->base());
-    if (!d->executer(q, QStringLiteral("SELECT 1 FROM plans WHERE nom = ? COLLATE NOCASE"), {cle}))
-        return d->echecRequete(operation, q);
-    return q.next();
+    const Lecture<int> l =
+        d->une<int>(QStringLiteral("de rechercher le plan %1").arg(cle),
+                    QStringLiteral("SELECT 1 FROM plans WHERE nom = ? COLLATE NOCASE"), {cle},
+                    [](const QSqlQuery&) { return 1; });
+    if (l.estEchec())
+        return Lecture<bool>::echec(l.erreur());
+    return Lecture<bool>::trouve(l.estTrouve());
 }
 
-QList<Plan> BaseDonnees::plansDeCommune(const QString& numeroCommune)
+Lecture<QList<Plan>> BaseDonnees::plansDeCommune(const QString& numeroCommune)
 {
-    QList<Plan> resultat;
-    const QString operation =
-        QStringLiteral("de lire les plans de la commune %1").arg(numeroCommune);
-    if (!d->debut(operation))
-        return resultat;
-    QSqlQuery q(d->base());
     // The prefix is compared as text: "%" and "_" in it are plain characters.
-    if (!d->executer(q,
-                     QStringLiteral("SELECT %1 FROM plans WHERE substr(nom, 1, length(?)) = ? "
-                                    "COLLATE NOCASE ORDER BY nom COLLATE NOCASE")
-                         .arg(ColonnesPlans),
-                     {numeroCommune, numeroCommune})) {
-        d->echecRequete(operation, q);
-        return resultat;
-    }
-    while (q.next())
-        resultat << lirePlan(q);
-    return resultat;
+    return d->liste<Plan>(QStringLiteral("de lire les plans de la commune %1").arg(numeroCommune),
+                          QStringLiteral("SELECT %1 FROM plans WHERE substr(nom, 1, length(?)) = ? "
+                                         "COLLATE NOCASE ORDER BY nom COLLATE NOCASE")
+                              .arg(ColonnesPlans),
+                          {numeroCommune, numeroCommune}, lirePlan);
 }
 
-bool BaseDonnees::communeAPlans(const QString& numeroCommune)
+Lecture<bool> BaseDonnees::communeAPlans(const QString& numeroCommune)
 {
-    const QString operation =
-        QStringLiteral("de rechercher les plans de la commune %1").arg(numeroCommune);
-    if (!d->debut(operation))
-        return true; // when in doubt, the commune is kept
-    QSqlQuery q(d->base());
-    if (!d->executer(q,
-                     QStringLiteral("SELECT 1 FROM plans WHERE commune = ? COLLATE NOCASE LIMIT 1"),
-                     {numeroCommune})) {
-        d->echecRequete(operation, q);
-        return true;
-    }
-    return q.next();
+    const Lecture<int> l = d->une<int>(
+        QStringLiteral("de rechercher les plans de la commune %1").arg(numeroCommune),
+        QStringLiteral("SELECT 1 FROM plans WHERE commune = ? COLLATE NOCASE LIMIT 1"),
+        {numeroCommune}, [](const QSqlQuery&) { return 1; });
+    if (l.estEchec())
+        return Lecture<bool>::echec(l.erreur());
+    return Lecture<bool>::trouve(l.estTrouve());
 }
 
-QList<Plan> BaseDonnees::plans()
+Lecture<QList<Plan>> BaseDonnees::plans()
 {
-    QList<Plan> resultat;
-    const QString operation = QStringLiteral("de lire la liste des plans");
-    if (!d->debut(operation))
-        return resultat;
-    QSqlQuery q(d->base());
-    if (!d->executer(
-            q,
-            QStringLiteral("SELECT %1 FROM plans ORDER BY nom COLLATE NOCASE").arg(ColonnesPlans),
-            {})) {
-        d->echecRequete(operation, q);
-        return resultat;
-    }
-    while (q.next())
-        resultat << lirePlan(q);
-    return resultat;
+    return d->liste<Plan>(
+        QStringLiteral("de lire la liste des plans"),
+        QStringLiteral("SELECT %1 FROM plans ORDER BY nom COLLATE NOCASE").arg(ColonnesPlans), {},
+        lirePlan);
 }
 
 // --- anomalies ---
@@ -835,100 +850,156 @@ bool BaseDonnees::insererAnomalie(const Anomalie& a)
     return true;
 }
 
-QList<Anomalie> BaseDonnees::anomalies()
+Lecture<QList<Anomalie>> BaseDonnees::anomalies()
 {
-    QList<Anomalie> resultat;
-    const QString operation = QStringLiteral("de lire la liste des anomalies");
-    if (!d->debut(operation))
-        return resultat;
-    QSqlQuery q(d->base());
-    if (!d->executer(q,
-                     QStringLiteral("SELECT %1 FROM anomalies ORDER BY numero COLLATE NOCASE")
-                         .arg(ColonnesAnomalies),
-                     {})) {
-        d->echecRequete(operation, q);
-        return resultat;
-    }
-    while (q.next())
-        resultat << lireAnomalie(q);
-    return resultat;
+    return d->liste<Anomalie>(QStringLiteral("de lire la liste des anomalies"),
+                              QStringLiteral("SELECT %1 FROM anomalies ORDER BY numero COLLATE NOCASE")
+                                  .arg(ColonnesAnomalies),
+                              {}, lireAnomalie);
 }
 
-int BaseDonnees::plusGrandNumeroAnomalie(const QString& numeroCommune)
+Lecture<QList<Anomalie>> BaseDonnees::anomaliesDuPlan(const QString& cle)
+{
+    return d->liste<Anomalie>(
+        QStringLiteral("de lire les anomalies du plan %1").arg(cle),
+        QStringLiteral("SELECT %1 FROM anomalies WHERE plan = ? COLLATE NOCASE "
+                       "ORDER BY numero COLLATE NOCASE")
+            .arg(ColonnesAnomalies),
+        {cle}, lireAnomalie);
+}
+
+Lecture<qint32> BaseDonnees::dernierNumeroAnomalie(const QString& numeroCommune)
 {
     const QString operation =
         QStringLiteral("de lire les anomalies de la commune %1").arg(numeroCommune);
     if (!d->debut(operation))
-        return 0;
-    QSqlQuery q(d->base());
-    if (!d->executer(q,
-                     QStringLiteral("SELECT numero FROM anomalies WHERE insee = ? COLLATE NOCASE"),
-                     {numeroCommune})) {
-        d->echecRequete(operation, q);
-        return 0;
-    }
-    int plusGrand = 0;
-    while (q.next()) {
-        const QString numero = valeurTexte(q.value(0));
-        const int tiret = numero.lastIndexOf(QLatin1Char('-'));
-        if (tiret < 0)
-            continue;
-        bool ok = false;
-        const int n = numero.mid(tiret + 1).trimmed().toInt(&ok);
-        if (ok && n > plusGrand)
-            plusGrand = n;
-    }
-    return plusGrand;
+        return Lecture<qint32>::echec(d->erreur);
+    qint64 dernier = 0;
+    if (!d->lireDernierNumero(operation, numeroCommune, dernier))
+        return Lecture<qint32>::echec(d->erreur);
+    return Lecture<qint32>::trouve(qint32(qMin<qint64>(dernier, Regles::Maximum32)));
 }
 
 // --- writes that belong together ---
 
-bool BaseDonnees::enregistrerPlan(const Plan& plan, const Compteurs& compteurs)
+Lecture<Anomalie> BaseDonnees::creerAnomalie(const Anomalie& modele)
+{
+    const QString operation =
+        QStringLiteral("de créer une anomalie de la commune %1").arg(modele.insee);
+    if (!d->debut(operation))
+        return Lecture<Anomalie>::echec(d->erreur);
+    Anomalie a = modele;
+    const bool reussi = d->transaction(operation, [&] {
+        qint64 dernier = 0;
+        if (!d->lireDernierNumero(operation, modele.insee, dernier))
+            return false;
+        const std::optional<qint32> numero = Regles::prochainNumero(dernier, 0, 0);
+        if (!numero) {
+            d->limite = true;
+            return d->echec(operation, QStringLiteral("la commune a atteint le nombre maximum "
+                                                      "d'anomalies (%1).")
+                                           .arg(Regles::Maximum16));
+        }
+        a.numero = modele.insee + QLatin1Char('-') +
+                   QStringLiteral("%1").arg(*numero, 5, 10, QLatin1Char('0'));
+        QSqlQuery q(d->base());
+        if (!d->executer(q,
+                         QStringLiteral("INSERT INTO anomalies (%1) VALUES (?, ?, ?, ?, ?, ?)")
+                             .arg(ColonnesAnomalies),
+                         {a.numero, texteOuNull(a.commune), texteOuNull(a.plan), dateIso(a.date),
+                          texteOuNull(a.verificateur), texteOuNull(a.insee)}))
+            return d->echecRequete(operation, q);
+        QSqlQuery marque(d->base());
+        if (!d->executer(marque,
+                         QStringLiteral("INSERT INTO numerotation (insee, dernier) VALUES (?, ?) "
+                                        "ON CONFLICT (insee) DO UPDATE SET dernier = excluded.dernier"),
+                         {modele.insee, *numero}))
+            return d->echecRequete(operation, marque);
+        return true;
+    });
+    if (!reussi)
+        return Lecture<Anomalie>::echec(d->erreur);
+    return Lecture<Anomalie>::trouve(a);
+}
+
+BaseDonnees::Issue BaseDonnees::enregistrerPlan(const Plan& plan, qint32* anomaliesComptees)
 {
     const QString operation = QStringLiteral("d'enregistrer le plan %1").arg(plan.nom);
     if (!d->debut(operation))
-        return false;
-    if (plan.anomalies < 0)
-        return d->echec(operation, QStringLiteral("son nombre d'anomalies est négatif."));
-    if (!d->verifierCompteurs(operation, plan.commune, compteurs))
-        return false;
-    return d->transaction(operation, [&] {
+        return Issue::Echec;
+    bool dejaVerifie = false;
+    const bool reussi = d->transaction(operation, [&] {
+        if (!d->parcourir(operation,
+                          QStringLiteral("SELECT 1 FROM plans WHERE nom = ? COLLATE NOCASE"),
+                          {plan.nom}, [&](const QSqlQuery&) { dejaVerifie = true; }))
+            return false;
+        if (dejaVerifie)
+            return d->echec(operation, QStringLiteral("ce plan est déjà enregistré."));
+        qint64 lignes = 0;
+        if (!d->parcourir(operation,
+                          QStringLiteral("SELECT count(*) FROM anomalies WHERE plan = ? COLLATE NOCASE"),
+                          {plan.nom}, [&](const QSqlQuery& q) { lignes = q.value(0).toLongLong(); }))
+            return false;
+        Compteurs actuels;
+        if (!d->lireCompteurs(operation, plan.commune, actuels))
+            return false;
+        Regles::Limite limite = Regles::Limite::Aucune;
+        const std::optional<Compteurs> apres = Regles::apresEnregistrement(actuels, lignes, &limite);
+        if (!apres || lignes > Regles::Maximum16) {
+            d->limite = true;
+            return d->echec(operation, QStringLiteral("un compteur de la commune %1 dépasserait "
+                                                      "sa limite.")
+                                           .arg(plan.commune));
+        }
         QSqlQuery q(d->base());
         if (!d->executer(
                 q,
                 QStringLiteral("INSERT INTO plans (%1) VALUES (?, ?, ?, ?, ?)").arg(ColonnesPlans),
                 {plan.nom, dateIso(plan.date), texteOuNull(plan.commune),
-                 texteOuNull(plan.verificateur), int(plan.anomalies)}))
+                 texteOuNull(plan.verificateur), qint32(lignes)}))
             return d->echecRequete(operation, q);
-        return d->ecrireTroisCompteurs(operation, plan.commune, compteurs);
+        if (anomaliesComptees)
+            *anomaliesComptees = qint32(lignes);
+        return d->ecrireTroisCompteurs(operation, plan.commune, *apres);
     });
+    if (reussi)
+        return Issue::Reussi;
+    if (dejaVerifie)
+        return Issue::DejaVerifie;
+    return d->limite ? Issue::Limite : Issue::Echec;
 }
 
-bool BaseDonnees::corrigerPlan(const QString& cle, const QString& numeroCommune,
-                               const Compteurs& compteurs)
+BaseDonnees::Issue BaseDonnees::corrigerPlan(const QString& cle, const QString& numeroCommune)
 {
     const QString operation = QStringLiteral("de corriger le plan %1").arg(cle);
     if (!d->debut(operation))
-        return false;
-    if (!d->verifierCompteurs(operation, numeroCommune, compteurs))
-        return false;
-    return d->transaction(operation, [&] {
-        return d->supprimerPlanEtAnomalies(operation, cle) &&
-               d->ecrireTroisCompteurs(operation, numeroCommune, compteurs);
+        return Issue::Echec;
+    const bool reussi = d->transaction(operation, [&] {
+        qint64 anomaliesPlan = -1;
+        if (!d->parcourir(operation,
+                          QStringLiteral("SELECT anomalies FROM plans WHERE nom = ? COLLATE NOCASE"),
+                          {cle}, [&](const QSqlQuery& q) { anomaliesPlan = valeurCompteur(q.value(0)); }))
+            return false;
+        Compteurs actuels;
+        if (!d->lireCompteurs(operation, numeroCommune, actuels))
+            return false;
+        QSqlQuery plans(d->base());
+        if (!d->executer(plans, QStringLiteral("DELETE FROM plans WHERE nom = ? COLLATE NOCASE"),
+                         {cle}))
+            return d->echecRequete(operation, plans);
+        if (plans.numRowsAffected() == 0)
+            return d->echec(operation,
+                            QStringLiteral("le plan %1 n'existe pas dans la base.").arg(cle));
+        QSqlQuery anomalies(d->base());
+        if (!d->executer(anomalies,
+                         QStringLiteral("DELETE FROM anomalies WHERE plan = ? COLLATE NOCASE"), {cle}))
+            return d->echecRequete(operation, anomalies);
+        const qint64 supprimees = qMax(0, anomalies.numRowsAffected());
+        // A negative count on the plan's row cannot be trusted: the counters stay as they are.
+        if (anomaliesPlan < 0)
+            return true;
+        return d->ecrireTroisCompteurs(operation, numeroCommune,
+                                       Regles::apresCorrection(actuels, supprimees, anomaliesPlan));
     });
-}
-
-bool BaseDonnees::corrigerPlanNombreFolios(const QString& cle, const QString& numeroCommune,
-                                           qint32 nombreFolios)
-{
-    const QString operation = QStringLiteral("de corriger le plan %1").arg(cle);
-    if (!d->debut(operation))
-        return false;
-    if (!d->verifierCompteur(operation, numeroCommune, "nombrefolios", nombreFolios,
-                             CompteurMaximum))
-        return false;
-    return d->transaction(operation, [&] {
-        return d->supprimerPlanEtAnomalies(operation, cle) &&
-               d->ecrirePlans(operation, numeroCommune, nombreFolios);
-    });
+    return reussi ? Issue::Reussi : Issue::Echec;
 }

@@ -8,6 +8,9 @@
 #include <QString>
 #include <optional>
 
+#include "data/lecture.h"
+#include "data/regles.h"
+
 struct Commune {
     QString numero;
     QString libelle;
@@ -31,13 +34,6 @@ struct Anomalie {
     QDate date;
     QString verificateur;
     QString insee; // commune number
-};
-
-// The three counters of a commune as they are written back.
-struct Compteurs {
-    qint32 anomalies = 0;
-    qint32 nombreFolios = 0;
-    qint32 foliosAnomalies = 0;
 };
 
 class BaseDonnees
@@ -65,43 +61,55 @@ public:
 
     // --- villes ---
     // Every commune, by number then name.
-    QList<Commune> communes();
-    std::optional<Commune> communeParNumero(const QString& numero);
-    std::optional<Commune> communeParLibelle(const QString& libelle);
+    Lecture<QList<Commune>> communes();
+    Lecture<Commune> communeParNumero(const QString& numero);
+    Lecture<Commune> communeParLibelle(const QString& libelle);
     // Adds a commune with null counters (the register sets only number and name).
     bool ajouterCommune(const QString& numero, const QString& libelle);
     bool supprimerCommune(const QString& numero);
-    // Stores the plan count alone.
-    bool ecrireNombreFolios(const QString& numero, qint32 nombreFolios);
     // Stores the three counters.
     bool ecrireCompteurs(const QString& numero, const Compteurs& compteurs);
 
     // --- plans ---
-    std::optional<Plan> planParCle(const QString& cle);
-    bool planExiste(const QString& cle);
+    Lecture<Plan> planParCle(const QString& cle);
+    Lecture<bool> planExiste(const QString& cle);
     // Verified plans whose key begins with the commune number (taken literally), by key.
-    QList<Plan> plansDeCommune(const QString& numeroCommune);
+    Lecture<QList<Plan>> plansDeCommune(const QString& numeroCommune);
     // True when a plan refers to the commune (forbids deleting it).
-    bool communeAPlans(const QString& numeroCommune);
-    QList<Plan> plans();
+    Lecture<bool> communeAPlans(const QString& numeroCommune);
+    Lecture<QList<Plan>> plans();
 
     // --- anomalies ---
+    // Stores one anomaly row as given (its number already chosen).
     bool insererAnomalie(const Anomalie& anomalie);
-    QList<Anomalie> anomalies();
-    // Highest sequence number stored for the commune's anomalies (0 when none).
-    int plusGrandNumeroAnomalie(const QString& numeroCommune);
+    Lecture<QList<Anomalie>> anomalies();
+    // Anomaly rows stored for a plan key, by number.
+    Lecture<QList<Anomalie>> anomaliesDuPlan(const QString& cle);
+    // Highest sequence number handed out in the commune: the kept high mark, the
+    // commune's counter and the numbers still stored (0 when none).
+    Lecture<qint32> dernierNumeroAnomalie(const QString& numeroCommune);
 
     // --- writes that belong together, each one transaction ---
-    // Inserts the plan row and writes the commune's counters.
-    bool enregistrerPlan(const Plan& plan, const Compteurs& compteurs);
-    // Deletes the plan and its anomalies and writes the commune's counters.
-    bool corrigerPlan(const QString& cle, const QString& numeroCommune, const Compteurs& compteurs);
-    // Deletes the plan and its anomalies and writes the plan count alone.
-    bool corrigerPlanNombreFolios(const QString& cle, const QString& numeroCommune,
-                                  qint32 nombreFolios);
+    // Numbers and stores a new anomaly of the commune: the number is one more than the
+    // highest ever handed out there, taken and kept in the same transaction as the row,
+    // so two checkers never get the same one. `anomalie.numero` is ignored; the stored
+    // row is returned. Fails past the 16-bit limit (limiteAtteinte() then says so).
+    Lecture<Anomalie> creerAnomalie(const Anomalie& anomalie);
+
+    enum class Issue { Reussi, DejaVerifie, Limite, Echec };
+    // Records the plan: its anomaly count is the number of anomaly rows stored for its
+    // key, and the commune's counters grow from what is stored now (Regles). DejaVerifie
+    // when the key is already recorded; Limite when a counter would pass its limit.
+    Issue enregistrerPlan(const Plan& plan, qint32* anomaliesComptees = nullptr);
+    // Withdraws the plan and its anomaly rows and takes them out of the commune's counters
+    // (Regles::apresCorrection on what is stored now). The commune must exist.
+    Issue corrigerPlan(const QString& cle, const QString& numeroCommune);
+
+    // True when the last failure was a counter or a number at its limit.
+    bool limiteAtteinte() const;
 
     // Largest value of the 16-bit counters.
-    static constexpr qint32 CompteurMaximum = 32767;
+    static constexpr qint32 CompteurMaximum = Regles::Maximum16;
 
 private:
     struct Prive;

@@ -22,8 +22,10 @@ public:
     // True when the read went through, whether the row was there or not.
     bool reussie() const { return m_etat != Etat::Echec; }
 
-    const T& valeur() const { return m_valeur; }
-    T& valeur() { return m_valeur; }
+    const T& valeur() const& { return m_valeur; }
+    T& valeur() & { return m_valeur; }
+    // From a temporary the value is moved out, so `for (x : lire().valeur())` is safe.
+    T valeur() && { return std::move(m_valeur); }
     const T* operator->() const { return &m_valeur; }
     const T& operator*() const { return m_valeur; }
     // Description of the failure, in French; empty otherwise.

@@ -213,7 +213,6 @@ private slots:
         f.folio->Etat_Controles(mode == Mode::SelectionPlan ? Mode::VerificationAnomalie
                                                             : Mode::SelectionPlan);
         f.folio->Etat_Controles(mode);
-        QCOMPARE(f.folio->mode(), mode);
         const char* noms[] = {"TXTDate", "txtUtilisateur", "Bouton_0", "cmdAutreFolio", "Bouton_1",
                               "Bouton_2", "cmdComparaison", "cmdAnomalies", "cmdGestionVilles",
                               "cmdParametres"};
@@ -393,7 +392,13 @@ private slots:
     void fermetureRefuseePendantUneAnomalie()
     {
         Fenetre f;
-        f.folio->Etat_Controles(Mode::VerificationAnomalie);
+        f.choisir(f.communes()->itemText(0));
+        f.champ("txtFolio")->setText(QStringLiteral("AB1234"));
+        f.champ("txtUtilisateur")->setText(QStringLiteral("Martin"));
+        f.bouton("cmdValiderFolio")->click();
+        f.bouton("cmdCreerAnomalie")->click();
+        QCOMPARE(f.folio->mode(), Mode::VerificationAnomalie);
+        BoiteMessage::effacer();
         const QString refus = QStringLiteral("Impossible de quitter le programme. Un folio est en "
                                              "cours de vérification.");
         QVERIFY(!f.folio->close());

@@ -18,6 +18,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 
 using Mode = frmFolio::Mode;
@@ -96,12 +98,12 @@ struct Poste {
     }
     Commune commune(const QString& numero = QStringLiteral("35238")) const
     {
-        return contexte.base.communeParNumero(numero).value_or(Commune{});
+        return contexte.base.communeParNumero(numero).valeur();
     }
     QStringList numerosAnomalies() const
     {
         QStringList numeros;
-        for (const Anomalie& a : contexte.base.anomalies())
+        for (const Anomalie& a : contexte.base.anomalies().valeur())
             numeros << a.numero;
         return numeros;
     }
@@ -111,6 +113,8 @@ struct Poste {
     std::unique_ptr<frmFolio> folio;
 };
 
+using Preparer = std::function<void(Poste&)>;
+
 QString question(const QString& plan, int anomalies)
 {
     return QStringLiteral("Numéro du plan: ") + plan + QStringLiteral("\nNombre d'anomalies: ") +
@@ -119,6 +123,8 @@ QString question(const QString& plan, int anomalies)
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(Preparer)
 
 class TestVerificationRoute : public QObject
 {
@@ -146,7 +152,7 @@ private slots:
         QCOMPARE(p.champ("txtAnomalie")->text(), QStringLiteral("00014"));
         QCOMPARE(p.numerosAnomalies(),
                  (QStringList{QStringLiteral("35238-00013"), QStringLiteral("35238-00014")}));
-        const Anomalie premiere = p.contexte.base.anomalies().constFirst();
+        const Anomalie premiere = p.contexte.base.anomalies().valeur().constFirst();
         QCOMPARE(premiere.commune, Rennes);
         QCOMPARE(premiere.plan, QStringLiteral("35238AB1234"));
         QCOMPARE(premiere.date, QDate(2003, 5, 12));
@@ -158,12 +164,12 @@ private slots:
         // "No" leaves the verification going on.
         p.enregistrer(Reponse::Non);
         QCOMPARE(p.folio->mode(), Mode::VerificationAnomalie);
-        QVERIFY(!p.contexte.base.planExiste(QStringLiteral("35238AB1234")));
+        QVERIFY(!p.contexte.base.planExiste(QStringLiteral("35238AB1234")).valeur());
 
         p.enregistrer();
         QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Question);
         QCOMPARE(BoiteMessage::dernier().texte, question(QStringLiteral("35238AB1234"), 2));
-        const Plan plan = p.contexte.base.planParCle(QStringLiteral("35238AB1234")).value();
+        const Plan plan = p.contexte.base.planParCle(QStringLiteral("35238AB1234")).valeur();
         QCOMPARE(plan.anomalies, qint16(2));
         QCOMPARE(plan.commune, QStringLiteral("35238"));
         QCOMPARE(plan.verificateur, QStringLiteral("D'Arc"));
@@ -228,7 +234,7 @@ private slots:
         Poste p({{QStringLiteral("35238"), Rennes, {}}}, [](Environnement&, BaseDonnees& base) {
             Plan verifie{QStringLiteral("35238AB0001"), QDate(2003, 1, 2), QStringLiteral("35238"),
                          QStringLiteral("Martin"), 0};
-            QVERIFY(base.enregistrerPlan(verifie, {0, 1, 0}));
+            QVERIFY(base.enregistrerPlan(verifie) == BaseDonnees::Issue::Reussi);
         });
         p.communes()->setCurrentIndex(0);
         QTest::keyClicks(p.champ("txtFolio"), plan);
@@ -268,7 +274,7 @@ private slots:
         p.bouton("cmdAutreFolio")->click();
         QCOMPARE(p.folio->mode(), Mode::SelectionPlan);
         QVERIFY(p.champ("txtFolio")->text().isEmpty());
-        QVERIFY(p.contexte.base.plans().isEmpty());
+        QVERIFY(p.contexte.base.plans().valeur().isEmpty());
         QCOMPARE(p.commune().nombreFolios, qint16(0));
     }
 
@@ -281,14 +287,109 @@ private slots:
                                           QStringLiteral("Martin"), QStringLiteral("35238")}));
         });
         p.commencer(QStringLiteral("AB1234"));
-        QCOMPARE(p.champ("txtAnomalie")->text(), QStringLiteral("00012"));
+        // The checker is told, and the row is carried on: the plan is tied to its anomaly.
+        QCOMPARE(BoiteMessage::messages().size(), 1);
+        QVERIFY(BoiteMessage::dernier().texte.contains(QStringLiteral("35238-00013")));
+        QCOMPARE(p.folio->mode(), Mode::VerificationAnomalie);
+        QCOMPARE(p.champ("txtAnomalie")->text(), QStringLiteral("00013"));
+        BoiteMessage::effacer();
         p.creerAnomalie();
         QVERIFY(BoiteMessage::messages().isEmpty());
         QCOMPARE(p.champ("txtAnomalie")->text(), QStringLiteral("00014"));
         QCOMPARE(p.numerosAnomalies(),
                  (QStringList{QStringLiteral("35238-00013"), QStringLiteral("35238-00014")}));
         p.enregistrer();
+        QCOMPARE(BoiteMessage::dernier().texte, question(QStringLiteral("35238AB1234"), 2));
+        // Counters follow the rows: two anomalies, one plan with anomalies.
         QCOMPARE(p.commune().anomalies, qint16(14));
+        QCOMPARE(p.commune().foliosAnomalies, 3);
+        QCOMPARE(p.contexte.base.planParCle(QStringLiteral("35238AB1234"))->anomalies, qint16(2));
+    }
+
+    // After a correction the withdrawn plan's numbers are never handed out again.
+    void numerosJamaisReutilises()
+    {
+        Poste p;
+        p.commencer(QStringLiteral("AB1234"));
+        p.creerAnomalie();
+        p.creerAnomalie();
+        p.enregistrer();
+        QCOMPARE(p.numerosAnomalies(),
+                 (QStringList{QStringLiteral("35238-00013"), QStringLiteral("35238-00014")}));
+        QCOMPARE(p.contexte.base.corrigerPlan(QStringLiteral("35238AB1234"), QStringLiteral("35238")),
+                 BaseDonnees::Issue::Reussi);
+        QCOMPARE(p.commune().anomalies, qint16(12));
+        p.commencer(QStringLiteral("AB1234"));
+        QCOMPARE(p.champ("txtAnomalie")->text(), QStringLiteral("00014"));
+        p.creerAnomalie();
+        QCOMPARE(p.numerosAnomalies(), QStringList{QStringLiteral("35238-00015")});
+    }
+
+    // Whatever makes a recording fail, the checker can leave the plan and the program.
+    void jamaisPiege_data()
+    {
+        QTest::addColumn<Preparer>("preparer");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("plan enregistré entre-temps") << Preparer([](Poste& p) {
+            BaseDonnees autre;
+            QVERIFY(autre.ouvrir(p.contexte.config.cheminBase));
+            QCOMPARE(autre.enregistrerPlan({QStringLiteral("35238AB1234"), QDate(2003, 5, 12),
+                                            QStringLiteral("35238"), QStringLiteral("Autre"), 0}),
+                     BaseDonnees::Issue::Reussi);
+        }) << QStringLiteral("Le folio selectionné a déjà été vérifié.");
+        QTest::newRow("compteur d'anomalies à sa limite") << Preparer([](Poste& p) {
+            QVERIFY(p.contexte.base.ecrireCompteurs(QStringLiteral("35238"), {32767, 3, 2}));
+        }) << QStringLiteral("dépasserait sa limite");
+        QTest::newRow("commune supprimée entre-temps") << Preparer([](Poste& p) {
+            QVERIFY(p.contexte.base.supprimerCommune(QStringLiteral("35238")));
+        }) << QStringLiteral("n'existe pas");
+    }
+    void jamaisPiege()
+    {
+        QFETCH(Preparer, preparer);
+        QFETCH(QString, message);
+        Poste p;
+        p.commencer(QStringLiteral("AB1234"));
+        p.creerAnomalie();
+        preparer(p);
+        BoiteMessage::effacer();
+        p.enregistrer();
+        QCOMPARE(BoiteMessage::messages().size(), 2);
+        QVERIFY2(BoiteMessage::dernier().texte.contains(message),
+                 qPrintable(BoiteMessage::dernier().texte));
+        QCOMPARE(p.folio->mode(), Mode::VerificationAnomalie);
+        QVERIFY(p.bouton("cmdAutreFolio")->isEnabled());
+
+        // Leaving asks first; "Non" keeps the plan on screen.
+        BoiteMessage::ajouterReponse(Reponse::Non);
+        p.bouton("cmdAutreFolio")->click();
+        QCOMPARE(p.folio->mode(), Mode::VerificationAnomalie);
+        QVERIFY(BoiteMessage::dernier().texte.contains(QStringLiteral("restent enregistrées")));
+        BoiteMessage::ajouterReponse(Reponse::Oui);
+        p.bouton("cmdAutreFolio")->click();
+        QCOMPARE(p.folio->mode(), Mode::SelectionPlan);
+        QCOMPARE(p.numerosAnomalies(), QStringList{QStringLiteral("35238-00013")});
+        // And the program can be closed.
+        BoiteMessage::ajouterReponse(Reponse::Oui);
+        QVERIFY(p.folio->close());
+    }
+
+    // The start applies the recording's rules to the same trimmed values.
+    void blancsAutourDuPlan()
+    {
+        Poste p;
+        p.communes()->setCurrentIndex(0);
+        p.champ("txtFolio")->setText(QStringLiteral("  ABCD  "));
+        QVERIFY(p.bouton("cmdValiderFolio")->isEnabled());
+        p.bouton("cmdValiderFolio")->click();
+        QCOMPARE(BoiteMessage::dernier().texte,
+                 QStringLiteral("Saisissez un numéro de plan valide sur 5 caractères: rivoli + "
+                                "numéro plan"));
+        QCOMPARE(p.folio->mode(), Mode::SelectionPlan);
+        p.champ("txtFolio")->setText(QStringLiteral("  AB1234 "));
+        p.bouton("cmdValiderFolio")->click();
+        QCOMPARE(p.folio->mode(), Mode::Verification);
+        QCOMPARE(p.champ("txtNumeroFolio")->text(), QStringLiteral("35238AB1234"));
     }
 
     void insertionRefusee()
@@ -317,38 +418,47 @@ private slots:
 
     void limiteDesCompteurs()
     {
-        Poste p({{QStringLiteral("35238"), Rennes, {32767, 32767, 2}}});
+        // No room for one more plan: refused at the start, before any anomaly.
+        {
+            Poste p({{QStringLiteral("35238"), Rennes, {2, 32767, 2}}});
+            p.commencer(QStringLiteral("AB1234"));
+            QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Information);
+            QVERIFY(BoiteMessage::dernier().texte.contains(QStringLiteral("32767")));
+            QCOMPARE(p.folio->mode(), Mode::SelectionPlan);
+        }
+        // The last anomaly number is used: the anomaly is refused, the plan may still go.
+        Poste p({{QStringLiteral("35238"), Rennes, {32767, 3, 2}}});
         p.commencer(QStringLiteral("AB1234"));
         p.creerAnomalie();
         QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Information);
         QVERIFY(BoiteMessage::dernier().texte.contains(QStringLiteral("32767")));
-        QVERIFY(p.contexte.base.anomalies().isEmpty());
+        QVERIFY(p.contexte.base.anomalies().valeur().isEmpty());
         QCOMPARE(p.folio->mode(), Mode::Verification);
-
-        // 32768 plans cannot be stored: the failure is shown and the plan stays on screen.
-        BoiteMessage::effacer();
         p.enregistrer();
-        QCOMPARE(BoiteMessage::messages().size(), 2);
-        QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Critique);
-        QVERIFY(!BoiteMessage::dernier().texte.isEmpty());
-        QCOMPARE(p.folio->mode(), Mode::Verification);
-        QVERIFY(p.contexte.base.plans().isEmpty());
-        QCOMPARE(p.commune().nombreFolios, qint16(32767));
-        QCOMPARE(p.champ("txtFolio")->text(), QStringLiteral("AB1234"));
+        QCOMPARE(p.folio->mode(), Mode::SelectionPlan);
+        QCOMPARE(p.commune().nombreFolios, qint16(4));
     }
 
-    void enregistrementControle()
+    // A broken database is said as such, never "n'existe pas".
+    void lectureEchouee()
     {
         Poste p;
-        p.commencer(QStringLiteral("AB1234"));
-        // A date spoilt behind the disabled field is refused before the question.
-        p.champ("TXTDate")->setText(QStringLiteral("12.05.2003"));
-        p.bouton("Bouton_0")->click();
-        QCOMPARE(BoiteMessage::messages().size(), 1);
-        QCOMPARE(BoiteMessage::dernier().texte,
-                 QStringLiteral("Saisissez une date valide au format: JJ/MM/AAAA"));
-        QCOMPARE(p.folio->mode(), Mode::Verification);
-        QVERIFY(p.contexte.base.plans().isEmpty());
+        p.communes()->setCurrentIndex(0);
+        p.champ("txtFolio")->setText(QStringLiteral("AB1234"));
+        {
+            QSqlDatabase b = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("casse"));
+            b.setDatabaseName(p.contexte.config.cheminBase);
+            QVERIFY(b.open());
+            QVERIFY(QSqlQuery(b).exec(QStringLiteral("DROP TABLE plans")));
+            b.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("casse"));
+        p.bouton("cmdValiderFolio")->click();
+        QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Critique);
+        QVERIFY(!BoiteMessage::dernier().texte.contains(QStringLiteral("n'existe pas")));
+        QVERIFY2(BoiteMessage::dernier().texte.contains(QStringLiteral("plans")),
+                 qPrintable(BoiteMessage::dernier().texte));
+        QCOMPARE(p.folio->mode(), Mode::SelectionPlan);
     }
 
     void fichiersDAnomalies_data()
@@ -557,19 +667,19 @@ private slots:
                  {QStringLiteral("94039"), QStringLiteral("Saint_Jean%"), {}}},
                 [](Environnement&, BaseDonnees& base) {
                     QVERIFY(base.enregistrerPlan({QStringLiteral("94039ABXY12"), QDate(2003, 1, 2),
-                                                  QStringLiteral("94039"), QStringLiteral("M"), 0},
-                                                 {0, 1, 0}));
+                                                 QStringLiteral("94039"), QStringLiteral("M"), 0}) ==
+                            BaseDonnees::Issue::Reussi);
                 });
         p.communes()->setCurrentIndex(p.communes()->findText(QStringLiteral("Saint_Jean%")));
         QCOMPARE(p.champ("txtInsee")->text(), QStringLiteral("94039"));
         p.commencer(QStringLiteral("AB%_12"), QStringLiteral("Saint_Jean%"));
         QCOMPARE(p.folio->mode(), Mode::Verification);
         p.enregistrer();
-        QVERIFY(p.contexte.base.planExiste(QStringLiteral("94039AB%_12")));
+        QVERIFY(p.contexte.base.planExiste(QStringLiteral("94039AB%_12")).valeur());
 
         p.commencer(QStringLiteral("AB1234"), QStringLiteral("L'Haÿ-les-Roses"));
         p.creerAnomalie();
-        const Anomalie a = p.contexte.base.anomalies().value(0);
+        const Anomalie a = p.contexte.base.anomalies().valeur().value(0);
         QCOMPARE(a.numero, QStringLiteral("94038-00001"));
         QCOMPARE(a.commune, QStringLiteral("L'Haÿ-les-Roses"));
         QCOMPARE(a.verificateur, QStringLiteral("D'Arc"));
@@ -644,8 +754,8 @@ private slots:
         };
         p.bouton("cmdCorrigerFolio")->click();
         QCOMPARE(p.env.fenetresOuvertes, QStringList{QStringLiteral("frmCorrection")});
-        QVERIFY(!p.contexte.base.planExiste(QStringLiteral("35238AB1234")));
-        QVERIFY(p.contexte.base.anomalies().isEmpty());
+        QVERIFY(!p.contexte.base.planExiste(QStringLiteral("35238AB1234")).valeur());
+        QVERIFY(p.contexte.base.anomalies().valeur().isEmpty());
         QVERIFY(p.champ("txtFolio")->text().isEmpty());
         for (const char* nom : {"Bouton_2", "cmdComparaison", "cmdAnomalies", "cmdGestionVilles",
                                 "cmdParametres"})

@@ -153,7 +153,7 @@ void TestFrmCommunes::valider()
         QCOMPARE(champ("txtInsee")->text(), numero);
         QCOMPARE(champ("txtLibelle")->text(), libelle);
         QCOMPARE(ajouts.size(), 0);
-        QCOMPARE(m_contexte->base.communes().size(), 1);
+        QCOMPARE(m_contexte->base.communes().valeur().size(), 1);
         return;
     }
 
@@ -163,7 +163,7 @@ void TestFrmCommunes::valider()
     QCOMPARE(ajouts.first().at(0).toString(), stocke);
     QCOMPARE(ajouts.first().at(1).toString(), libelle);
     const auto commune = m_contexte->base.communeParNumero(stocke);
-    QVERIFY(commune.has_value());
+    QVERIFY(commune.estTrouve());
     QCOMPARE(commune->numero, stocke);
     QCOMPARE(commune->libelle, libelle);
     QCOMPARE(fenetre()->nombreCommunes(), 2);
@@ -183,7 +183,7 @@ void TestFrmCommunes::numeroColleAvecSautDeLigne()
                             "numérique."));
     QVERIFY(fenetre()->enAjout());
     QCOMPARE(ajouts.size(), 0);
-    QVERIFY(m_contexte->base.communes().isEmpty());
+    QVERIFY(m_contexte->base.communes().valeur().isEmpty());
 }
 
 void TestFrmCommunes::baseRefusantLAjout()
@@ -225,8 +225,7 @@ void TestFrmCommunes::baseRefusantLAjout()
 void TestFrmCommunes::suppressionRefuseeSousPlan()
 {
     QVERIFY(m_contexte->base.ajouterCommune(QStringLiteral("35238"), QStringLiteral("Rennes")));
-    QVERIFY(m_contexte->base.enregistrerPlan(plan(QStringLiteral("35238"), QStringLiteral("005501")),
-                                             Compteurs{0, 1, 0}));
+    QVERIFY(m_contexte->base.enregistrerPlan(plan(QStringLiteral("35238"), QStringLiteral("005501"))) == BaseDonnees::Issue::Reussi);
     QSignalSpy suppressions(fenetre(), &frmCommunes::communeSupprimee);
     BoiteMessage::ajouterReponse(Reponse::Oui);
     bouton(1)->click();
@@ -235,7 +234,7 @@ void TestFrmCommunes::suppressionRefuseeSousPlan()
     QCOMPARE(BoiteMessage::dernier().texte,
              QStringLiteral("Impossible de supprimer la commune selectionnée. Un ou plusieurs "
                             "plans existent sous cette commune."));
-    QVERIFY(m_contexte->base.communeParNumero(QStringLiteral("35238")).has_value());
+    QVERIFY(m_contexte->base.communeParNumero(QStringLiteral("35238")).estTrouve());
     QCOMPARE(suppressions.size(), 0);
 }
 
@@ -268,8 +267,7 @@ void TestFrmCommunes::suppression()
     QVERIFY(m_contexte->base.ajouterCommune(QStringLiteral("29019"), QStringLiteral("Brest")));
     QVERIFY(m_contexte->base.ajouterCommune(QStringLiteral("35238"), QStringLiteral("Rennes")));
     // A plan of another commune whose key begins with this number does not count.
-    QVERIFY(m_contexte->base.enregistrerPlan(plan(QStringLiteral("29019"), QStringLiteral("352380")),
-                                             Compteurs{0, 1, 0}));
+    QVERIFY(m_contexte->base.enregistrerPlan(plan(QStringLiteral("29019"), QStringLiteral("352380"))) == BaseDonnees::Issue::Reussi);
     QSignalSpy suppressions(fenetre(), &frmCommunes::communeSupprimee);
     fenetre()->findChild<QToolButton*>(QStringLiteral("cmdDernier"))->click();
     QCOMPARE(champ("txtInsee")->text(), QStringLiteral("35238"));
@@ -280,7 +278,7 @@ void TestFrmCommunes::suppression()
     QCOMPARE(BoiteMessage::dernier().defaut, Reponse::Oui);
     QCOMPARE(BoiteMessage::dernier().texte,
              QStringLiteral("Êtes-vous sûr(e) de vouloir supprimer la commune selectionnée ?"));
-    QCOMPARE(m_contexte->base.communeParNumero(QStringLiteral("35238")).has_value(), !supprimee);
+    QCOMPARE(m_contexte->base.communeParNumero(QStringLiteral("35238")).estTrouve(), !supprimee);
     QCOMPARE(suppressions.size(), supprimee ? 1 : 0);
     if (supprimee) {
         QCOMPARE(suppressions.first().at(0).toString(), QStringLiteral("35238"));
@@ -301,7 +299,7 @@ void TestFrmCommunes::supprimerDevientPossibleApresPremierAjout()
 
     BoiteMessage::ajouterReponse(Reponse::Oui);
     bouton(1)->click();
-    QVERIFY(m_contexte->base.communes().isEmpty());
+    QVERIFY(m_contexte->base.communes().valeur().isEmpty());
     QVERIFY(!bouton(1)->isEnabled());
     QCOMPARE(legende(), QStringLiteral("Commune: 0 / 0"));
 }
@@ -343,7 +341,7 @@ void TestFrmCommunes::positions()
     QVERIFY(bouton(0)->isEnabled() && bouton(1)->isEnabled());
     QVERIFY(!bouton(2)->isEnabled() && !bouton(3)->isEnabled());
     QVERIFY(!champ("txtInsee")->isEnabled());
-    QCOMPARE(m_contexte->base.communes().size(), 3);
+    QCOMPARE(m_contexte->base.communes().valeur().size(), 3);
 }
 
 void TestFrmCommunes::touches()
@@ -358,7 +356,7 @@ void TestFrmCommunes::touches()
     QTest::keyClicks(champ("txtLibelle"), QStringLiteral("Rennes"));
     QTest::keyClick(champ("txtLibelle"), Qt::Key_Enter);
     QCOMPARE(fenetre()->focusWidget(), bouton(2));
-    QVERIFY(m_contexte->base.communes().isEmpty()); // nothing pressed
+    QVERIFY(m_contexte->base.communes().valeur().isEmpty()); // nothing pressed
     QVERIFY(BoiteMessage::messages().isEmpty());
 
     DefinirCheminApplication(m_dossier->path());

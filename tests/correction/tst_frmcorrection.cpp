@@ -76,7 +76,7 @@ void TestFrmCorrection::planAvecAnomalies(const QString& commune, const QString&
                                           int anomalies, int premierNumero)
 {
     const auto ville = m_contexte->base.communeParNumero(commune);
-    QVERIFY(ville.has_value());
+    QVERIFY(ville.estTrouve());
     Plan plan;
     plan.nom = commune + numeroPlan;
     plan.commune = commune;
@@ -89,8 +89,9 @@ void TestFrmCorrection::planAvecAnomalies(const QString& commune, const QString&
         QVERIFY(m_contexte->base.insererAnomalie(anomalie));
     }
     // Keeps the commune's counters as they are.
-    QVERIFY(m_contexte->base.enregistrerPlan(
-        plan, Compteurs{ville->anomalies, ville->nombreFolios, ville->foliosAnomalies}));
+    QCOMPARE(m_contexte->base.enregistrerPlan(plan), BaseDonnees::Issue::Reussi);
+    QVERIFY(m_contexte->base.ecrireCompteurs(
+        commune, Compteurs{ville->anomalies, ville->nombreFolios, ville->foliosAnomalies}));
 }
 
 std::unique_ptr<frmCorrection> TestFrmCorrection::fenetre(const QString& commune,
@@ -141,9 +142,9 @@ void TestFrmCorrection::compteurs()
     QCOMPARE(ville->anomalies, apres[0]);
     QCOMPARE(ville->nombreFolios, apres[1]);
     QCOMPARE(ville->foliosAnomalies, apres[2]);
-    QVERIFY(!m_contexte->base.planExiste(QStringLiteral("35238005501")));
-    QVERIFY(m_contexte->base.planExiste(QStringLiteral("35238005502")));
-    const auto anomalies = m_contexte->base.anomalies();
+    QVERIFY(!m_contexte->base.planExiste(QStringLiteral("35238005501")).valeur());
+    QVERIFY(m_contexte->base.planExiste(QStringLiteral("35238005502")).valeur());
+    const auto anomalies = m_contexte->base.anomalies().valeur();
     QCOMPARE(anomalies.size(), 2);
     for (const Anomalie& a : anomalies)
         QCOMPARE(a.plan, QStringLiteral("35238005502"));
@@ -160,8 +161,8 @@ void TestFrmCorrection::nonNeChangeRien()
 
     QCOMPARE(corrige.size(), 0);
     QCOMPARE(f->result(), int(QDialog::Rejected));
-    QVERIFY(m_contexte->base.planExiste(QStringLiteral("35238005501")));
-    QCOMPARE(m_contexte->base.anomalies().size(), 4);
+    QVERIFY(m_contexte->base.planExiste(QStringLiteral("35238005501")).valeur());
+    QCOMPARE(m_contexte->base.anomalies().valeur().size(), 4);
     const auto ville = m_contexte->base.communeParNumero(QStringLiteral("35238"));
     QCOMPARE(ville->anomalies, 30);
     QCOMPARE(ville->nombreFolios, 12);
@@ -180,10 +181,10 @@ void TestFrmCorrection::clePourcent()
     BoiteMessage::ajouterReponse(Reponse::Oui);
     f->findChild<QPushButton*>(QStringLiteral("cmdCorriger"))->click();
 
-    QVERIFY(!m_contexte->base.planExiste(QStringLiteral("35238AB%001")));
-    QVERIFY(m_contexte->base.planExiste(QStringLiteral("35238AB1001")));
-    QVERIFY(m_contexte->base.planExiste(QStringLiteral("35238AB_001")));
-    QCOMPARE(m_contexte->base.anomalies().size(), 2);
+    QVERIFY(!m_contexte->base.planExiste(QStringLiteral("35238AB%001")).valeur());
+    QVERIFY(m_contexte->base.planExiste(QStringLiteral("35238AB1001")).valeur());
+    QVERIFY(m_contexte->base.planExiste(QStringLiteral("35238AB_001")).valeur());
+    QCOMPARE(m_contexte->base.anomalies().valeur().size(), 2);
 }
 
 void TestFrmCorrection::planIntrouvable()
@@ -197,7 +198,7 @@ void TestFrmCorrection::planIntrouvable()
         QVERIFY2(!f->planTrouve(), qPrintable(numero));
         QVERIFY(info(f.get(), 0).isEmpty());
     }
-    QVERIFY(m_contexte->base.planExiste(QStringLiteral("35238005501")));
+    QVERIFY(m_contexte->base.planExiste(QStringLiteral("35238005501")).valeur());
 }
 
 void TestFrmCorrection::libelles()
@@ -226,11 +227,11 @@ void TestFrmCorrection::communeIllisible()
     f->findChild<QPushButton*>(QStringLiteral("cmdCorriger"))->click();
 
     QCOMPARE(BoiteMessage::messages().size(), 2);
-    QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Information);
+    QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Critique);
     QVERIFY(BoiteMessage::dernier().texte.contains(QStringLiteral("35238")));
     QCOMPARE(corrige.size(), 0);
-    QVERIFY(m_contexte->base.planExiste(QStringLiteral("35238005501")));
-    QCOMPARE(m_contexte->base.anomalies().size(), 4);
+    QVERIFY(m_contexte->base.planExiste(QStringLiteral("35238005501")).valeur());
+    QCOMPARE(m_contexte->base.anomalies().valeur().size(), 4);
 }
 
 void TestFrmCorrection::echecDeLaTransaction()
@@ -260,8 +261,8 @@ void TestFrmCorrection::echecDeLaTransaction()
     QCOMPARE(corrige.size(), 0);
     QCOMPARE(f->result(), int(QDialog::Rejected));
     // Nothing of the correction is kept.
-    QVERIFY(m_contexte->base.planExiste(QStringLiteral("35238005501")));
-    QCOMPARE(m_contexte->base.anomalies().size(), 4);
+    QVERIFY(m_contexte->base.planExiste(QStringLiteral("35238005501")).valeur());
+    QCOMPARE(m_contexte->base.anomalies().valeur().size(), 4);
     QCOMPARE(m_contexte->base.communeParNumero(QStringLiteral("35238"))->nombreFolios, 12);
 }
 
@@ -279,7 +280,7 @@ void TestFrmCorrection::touches()
         QStringLiteral("Fichier d'aide [correction.htm] introuvable.")));
     QTest::keyClick(f->findChild<QPushButton*>(QStringLiteral("cmdCorriger")), Qt::Key_Escape);
     QVERIFY(!f->isVisible());
-    QVERIFY(m_contexte->base.planExiste(QStringLiteral("35238005501")));
+    QVERIFY(m_contexte->base.planExiste(QStringLiteral("35238005501")).valeur());
 }
 
 QTEST_MAIN(TestFrmCorrection)

@@ -164,7 +164,7 @@ QByteArray mutant(const QByteArray& fixture, const QList<qsizetype>& utilises, q
     return octets;
 }
 
-// Every row of the three tables, as text, and SQLite's own check of the file; "absent"
+// Every row of the tables, as text, and SQLite's own check of the file; "absent"
 // when there is no file. Read through a connection of the test's own.
 QString vider(const QString& chemin)
 {
@@ -179,7 +179,8 @@ QString vider(const QString& chemin)
             texte << QStringLiteral("non ouverte: ") + base.lastError().text();
         for (const char* requete :
              {"PRAGMA integrity_check", "SELECT * FROM villes ORDER BY numero",
-              "SELECT * FROM plans ORDER BY nom", "SELECT * FROM anomalies ORDER BY numero"}) {
+              "SELECT * FROM plans ORDER BY nom", "SELECT * FROM anomalies ORDER BY numero",
+              "SELECT * FROM numerotation ORDER BY insee"}) {
             QSqlQuery q(base);
             if (!q.exec(QString::fromLatin1(requete))) {
                 texte << QStringLiteral("échec: ") + q.lastError().text();
@@ -218,6 +219,18 @@ Plan planTeste(const char* nom, qint16 anomalies)
     return p;
 }
 
+Anomalie anomalieTestee()
+{
+    Anomalie a;
+    a.numero = QStringLiteral("35238-00002");
+    a.commune = QStringLiteral("L'Hermitage");
+    a.plan = QStringLiteral("35238005502");
+    a.date = QDate(2003, 5, 12);
+    a.verificateur = QStringLiteral("D'Arc");
+    a.insee = QStringLiteral("35238");
+    return a;
+}
+
 Compteurs compteursTestes(qint32 anomalies, qint32 folios, qint32 foliosAnomalies)
 {
     Compteurs c;
@@ -242,12 +255,6 @@ const OperationEcriture OperationsEcriture[] = {
          *e = b.derniereErreur();
          return ok;
      }},
-    {"nombre de plans", "Impossible d'enregistrer le nombre de plans de la commune 35238",
-     [](BaseDonnees& b, const QString&, QString* e) {
-         const bool ok = b.ecrireNombreFolios(QStringLiteral("35238"), 5);
-         *e = b.derniereErreur();
-         return ok;
-     }},
     {"compteurs", "Impossible d'enregistrer les compteurs de la commune 35238",
      [](BaseDonnees& b, const QString&, QString* e) {
          const bool ok = b.ecrireCompteurs(QStringLiteral("35238"), compteursTestes(4, 5, 6));
@@ -256,34 +263,27 @@ const OperationEcriture OperationsEcriture[] = {
      }},
     {"anomalie", "Impossible d'enregistrer l'anomalie 35238-00002",
      [](BaseDonnees& b, const QString&, QString* e) {
-         Anomalie a;
-         a.numero = QStringLiteral("35238-00002");
-         a.commune = QStringLiteral("L'Hermitage");
-         a.plan = QStringLiteral("35238005502");
-         a.date = QDate(2003, 5, 12);
-         a.verificateur = QStringLiteral("D'Arc");
-         a.insee = QStringLiteral("35238");
-         const bool ok = b.insererAnomalie(a);
+         const bool ok = b.insererAnomalie(anomalieTestee());
+         *e = b.derniereErreur();
+         return ok;
+     }},
+    {"anomalie numérotée", "Impossible de créer une anomalie de la commune 35238",
+     [](BaseDonnees& b, const QString&, QString* e) {
+         const bool ok = b.creerAnomalie(anomalieTestee()).estTrouve();
          *e = b.derniereErreur();
          return ok;
      }},
     {"plan vérifié", "Impossible d'enregistrer le plan 35238005502",
      [](BaseDonnees& b, const QString&, QString* e) {
-         const bool ok = b.enregistrerPlan(planTeste("35238005502", 1), compteursTestes(2, 2, 2));
+         const bool ok = b.enregistrerPlan(planTeste("35238005502", 1)) ==
+                         BaseDonnees::Issue::Reussi;
          *e = b.derniereErreur();
          return ok;
      }},
     {"correction", "Impossible de corriger le plan 35238005501",
      [](BaseDonnees& b, const QString&, QString* e) {
-         const bool ok = b.corrigerPlan(QStringLiteral("35238005501"), QStringLiteral("35238"),
-                               compteursTestes(0, 0, 0));
-         *e = b.derniereErreur();
-         return ok;
-     }},
-    {"correction du nombre de plans", "Impossible de corriger le plan 35238005501",
-     [](BaseDonnees& b, const QString&, QString* e) {
-         const bool ok = b.corrigerPlanNombreFolios(QStringLiteral("35238005501"), QStringLiteral("35238"),
-                                           0);
+         const bool ok = b.corrigerPlan(QStringLiteral("35238005501"), QStringLiteral("35238")) ==
+                         BaseDonnees::Issue::Reussi;
          *e = b.derniereErreur();
          return ok;
      }},
@@ -311,6 +311,8 @@ class TestData : public QObject
     QTemporaryDir dossier;
     QString chemin; // a fresh database for each test
     BaseDonnees base;
+
+    using Issue = BaseDonnees::Issue;
 
     Compteurs compteurs(qint32 anomalies, qint32 folios, qint32 foliosAnomalies)
     {
@@ -436,7 +438,7 @@ private slots:
         QVERIFY(!autre.ouvrir(fichier));
         QVERIFY(!autre.estOuverte());
         QCOMPARE(autre.derniereErreur(), erreur);
-        QVERIFY(autre.communes().isEmpty());
+        QVERIFY(autre.communes().estEchec());
 
         // Nothing written, nothing created.
         QCOMPARE(QFileInfo::exists(fichier), existait);
@@ -477,12 +479,12 @@ private slots:
     {
         QVERIFY(base.ajouterCommune(QStringLiteral("35238"), QStringLiteral("L'Hermitage")));
         const auto commune = base.communeParNumero(QStringLiteral("35238"));
-        QVERIFY(commune);
+        QVERIFY(commune.estTrouve());
         QCOMPARE(commune->libelle, QStringLiteral("L'Hermitage"));
         QCOMPARE(commune->anomalies, qint16(0));
         QCOMPARE(commune->nombreFolios, qint16(0));
         QCOMPARE(commune->foliosAnomalies, 0);
-        QCOMPARE(base.plusGrandNumeroAnomalie(QStringLiteral("35238")), 0);
+        QCOMPARE(base.dernierNumeroAnomalie(QStringLiteral("35238")).valeur(), 0);
         QCOMPARE(valeurTexte(QVariant(QMetaType::fromType<QString>())), QString());
 
         // A date stored by another program as dd/mm/yyyy, a null checker.
@@ -491,7 +493,7 @@ private slots:
                                      "'35238', NULL, NULL)"}));
         QVERIFY(base.ouvrir(chemin));
         const auto p = base.planParCle(QStringLiteral("35238000001"));
-        QVERIFY(p);
+        QVERIFY(p.estTrouve());
         QCOMPARE(p->date, QDate(1989, 1, 25));
         QCOMPARE(p->verificateur, QString());
         QCOMPARE(p->anomalies, qint16(0));
@@ -502,10 +504,10 @@ private slots:
         QVERIFY(base.ajouterCommune(QStringLiteral("2A004"), QStringLiteral("Ajaccio")));
         QVERIFY(base.ajouterCommune(QStringLiteral("2B033"), QStringLiteral("Bastia")));
         const auto commune = base.communeParNumero(QStringLiteral("2a004"));
-        QVERIFY(commune);
+        QVERIFY(commune.estTrouve());
         QCOMPARE(commune->numero, QStringLiteral("2A004"));
-        QVERIFY(!base.communeParNumero(QStringLiteral("2A00")));
-        QVERIFY(!base.communeParNumero(QStringLiteral("2A00_")));
+        QVERIFY(base.communeParNumero(QStringLiteral("2A00")).estAbsent());
+        QVERIFY(base.communeParNumero(QStringLiteral("2A00_")).estAbsent());
 
         QVERIFY(!base.ajouterCommune(QStringLiteral("2a004"), QStringLiteral("Autre")));
         QVERIFY2(base.derniereErreur().contains(QStringLiteral("existe déjà")),
@@ -514,12 +516,12 @@ private slots:
         QVERIFY(base.ajouterCommune(QStringLiteral("01001"), QStringLiteral("Évry")));
         QCOMPARE(base.communeParLibelle(QStringLiteral("ÉVRY"))->numero, QStringLiteral("01001"));
         QStringList ordre;
-        for (const Commune& c : base.communes())
+        for (const Commune& c : base.communes().valeur())
             ordre << c.numero;
         QCOMPARE(ordre, QStringList({"01001", "2A004", "2B033"}));
 
         QVERIFY(base.supprimerCommune(QStringLiteral("2a004")));
-        QVERIFY(!base.communeParNumero(QStringLiteral("2A004")));
+        QVERIFY(base.communeParNumero(QStringLiteral("2A004")).estAbsent());
         QVERIFY(!base.supprimerCommune(QStringLiteral("2A004")));
         QVERIFY(!base.derniereErreur().isEmpty());
     }
@@ -529,19 +531,19 @@ private slots:
         QVERIFY(base.ajouterCommune(QStringLiteral("35238"), QStringLiteral("L'Hermitage")));
         QVERIFY(base.ajouterCommune(QStringLiteral("35239"), QStringLiteral("Saint-Médard")));
         const QString joker = QStringLiteral("35238AB%");
-        QVERIFY(base.enregistrerPlan(plan(joker, QStringLiteral("35238"), 1), compteurs(1, 1, 1)));
-        QVERIFY(base.enregistrerPlan(plan(QStringLiteral("35238ABX1"), QStringLiteral("35238"), 1),
-                                     compteurs(2, 2, 2)));
-        QVERIFY(base.enregistrerPlan(plan(QStringLiteral("35239_00001"), QStringLiteral("35239")),
-                                     compteurs(0, 1, 0)));
         QVERIFY(base.insererAnomalie(anomalie(QStringLiteral("35238-00001"), joker, "35238")));
         QVERIFY(base.insererAnomalie(
             anomalie(QStringLiteral("35238-00002"), QStringLiteral("35238ABX1"), "35238")));
+        QCOMPARE(base.enregistrerPlan(plan(joker, QStringLiteral("35238"))), Issue::Reussi);
+        QCOMPARE(base.enregistrerPlan(plan(QStringLiteral("35238ABX1"), QStringLiteral("35238"))),
+                 Issue::Reussi);
+        QCOMPARE(base.enregistrerPlan(plan(QStringLiteral("35239_00001"), QStringLiteral("35239"))),
+                 Issue::Reussi);
 
-        QVERIFY(base.planExiste(joker));
-        QVERIFY(base.planExiste(QStringLiteral("35238ab%")));
-        QVERIFY(!base.planExiste(QStringLiteral("35238AB_1")));
-        QVERIFY(!base.planExiste(QStringLiteral("35238A%")));
+        QVERIFY(base.planExiste(joker).valeur());
+        QVERIFY(base.planExiste(QStringLiteral("35238ab%")).valeur());
+        QVERIFY(!base.planExiste(QStringLiteral("35238AB_1")).valeur());
+        QVERIFY(!base.planExiste(QStringLiteral("35238A%")).valeur());
         QCOMPARE(base.planParCle(QStringLiteral("35238abx1"))->verificateur,
                  QStringLiteral("D'Arc"));
         QCOMPARE(base.planParCle(QStringLiteral("35238abx1"))->date, QDate(2003, 5, 12));
@@ -551,21 +553,21 @@ private slots:
                  QStringLiteral("35239"));
 
         // The prefix is taken literally.
-        QCOMPARE(base.plansDeCommune(QStringLiteral("35238")).size(), 2);
-        QCOMPARE(base.plansDeCommune(QStringLiteral("35238")).first().nom, joker);
-        QCOMPARE(base.plansDeCommune(joker).size(), 1);
-        QVERIFY(base.plansDeCommune(QStringLiteral("3523_")).isEmpty());
-        QVERIFY(base.plansDeCommune(QStringLiteral("%")).isEmpty());
-        QCOMPARE(base.plansDeCommune(QStringLiteral("35239_")).size(), 1);
-        QVERIFY(base.communeAPlans(QStringLiteral("35238")));
-        QVERIFY(!base.communeAPlans(QStringLiteral("3523%")));
+        QCOMPARE(base.plansDeCommune(QStringLiteral("35238")).valeur().size(), 2);
+        QCOMPARE(base.plansDeCommune(QStringLiteral("35238")).valeur().first().nom, joker);
+        QCOMPARE(base.plansDeCommune(joker).valeur().size(), 1);
+        QVERIFY(base.plansDeCommune(QStringLiteral("3523_")).valeur().isEmpty());
+        QVERIFY(base.plansDeCommune(QStringLiteral("%")).valeur().isEmpty());
+        QCOMPARE(base.plansDeCommune(QStringLiteral("35239_")).valeur().size(), 1);
+        QVERIFY(base.communeAPlans(QStringLiteral("35238")).valeur());
+        QVERIFY(!base.communeAPlans(QStringLiteral("3523%")).valeur());
 
         // The correction withdraws the "%" plan and its anomaly only.
-        QVERIFY2(base.corrigerPlan(joker, QStringLiteral("35238"), compteurs(1, 1, 1)),
+        QVERIFY2(base.corrigerPlan(joker, QStringLiteral("35238")) == Issue::Reussi,
                  qPrintable(base.derniereErreur()));
-        QVERIFY(!base.planExiste(joker));
-        QVERIFY(base.planExiste(QStringLiteral("35238ABX1")));
-        const QList<Anomalie> restantes = base.anomalies();
+        QVERIFY(!base.planExiste(joker).valeur());
+        QVERIFY(base.planExiste(QStringLiteral("35238ABX1")).valeur());
+        const QList<Anomalie> restantes = base.anomalies().valeur();
         QCOMPARE(restantes.size(), 1);
         QCOMPARE(restantes.first().plan, QStringLiteral("35238ABX1"));
         QCOMPARE(restantes.first().commune, QStringLiteral("L'Hermitage"));
@@ -576,18 +578,24 @@ private slots:
         QCOMPARE(commune->foliosAnomalies, 1);
 
         // A plan that is not there is not "corrected" a second time.
-        QVERIFY(!base.corrigerPlanNombreFolios(joker, QStringLiteral("35238"), 0));
+        QCOMPARE(base.corrigerPlan(joker, QStringLiteral("35238")), Issue::Echec);
         QCOMPARE(base.communeParNumero(QStringLiteral("35238"))->nombreFolios, qint16(1));
-        QVERIFY(base.corrigerPlanNombreFolios(QStringLiteral("35239_00001"),
-                                              QStringLiteral("35239"), 0));
+        QCOMPARE(base.corrigerPlan(QStringLiteral("35239_00001"), QStringLiteral("35239")),
+                 Issue::Reussi);
         QCOMPARE(base.communeParNumero(QStringLiteral("35239"))->nombreFolios, qint16(0));
     }
 
     void enregistrerPlanEstUneTransaction()
     {
         QVERIFY(base.ajouterCommune(QStringLiteral("35238"), QStringLiteral("L'Hermitage")));
-        QVERIFY(base.enregistrerPlan(
-            plan(QStringLiteral("35238005501"), QStringLiteral("35238"), 3), compteurs(3, 1, 1)));
+        // The plan's count is the rows stored for its key, whatever the caller says.
+        for (const char* numero : {"35238-00001", "35238-00002", "35238-00003"})
+            QVERIFY(base.insererAnomalie(anomalie(QString::fromLatin1(numero), "35238005501", "35238")));
+        qint32 comptees = -1;
+        QCOMPARE(base.enregistrerPlan(plan(QStringLiteral("35238005501"), QStringLiteral("35238"), 1),
+                                      &comptees),
+                 Issue::Reussi);
+        QCOMPARE(comptees, 3);
         auto commune = base.communeParNumero(QStringLiteral("35238"));
         QCOMPARE(commune->anomalies, qint16(3));
         QCOMPARE(commune->nombreFolios, qint16(1));
@@ -596,30 +604,27 @@ private slots:
         QCOMPARE(enregistre->anomalies, qint16(3));
         QCOMPARE(enregistre->commune, QStringLiteral("35238"));
 
-        // Duplicate key: refused, counters untouched.
-        QVERIFY(!base.enregistrerPlan(plan(QStringLiteral("35238005501"), QStringLiteral("35238")),
-                                      compteurs(9, 9, 9)));
-        QVERIFY2(base.derniereErreur().contains(QStringLiteral("35238005501")),
-                 qPrintable(base.derniereErreur()));
+        // Duplicate key: said as such, counters untouched.
+        QCOMPARE(base.enregistrerPlan(plan(QStringLiteral("35238005501"), QStringLiteral("35238"))),
+                 Issue::DejaVerifie);
         commune = base.communeParNumero(QStringLiteral("35238"));
         QCOMPARE(commune->anomalies, qint16(3));
         QCOMPARE(commune->nombreFolios, qint16(1));
 
         // Counters of a missing commune: the inserted plan is rolled back.
-        QVERIFY(!base.enregistrerPlan(plan(QStringLiteral("99999000001"), QStringLiteral("99999")),
-                                      compteurs(0, 1, 0)));
-        QVERIFY(!base.planExiste(QStringLiteral("99999000001")));
-        QCOMPARE(base.plans().size(), 1);
+        QCOMPARE(base.enregistrerPlan(plan(QStringLiteral("99999000001"), QStringLiteral("99999"))),
+                 Issue::Echec);
+        QVERIFY(!base.planExiste(QStringLiteral("99999000001")).valeur());
+        QCOMPARE(base.plans().valeur().size(), 1);
 
         // Anomaly numbers: duplicates refused, highest sequence per commune.
-        QVERIFY(base.insererAnomalie(anomalie("35238-00003", "35238005501", "35238")));
         QVERIFY(base.insererAnomalie(anomalie("35238-00012", "35238005501", "35238")));
         QVERIFY(base.insererAnomalie(anomalie("2a004-00040", "2A004000001", "2a004")));
         QVERIFY(!base.insererAnomalie(anomalie("35238-00012", "35238005501", "35238")));
         QVERIFY2(base.derniereErreur().contains(QStringLiteral("35238-00012")),
                  qPrintable(base.derniereErreur()));
-        QCOMPARE(base.plusGrandNumeroAnomalie(QStringLiteral("35238")), 12);
-        QCOMPARE(base.plusGrandNumeroAnomalie(QStringLiteral("2A004")), 40);
+        QCOMPARE(base.dernierNumeroAnomalie(QStringLiteral("35238")).valeur(), 12);
+        QCOMPARE(base.dernierNumeroAnomalie(QStringLiteral("2A004")).valeur(), 40);
     }
 
     void limiteDesCompteurs()
@@ -631,15 +636,67 @@ private slots:
         QVERIFY(!base.ecrireCompteurs(QStringLiteral("35238"), compteurs(32768, 1, 1)));
         QVERIFY2(base.derniereErreur().contains(QStringLiteral("32767")),
                  qPrintable(base.derniereErreur()));
-        QVERIFY(!base.ecrireNombreFolios(QStringLiteral("35238"), 32768));
-        QVERIFY(!base.ecrireNombreFolios(QStringLiteral("35238"), -1));
-        QVERIFY(!base.enregistrerPlan(plan(QStringLiteral("35238000001"), QStringLiteral("35238")),
-                                      compteurs(32767, 32768, 40000)));
-        QVERIFY(!base.planExiste(QStringLiteral("35238000001")));
+        QCOMPARE(base.enregistrerPlan(plan(QStringLiteral("35238000001"), QStringLiteral("35238"))),
+                 Issue::Limite);
+        QVERIFY(base.limiteAtteinte());
+        QVERIFY(!base.planExiste(QStringLiteral("35238000001")).valeur());
+        // The next number would pass the 16-bit limit: nothing stored.
+        QVERIFY(base.creerAnomalie(anomalie(QString(), "35238000001", "35238")).estEchec());
+        QVERIFY(base.limiteAtteinte());
+        QVERIFY(base.anomalies().valeur().isEmpty());
         const auto commune = base.communeParNumero(QStringLiteral("35238"));
         QCOMPARE(commune->anomalies, qint16(32767));
         QCOMPARE(commune->nombreFolios, qint16(32767));
         QCOMPARE(commune->foliosAnomalies, 40000);
+
+        // The 32-bit counter at its limit: refused, not wrapped to a negative count.
+        QVERIFY(base.ajouterCommune(QStringLiteral("35239"), QStringLiteral("Autre")));
+        QVERIFY(base.ecrireCompteurs(QStringLiteral("35239"), compteurs(0, 0, 2147483647)));
+        QVERIFY(base.insererAnomalie(anomalie("35239-00001", "35239000001", "35239")));
+        QCOMPARE(base.enregistrerPlan(plan(QStringLiteral("35239000001"), QStringLiteral("35239"))),
+                 Issue::Limite);
+        QCOMPARE(base.communeParNumero(QStringLiteral("35239"))->foliosAnomalies, 2147483647);
+    }
+
+    // Numbers are never handed out twice: not after a correction, not to two checkers.
+    void numerotation()
+    {
+        QVERIFY(base.ajouterCommune(QStringLiteral("35238"), QStringLiteral("L'Hermitage")));
+        QVERIFY(base.ecrireCompteurs(QStringLiteral("35238"), compteurs(12, 3, 2)));
+        const auto creer = [this](BaseDonnees& b, const char* cle) {
+            const Lecture<Anomalie> a = b.creerAnomalie(anomalie(QString(), cle, "35238"));
+            return a.estTrouve() ? a->numero : QStringLiteral("échec: ") + a.erreur();
+        };
+        QCOMPARE(creer(base, "35238AB0001"), QStringLiteral("35238-00013"));
+        QCOMPARE(creer(base, "35238AB0001"), QStringLiteral("35238-00014"));
+        QCOMPARE(base.enregistrerPlan(plan(QStringLiteral("35238AB0001"), QStringLiteral("35238"))),
+                 Issue::Reussi);
+        QCOMPARE(base.communeParNumero(QStringLiteral("35238"))->anomalies, qint16(14));
+
+        // Withdrawn: its rows go, the counter falls back, the numbers stay used.
+        QCOMPARE(base.corrigerPlan(QStringLiteral("35238AB0001"), QStringLiteral("35238")),
+                 Issue::Reussi);
+        const auto apres = base.communeParNumero(QStringLiteral("35238"));
+        QCOMPARE(apres->anomalies, qint16(12));
+        QCOMPARE(apres->nombreFolios, qint16(3));
+        QCOMPARE(apres->foliosAnomalies, 2);
+        QCOMPARE(creer(base, "35238AB0002"), QStringLiteral("35238-00015"));
+
+        // A second connection, as a second checker on the same file.
+        BaseDonnees autre;
+        QVERIFY(autre.ouvrir(chemin));
+        QCOMPARE(creer(autre, "35238AB0003"), QStringLiteral("35238-00016"));
+        QCOMPARE(creer(base, "35238AB0002"), QStringLiteral("35238-00017"));
+        // Both record: the counters grow from what is stored, neither overwrites the other.
+        QCOMPARE(autre.enregistrerPlan(plan(QStringLiteral("35238AB0003"), QStringLiteral("35238"))),
+                 Issue::Reussi);
+        QCOMPARE(base.enregistrerPlan(plan(QStringLiteral("35238AB0002"), QStringLiteral("35238"))),
+                 Issue::Reussi);
+        const auto fin = base.communeParNumero(QStringLiteral("35238"));
+        QCOMPARE(fin->nombreFolios, qint16(5));
+        QCOMPARE(fin->foliosAnomalies, 4);
+        QCOMPARE(fin->anomalies, qint16(15));
+        QCOMPARE(base.planParCle(QStringLiteral("35238AB0002"))->anomalies, qint16(2));
     }
 
     // Every write of the data layer meets a full disk, a failing write and a failing read at
@@ -755,12 +812,12 @@ private slots:
         BaseDonnees autre;
         QVERIFY(autre.ouvrir(chemin));
         QVERIFY(autre.ajouterCommune(QStringLiteral("35238"), QStringLiteral("L'Hermitage")));
-        QVERIFY(base.communeParNumero(QStringLiteral("35238")));
+        QVERIFY(base.communeParNumero(QStringLiteral("35238")).estTrouve());
         autre.fermer();
         QVERIFY(!autre.estOuverte());
-        QVERIFY(autre.communes().isEmpty());
+        QVERIFY(autre.communes().estEchec());
         QVERIFY(!autre.derniereErreur().isEmpty());
-        QCOMPARE(base.communes().size(), 1);
+        QCOMPARE(base.communes().valeur().size(), 1);
     }
 
     // --- Access reader ---
@@ -989,5 +1046,9 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestData)
+int lancerTestData(int argc, char** argv)
+{
+    TestData test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_data.moc"

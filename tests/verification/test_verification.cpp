@@ -1,4 +1,5 @@
 #include "app/verification.h"
+#include "settings/menuparametres.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -101,9 +102,6 @@ void TestVerification::numerotation()
     QCOMPARE(formatNumero(13), QStringLiteral("00013"));
     QCOMPARE(formatNumero(0), QStringLiteral("00000"));
     QCOMPARE(formatNumero(123456), QStringLiteral("123456"));
-    QCOMPARE(prochainNumeroAnomalie(12, 0), 13);
-    // Rows stored by a verification that was never recorded keep their numbers.
-    QCOMPARE(prochainNumeroAnomalie(12, 14), 15);
     QCOMPARE(identifiantAnomalie(QStringLiteral("35238"), 13), QStringLiteral("35238-00013"));
     QCOMPARE(valeurNumerique(QStringLiteral("00013")), 13);
     QCOMPARE(valeurNumerique(QString()), 0);
@@ -144,7 +142,7 @@ void TestVerification::extensions()
 {
     QFETCH(QString, saisie);
     QFETCH(QString, extension);
-    QCOMPARE(nettoyerExtension(saisie), extension);
+    QCOMPARE(MenuParametres::nettoyerExtension(saisie), extension);
 }
 
 QTEST_GUILESS_MAIN(TestVerification)

@@ -1,0 +1,78 @@
+#include "settings/menuparametres.h"
+
+#include "common/contexte.h"
+#include "common/partage.h"
+#include "platform/dlgcom.h"
+#include "platform/messages.h"
+#include "platform/saisie.h"
+#include "settings/parametres.h"
+
+#include <QDir>
+
+namespace MenuParametres {
+
+QString nettoyerExtension(const QString& saisie)
+{
+    QString e = saisie.trimmed();
+    e.remove(QLatin1Char('.'));
+    return e.trimmed();
+}
+
+bool choisirDossierAnomalies(QWidget* parent, Parametres& parametres, Configuration& config)
+{
+    cDlgCom dialogue;
+    dialogue.setParent(parent);
+    dialogue.setDialogTitle(QStringLiteral(
+        "Selectionnez le dossier dans lequel sont stockées les fichiers d'anomalies:"));
+    if (!dialogue.ShowOpenFolder())
+        return false;
+    // Kept as chosen: on a file system that minds letter case, the folder in lower case
+    // would be another folder.
+    config.dossierAnomalies = dialogue.Folder();
+    parametres.ecrire(Cle::DossierAnomalies, config.dossierAnomalies);
+    return true;
+}
+
+bool demanderExtension(QWidget* parent, bool ouvrir, Parametres& parametres,
+                       Configuration& config)
+{
+    QString& extension = ouvrir ? config.extensionOuvrir : config.extensionImprimer;
+    const QString invite =
+        ouvrir ? QStringLiteral("Saisissez l'extension, sans point, des fichiers d'anomalies à "
+                                "ouvrir ou convertir (ex: pdf).")
+               : QStringLiteral("Saisissez l'extension, sans point, des fichiers d'anomalies à "
+                                "imprimer (ex: pdf).");
+    bool accepte = false;
+    const QString saisie = BoiteSaisie::demander(
+        parent, invite, QString::fromLatin1(BoiteMessage::Titre), extension, &accepte);
+    // Nothing left once cleaned ("." alone) is no extension: nothing changes.
+    const QString nettoyee = nettoyerExtension(saisie);
+    if (!accepte || nettoyee.isEmpty())
+        return false;
+    extension = nettoyee;
+    parametres.ecrire(ouvrir ? Cle::Ouvrir : Cle::Imprimer, nettoyee.toLower());
+    return true;
+}
+
+bool choisirDossierPacific(QWidget* parent, Parametres& parametres, Configuration& config)
+{
+    cDlgCom dialogue;
+    dialogue.setParent(parent);
+    dialogue.setDialogTitle(QStringLiteral(
+        "Selectionnez le dossier dans lequel se trouve le fichier de données de Pacific "
+        "<assemb.mdb>. Généralement, il s'agit du dossier [c:\\program files\\pacific\\base]:"));
+    if (!dialogue.ShowOpenFolder())
+        return false;
+    const QString chemin = QDir(dialogue.Folder()).filePath(QStringLiteral("assemb.mdb"));
+    if (FichierExiste(chemin)) {
+        config.cheminPacific = chemin;
+    } else {
+        BoiteMessage::information(parent, QStringLiteral("Le fichier <assemb.mdb> ne se trouve pas "
+                                                         "dans le dossier sélectionné."));
+        config.cheminPacific.clear();
+    }
+    parametres.ecrire(Cle::BddPacific, config.cheminPacific);
+    return true;
+}
+
+} // namespace MenuParametres
