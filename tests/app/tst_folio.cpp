@@ -478,4 +478,4 @@ QObject* creerTestFolio()
     return new TestFolio;
 }
 
-#include "folio_test.moc"
+#include "tst_folio.moc"

@@ -504,4 +504,4 @@ void TestFrmParametres::touchesFenetre()
 
 
 QTEST_MAIN(TestFrmParametres)
-#include "test_frmparametres.moc"
+#include "tst_frmparametres.moc"

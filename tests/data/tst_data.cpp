@@ -531,4 +531,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestData)
-#include "test_data.moc"
+#include "tst_data.moc"

@@ -148,4 +148,4 @@ void TestVerification::extensions()
 }
 
 QTEST_GUILESS_MAIN(TestVerification)
-#include "test_verification.moc"
+#include "tst_verification.moc"

@@ -224,4 +224,4 @@ QObject* creerTestDemarrage()
     return new TestDemarrage;
 }
 
-#include "demarrage_test.moc"
+#include "tst_demarrage.moc"

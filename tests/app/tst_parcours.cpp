@@ -684,4 +684,4 @@ QObject* creerTestVerificationRoute()
     return new TestVerificationRoute;
 }
 
-#include "verification_test.moc"
+#include "tst_parcours.moc"

@@ -107,4 +107,4 @@ void TestFenetres::touches()
 }
 
 QTEST_MAIN(TestFenetres)
-#include "test_fenetres.moc"
+#include "tst_touches.moc"

@@ -356,4 +356,4 @@ void TestFichierIni::ligneDeDeuxMegaoctets()
 }
 
 QTEST_GUILESS_MAIN(TestFichierIni)
-#include "test_fichierini.moc"
+#include "tst_fichierini.moc"
