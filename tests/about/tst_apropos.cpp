@@ -1,4 +1,7 @@
+#include "soutien.h"
+
 #include "about/frmapropos.h"
+#include "common/version.h"
 #include "platform/infossysteme.h"
 #include "common/partage.h"
 #include "platform/messages.h"
@@ -17,24 +20,14 @@ class TestApropos : public QObject
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        BoiteMessage::activerModeTest(true);
-        BoiteMessage::effacer();
-        Shell::activerModeTest(true);
-        Shell::effacer();
-    }
-    void cleanup()
-    {
-        InfosSysteme::definirCheminsRecherche({}, false);
-        InfosSysteme::definirLanceur(nullptr);
-    }
+    void init() { Soutien::debutTest(); }
+    void cleanup() { Soutien::finTest(); }
 
     void contenu()
     {
         frmApropos fenetre;
         QCOMPARE(fenetre.windowTitle(), QStringLiteral("A propos de..."));
-        QCOMPARE(fenetre.findChild<QLabel*>("lblVersion")->text(), QStringLiteral("Version 1.1.0"));
+        QCOMPARE(fenetre.findChild<QLabel*>("lblVersion")->text(), QStringLiteral("Version ") + versionProgramme());
         QCOMPARE(fenetre.findChild<QLabel*>("lblTitle")->text(), QStringLiteral("PLANORAMA"));
         const QString infos = fenetre.findChild<QPlainTextEdit*>("txtInformations")->toPlainText();
         QVERIFY(infos.startsWith(QStringLiteral("Ce programme permet d'avoir un suivi")));
@@ -95,6 +88,7 @@ private slots:
         QLabel* lien = fenetre.findChild<QLabel*>(label);
         QVERIFY(!lien->text().isEmpty());
 
+        Shell::ajouterResultat(ResultatShell::Reussi);
         QTest::mouseClick(lien, Qt::LeftButton);
         QCOMPARE(Shell::appels().size(), 1);
         QCOMPARE(Shell::appels().constFirst().verbe, VerbeShell::Ouvrir);
@@ -158,8 +152,7 @@ private slots:
 
 #include "tst_apropos.moc"
 
-int lancerTestApropos(int argc, char** argv)
+QObject* creerTestApropos()
 {
-    TestApropos test;
-    return QTest::qExec(&test, argc, argv);
+    return new TestApropos;
 }

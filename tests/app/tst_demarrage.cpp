@@ -1,4 +1,5 @@
 #include "environnement.h"
+#include "soutien.h"
 
 #include "app/demarrage.h"
 #include "app/frmfolio.h"
@@ -31,6 +32,9 @@ private:
     }
 
 private slots:
+    void init() { Soutien::debutTest(); }
+    void cleanup() { Soutien::finTest(); }
+
     void premierDemarrage()
     {
         Environnement env;

@@ -1,3 +1,5 @@
+#include "soutien.h"
+
 #include "app/verification.h"
 
 #include <QFile>
@@ -11,6 +13,9 @@ class TestVerification : public QObject
     Q_OBJECT
 
 private slots:
+    void init() { Soutien::debutTest(); }
+    void cleanup() { Soutien::finTest(); }
+
     void dates_data();
     void dates();
     void regleActivation_data();
@@ -147,5 +152,9 @@ void TestVerification::extensions()
     QCOMPARE(nettoyerExtension(saisie), extension);
 }
 
-QTEST_GUILESS_MAIN(TestVerification)
 #include "tst_verification.moc"
+
+QObject* creerTestVerification()
+{
+    return new TestVerification;
+}

@@ -1,5 +1,7 @@
 // The keys every secondary window shares: F1 opens its own help page, F2 the About
 // window, Escape closes it.
+#include "soutien.h"
+
 #include "about/frmapropos.h"
 #include "common/contexte.h"
 #include "common/modal.h"
@@ -27,7 +29,8 @@ class TestFenetres : public QObject
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
+    void init() { Soutien::debutTest(); }
+    void cleanup() { Soutien::finTest(); }
     void touches_data();
     void touches();
 
@@ -39,22 +42,12 @@ private:
 void TestFenetres::initTestCase()
 {
     QVERIFY(m_dossier.isValid());
-    // The help pages as the build puts them beside the program.
-    DefinirCheminApplication(QStringLiteral(PLANORAMA_RESOURCES));
-    BoiteMessage::activerModeTest(true);
     frmApropos::installer();
-    Shell::activerModeTest(true);
     const QString base = m_dossier.filePath(QStringLiteral("planorama.mdb"));
     QVERIFY(BaseDonnees::creer(base));
     QVERIFY(m_contexte.base.ouvrir(base));
     m_contexte.config.cheminIni = m_dossier.filePath(QStringLiteral("planorama.ini"));
     m_contexte.config.cheminBase = base;
-}
-
-void TestFenetres::cleanupTestCase()
-{
-    Modal::definirGestionnaire({});
-    DefinirCheminApplication(QString());
 }
 
 void TestFenetres::touches_data()
@@ -79,6 +72,8 @@ void TestFenetres::touches()
     QFETCH(Fabrique, fabrique);
     QFETCH(QString, page);
 
+    // The help pages as the build puts them beside the program.
+    DefinirCheminApplication(QStringLiteral(PLANORAMA_RESOURCES));
     std::unique_ptr<QDialog> fenetre(fabrique(m_contexte));
     fenetre->show();
     QVERIFY(QTest::qWaitForWindowExposed(fenetre.get()));
@@ -86,6 +81,7 @@ void TestFenetres::touches()
 
     BoiteMessage::effacer();
     Shell::effacer();
+    Shell::ajouterResultat(ResultatShell::Reussi);
     QTest::keyClick(fenetre.get(), Qt::Key_F1);
     QCOMPARE(BoiteMessage::messages().size(), 0);
     QCOMPARE(Shell::appels().size(), 1);
@@ -98,7 +94,7 @@ void TestFenetres::touches()
         return int(QDialog::Rejected);
     });
     QTest::keyClick(fenetre.get(), Qt::Key_F2);
-    Modal::definirGestionnaire({});
+    Soutien::refuserFenetresModales();
     QCOMPARE(ouvertes, QStringList{QStringLiteral("frmApropos")});
     QVERIFY(fenetre->isVisible());
 
@@ -106,5 +102,5 @@ void TestFenetres::touches()
     QVERIFY(!fenetre->isVisible());
 }
 
-QTEST_MAIN(TestFenetres)
+PLANORAMA_TEST_MAIN(TestFenetres)
 #include "tst_touches.moc"

@@ -1,4 +1,6 @@
 // The verification database (SQLite) and the Access reader (libmdb).
+#include "soutien.h"
+
 #include "data/basedonnees.h"
 #include "data/lecteuraccess.h"
 
@@ -91,6 +93,7 @@ class TestData : public QObject
 private slots:
     void init()
     {
+        Soutien::debutTest();
         QVERIFY(dossier.isValid());
         static int numero = 0;
         chemin = dossier.filePath(QStringLiteral("base%1.mdb").arg(++numero));
@@ -99,7 +102,11 @@ private slots:
         QVERIFY2(base.ouvrir(chemin), qPrintable(base.derniereErreur()));
     }
 
-    void cleanup() { base.fermer(); }
+    void cleanup()
+    {
+        base.fermer();
+        Soutien::finTest();
+    }
 
     void creerRefuseUnFichierExistant()
     {
@@ -530,5 +537,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestData)
+PLANORAMA_TEST_MAIN(TestData)
 #include "tst_data.moc"
