@@ -66,13 +66,6 @@ using Preparation = std::function<QString(const QString& source, const QString& 
                                           const QString& ext)>;
 Q_DECLARE_METATYPE(Preparation)
 
-namespace {
-void verifier(bool fait, const char* quoi)
-{
-    if (!fait)
-        QTest::qFail(quoi, __FILE__, __LINE__);
-}
-} // namespace
 
 class TestFrmParametres : public QObject
 {
@@ -458,7 +451,7 @@ void TestFrmParametres::copieBaseEchec_data()
     QTest::newRow("sur elle-même sans séparateur") << "@app" << impossible << rien;
     QTest::newRow("dossier protégé")
         << "@ext" << echec << Preparation([](const QString&, const QString&, const QString& ext) {
-               verifier(QFile::setPermissions(ext, QFile::ReadOwner | QFile::ExeOwner),
+               Soutien::verifier(QFile::setPermissions(ext, QFile::ReadOwner | QFile::ExeOwner),
                         "protecting the folder");
                QFile essai(ext + QStringLiteral("essai"));
                return essai.open(QIODevice::WriteOnly)
@@ -468,13 +461,13 @@ void TestFrmParametres::copieBaseEchec_data()
     QTest::newRow("destination est un dossier")
         << "@ext" << echec
         << Preparation([](const QString&, const QString& destination, const QString&) {
-               verifier(QDir().mkpath(destination), "making the destination a folder");
+               Soutien::verifier(QDir().mkpath(destination), "making the destination a folder");
                return QString();
            });
     QTest::newRow("base introuvable")
         << "@ext" << impossible + QStringLiteral("Celui-ci est introuvable.")
         << Preparation([](const QString& source, const QString&, const QString&) {
-               verifier(QFile::remove(source), "removing the database");
+               Soutien::verifier(QFile::remove(source), "removing the database");
                return QString();
            });
 }

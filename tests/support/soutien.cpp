@@ -104,6 +104,13 @@ void finTest()
         echouer(QStringLiteral("scripted but never asked for: ") + restes.join(QStringLiteral(", ")));
 }
 
+bool verifier(bool condition, const char* quoi)
+{
+    if (!condition)
+        echouer(QStringLiteral("failed: ") + QString::fromUtf8(quoi));
+    return condition;
+}
+
 int executer(int argc, char** argv, const QList<QObject*>& tests)
 {
     activer();

@@ -26,6 +26,10 @@ void debutTest();
 // their defaults.
 void finTest();
 
+// A check for a function that returns a value (a row's setup function), where QVERIFY
+// cannot return: a false condition fails the running test, named by `quoi`.
+bool verifier(bool condition, const char* quoi);
+
 // Modal windows fail the running test (the state debutTest leaves).
 void refuserFenetresModales();
 
