@@ -1,3 +1,4 @@
+#include "pilote.h"
 #include "soutien.h"
 
 #include "about/frmapropos.h"
@@ -27,9 +28,12 @@ private slots:
     {
         frmApropos fenetre;
         QCOMPARE(fenetre.windowTitle(), QStringLiteral("A propos de..."));
-        QCOMPARE(fenetre.findChild<QLabel*>("lblVersion")->text(), QStringLiteral("Version ") + versionProgramme());
-        QCOMPARE(fenetre.findChild<QLabel*>("lblTitle")->text(), QStringLiteral("PLANORAMA"));
-        const QString infos = fenetre.findChild<QPlainTextEdit*>("txtInformations")->toPlainText();
+        QCOMPARE(Soutien::controle<QLabel>(&fenetre, QStringLiteral("lblVersion"))->text(),
+                 QStringLiteral("Version ") + versionProgramme());
+        QCOMPARE(Soutien::controle<QLabel>(&fenetre, QStringLiteral("lblTitle"))->text(), QStringLiteral("PLANORAMA"));
+        const QString infos =
+            Soutien::controle<QPlainTextEdit>(&fenetre, QStringLiteral("txtInformations"))
+                ->toPlainText();
         QVERIFY(infos.startsWith(QStringLiteral("Ce programme permet d'avoir un suivi")));
         QVERIFY(infos.endsWith(QStringLiteral("l'état de celles-ci.\n")));
     }
@@ -40,7 +44,7 @@ private slots:
         bool lance = false;
         InfosSysteme::definirLanceur([&](const QString&) { return lance = true; });
         frmApropos fenetre;
-        QTest::mouseClick(fenetre.findChild<QPushButton*>("cmdSysInfo"), Qt::LeftButton);
+        Soutien::cliquer(&fenetre, QStringLiteral("cmdSysInfo"));
         QVERIFY(!lance);
         QCOMPARE(BoiteMessage::messages().size(), 1);
         QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Information);
@@ -63,7 +67,7 @@ private slots:
             return true;
         });
         frmApropos fenetre;
-        QTest::mouseClick(fenetre.findChild<QPushButton*>("cmdSysInfo"), Qt::LeftButton);
+        Soutien::cliquer(&fenetre, QStringLiteral("cmdSysInfo"));
         QCOMPARE(lance, programme);
         QVERIFY(BoiteMessage::messages().isEmpty());
     }
@@ -85,7 +89,7 @@ private slots:
         QFETCH(QString, prefixe);
         QFETCH(QString, message);
         frmApropos fenetre;
-        QLabel* lien = fenetre.findChild<QLabel*>(label);
+        QLabel* lien = Soutien::controle<QLabel>(&fenetre, label);
         QVERIFY(!lien->text().isEmpty());
 
         Shell::ajouterResultat(ResultatShell::Reussi);
@@ -105,9 +109,9 @@ private slots:
     void soulignement()
     {
         frmApropos fenetre;
-        QLabel* site = fenetre.findChild<QLabel*>("lblUrl_0");
-        QLabel* mail = fenetre.findChild<QLabel*>("lblUrl_1");
-        QWidget* texte = fenetre.findChild<QPlainTextEdit*>("txtInformations")->viewport();
+        QLabel* site = Soutien::controle<QLabel>(&fenetre, QStringLiteral("lblUrl_0"));
+        QLabel* mail = Soutien::controle<QLabel>(&fenetre, QStringLiteral("lblUrl_1"));
+        QWidget* texte = Soutien::controle<QPlainTextEdit>(&fenetre, QStringLiteral("txtInformations"))->viewport();
         QEvent entree(QEvent::Enter);
         QCoreApplication::sendEvent(site, &entree);
         QVERIFY(site->font().underline());
@@ -135,7 +139,7 @@ private slots:
         fenetre.show();
         QVERIFY(QTest::qWaitForWindowExposed(&fenetre));
         // Keys go to the focused control first: the window must still see them.
-        QTest::keyClick(fenetre.findChild<QPlainTextEdit*>("txtInformations"), Qt::Key(touche));
+        QTest::keyClick(Soutien::controle<QPlainTextEdit>(&fenetre, QStringLiteral("txtInformations")), Qt::Key(touche));
         QCOMPARE(fenetre.isVisible(), !ferme);
         QVERIFY(BoiteMessage::messages().isEmpty());
         QVERIFY(Shell::appels().isEmpty());
@@ -145,7 +149,7 @@ private slots:
     {
         frmApropos fenetre;
         fenetre.show();
-        QTest::mouseClick(fenetre.findChild<QPushButton*>("cmdOK"), Qt::LeftButton);
+        Soutien::cliquer(&fenetre, QStringLiteral("cmdOK"));
         QVERIFY(!fenetre.isVisible());
     }
 };
