@@ -27,8 +27,9 @@ Environnement::Environnement()
 
 Environnement::~Environnement()
 {
+    // The per-user record stays away from the user's own store until the next test gives
+    // it a file of its own.
     Soutien::refuserFenetresModales();
-    Bureau::definirFichierUtilisateur(QString());
     DefinirCheminApplication(QString());
 }
 
