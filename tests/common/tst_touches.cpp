@@ -9,6 +9,7 @@
 #include "communes/frmcommunes.h"
 #include "correction/frmcorrection.h"
 #include "platform/messages.h"
+#include "platform/modetest.h"
 #include "platform/shell.h"
 #include "settings/frmparametres.h"
 #include "statistics/frmstatistiques.h"
@@ -33,6 +34,7 @@ private slots:
     void cleanup() { Soutien::finTest(); }
     void touches_data();
     void touches();
+    void fenetreNonScriptee();
 
 private:
     QTemporaryDir m_dossier;
@@ -100,6 +102,18 @@ void TestFenetres::touches()
 
     QTest::keyClick(fenetre.get(), Qt::Key_Escape);
     QVERIFY(!fenetre->isVisible());
+}
+
+void TestFenetres::fenetreNonScriptee()
+{
+    // A window asked for with no script is refused at once, and reported.
+    QStringList signales;
+    ModeTest::definirSignalement([&signales](const QString& message) { signales << message; });
+    frmParametres fenetre(m_contexte, false);
+    QCOMPARE(Modal::executer(fenetre), int(QDialog::Rejected));
+    QCOMPARE(signales.size(), 1);
+    QVERIFY2(signales.constFirst().startsWith(QStringLiteral("Modal: window frmParametres")),
+             qPrintable(signales.constFirst()));
 }
 
 PLANORAMA_TEST_MAIN(TestFenetres)

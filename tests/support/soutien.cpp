@@ -28,7 +28,7 @@ void echouer(const QString& message)
 void Soutien::refuserFenetresModales()
 {
     Modal::definirGestionnaire([](QDialog& fenetre) {
-        echouer(QStringLiteral("Modal: window %1 (\"%2\") opened with no script "
+        ModeTest::nonScripte(QStringLiteral("Modal: window %1 (\"%2\") opened with no script "
                                "(Modal::definirGestionnaire)")
                     .arg(QString::fromLatin1(fenetre.metaObject()->className()),
                          fenetre.windowTitle()));
@@ -53,7 +53,7 @@ void effacerSeams()
     Shell::effacer();
     InfosSysteme::definirCheminsRecherche({}, false);
     InfosSysteme::definirLanceur([](const QString& programme) {
-        echouer(QStringLiteral("InfosSysteme: %1 started with no script "
+        ModeTest::nonScripte(QStringLiteral("InfosSysteme: %1 started with no script "
                                "(InfosSysteme::definirLanceur)")
                     .arg(programme));
         return false;
