@@ -1,5 +1,7 @@
 #include "platform/dlgcom.h"
 
+#include "platform/modetest.h"
+
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -86,6 +88,10 @@ bool cDlgCom::ShowFileDialog(bool ouvrir)
         e.derniere = demande;
         if (!e.reponses.isEmpty())
             chemin = e.reponses.takeFirst();
+        else
+            ModeTest::nonScripte(QStringLiteral("cDlgCom: %1 dialog with no scripted path (title \"%2\")")
+                                     .arg(ouvrir ? QStringLiteral("open") : QStringLiteral("save"),
+                                          demande.titre));
     } else {
         QFileDialog dialogue(m_parent);
         // An empty title leaves the dialog's own caption ("Ouvrir", "Enregistrer sous").
@@ -134,6 +140,10 @@ bool cDlgCom::ShowOpenFolder()
         e.derniere = demande;
         if (!e.reponses.isEmpty())
             dossier = e.reponses.takeFirst();
+        else
+            ModeTest::nonScripte(
+                QStringLiteral("cDlgCom: folder dialog with no scripted path (title \"%1\")")
+                    .arg(demande.titre));
     } else {
         dossier = QFileDialog::getExistingDirectory(m_parent, m_dialogTitle, QString(),
                                                     QFileDialog::ShowDirsOnly);
@@ -163,6 +173,11 @@ cDlgCom::Demande cDlgCom::derniereDemande()
 int cDlgCom::nombreDemandes()
 {
     return etat().nombre;
+}
+
+int cDlgCom::reponsesRestantes()
+{
+    return int(etat().reponses.size());
 }
 
 void cDlgCom::effacer()

@@ -59,13 +59,14 @@ public:
     // (Qt's dialog returns no option bits); after a cancel, 0.
 
     // Test hooks: in test mode nothing is shown; the next dialog answers the next scripted
-    // path (a file for ShowOpen/ShowSave, a folder for ShowOpenFolder). An empty path, or
-    // no scripted path left, is a cancel.
+    // path (a file for ShowOpen/ShowSave, a folder for ShowOpenFolder). An empty path is a
+    // cancel; with no scripted path left the request is reported (ModeTest) and cancelled.
     static void activerModeTest(bool actif);
     static void ajouterReponse(const QString& chemin);
     static Demande derniereDemande();
     static int nombreDemandes();
     static void effacer();
+    static int reponsesRestantes();
 
 private:
     bool ShowFileDialog(bool ouvrir);

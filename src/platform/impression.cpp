@@ -1,5 +1,7 @@
 #include "platform/impression.h"
 
+#include "platform/modetest.h"
+
 #include <QList>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -33,7 +35,10 @@ bool Impression::configurer(QWidget* parent)
     EtatTest& e = etat();
     if (e.actif) {
         ++e.configurations;
-        return !e.reponses.isEmpty() && e.reponses.takeFirst();
+        if (!e.reponses.isEmpty())
+            return e.reponses.takeFirst();
+        ModeTest::nonScripte(QStringLiteral("Impression: printer set-up with no scripted answer"));
+        return false;
     }
     QPrintDialog dialogue(&imprimante(), parent);
     return dialogue.exec() == QDialog::Accepted;
@@ -73,6 +78,11 @@ int Impression::nombreConfigurations()
 QStringList Impression::textesImprimes()
 {
     return etat().textes;
+}
+
+int Impression::reponsesRestantes()
+{
+    return int(etat().reponses.size());
 }
 
 void Impression::effacer()

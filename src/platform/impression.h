@@ -18,10 +18,12 @@ public:
     static bool imprimerTexte(const QString& texte);
 
     // Test hooks: in test mode nothing is shown nor printed; configurer() answers the next
-    // scripted value (else false); printed texts are recorded.
+    // scripted value (with none left the request is reported (ModeTest) and answers false);
+    // printed texts are recorded.
     static void activerModeTest(bool actif);
     static void ajouterReponseConfiguration(bool accepte);
     static int nombreConfigurations();
     static QStringList textesImprimes();
     static void effacer();
+    static int reponsesRestantes();
 };

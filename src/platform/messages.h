@@ -45,11 +45,14 @@ public:
                                                    Reponse defaut);
 
     // Test hooks. In test mode nothing is shown and every message is recorded. A question
-    // takes the next scripted answer, or its default button when none is left; the
-    // messages with OK alone (information, exclamation, critique) take no scripted answer.
+    // takes the next scripted answer; with none left it is reported (ModeTest) and answers
+    // Cancel, else No. The messages with OK alone (information, exclamation, critique)
+    // take no scripted answer.
     static void activerModeTest(bool actif);
     static void ajouterReponse(Reponse reponse);
     static QList<MessageAffiche> messages();
     static MessageAffiche dernier();
     static void effacer();
+    // Scripted answers not taken yet.
+    static int reponsesRestantes();
 };

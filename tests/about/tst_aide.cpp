@@ -1,3 +1,5 @@
+#include "soutien.h"
+
 #include "common/partage.h"
 #include "platform/messages.h"
 #include "platform/shell.h"
@@ -20,14 +22,8 @@ class TestAide : public QObject
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        BoiteMessage::activerModeTest(true);
-        BoiteMessage::effacer();
-        Shell::activerModeTest(true);
-        Shell::effacer();
-    }
-    void cleanup() { DefinirCheminApplication(QString()); }
+    void init() { Soutien::debutTest(); }
+    void cleanup() { Soutien::finTest(); }
 
     void pages_data()
     {
@@ -83,6 +79,7 @@ private slots:
         QVERIFY(QFile::copy(dossierRessources() + QStringLiteral("aide.htm"),
                             dossier.filePath(QStringLiteral("aide.htm"))));
         DefinirCheminApplication(dossier.path());
+        Shell::ajouterResultat(ResultatShell::Reussi);
         AfficherAide(nullptr, QStringLiteral("aide.htm"));
         QCOMPARE(Shell::appels().size(), 1);
         QCOMPARE(Shell::appels().constFirst().cible, dossier.filePath(QStringLiteral("aide.htm")));
@@ -92,8 +89,7 @@ private slots:
 
 #include "tst_aide.moc"
 
-int lancerTestAide(int argc, char** argv)
+QObject* creerTestAide()
 {
-    TestAide test;
-    return QTest::qExec(&test, argc, argv);
+    return new TestAide;
 }

@@ -1,3 +1,5 @@
+#include "soutien.h"
+
 #include "common/contexte.h"
 #include "common/partage.h"
 #include "communes/frmcommunes.h"
@@ -47,14 +49,13 @@ private:
 
 void TestFrmCommunes::init()
 {
+    Soutien::debutTest();
     m_dossier = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dossier->isValid());
     m_contexte = std::make_unique<Contexte>();
     const QString chemin = m_dossier->filePath(QStringLiteral("planorama.mdb"));
     QVERIFY(BaseDonnees::creer(chemin));
     QVERIFY(m_contexte->base.ouvrir(chemin));
-    BoiteMessage::activerModeTest(true);
-    BoiteMessage::effacer();
 }
 
 void TestFrmCommunes::cleanup()
@@ -62,8 +63,7 @@ void TestFrmCommunes::cleanup()
     m_fenetre.reset();
     m_contexte.reset();
     m_dossier.reset();
-    BoiteMessage::effacer();
-    DefinirCheminApplication(QString());
+    Soutien::finTest();
 }
 
 frmCommunes* TestFrmCommunes::fenetre()
@@ -227,7 +227,6 @@ void TestFrmCommunes::suppressionRefuseeSousPlan()
     QVERIFY(m_contexte->base.ajouterCommune(QStringLiteral("35238"), QStringLiteral("Rennes")));
     QVERIFY(m_contexte->base.enregistrerPlan(plan(QStringLiteral("35238"), QStringLiteral("005501"))) == BaseDonnees::Issue::Reussi);
     QSignalSpy suppressions(fenetre(), &frmCommunes::communeSupprimee);
-    BoiteMessage::ajouterReponse(Reponse::Oui);
     bouton(1)->click();
     QCOMPARE(BoiteMessage::messages().size(), 1); // no confirmation asked
     QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Information);
@@ -244,7 +243,6 @@ void TestFrmCommunes::suppressionBaseIllisible()
     QVERIFY(m_contexte->base.ajouterCommune(QStringLiteral("35238"), QStringLiteral("Rennes")));
     QSignalSpy suppressions(fenetre(), &frmCommunes::communeSupprimee);
     m_contexte->base.fermer();
-    BoiteMessage::ajouterReponse(Reponse::Oui);
     bouton(1)->click();
     QCOMPARE(BoiteMessage::messages().size(), 1); // no confirmation asked
     QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Critique);
@@ -370,5 +368,5 @@ void TestFrmCommunes::touches()
     QCOMPARE(fenetre()->result(), int(QDialog::Rejected));
 }
 
-QTEST_MAIN(TestFrmCommunes)
+PLANORAMA_TEST_MAIN(TestFrmCommunes)
 #include "tst_frmcommunes.moc"

@@ -1,3 +1,5 @@
+#include "soutien.h"
+
 #include "common/contexte.h"
 #include "common/partage.h"
 #include "correction/frmcorrection.h"
@@ -47,22 +49,20 @@ private:
 
 void TestFrmCorrection::init()
 {
+    Soutien::debutTest();
     m_dossier = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dossier->isValid());
     m_contexte = std::make_unique<Contexte>();
     m_chemin = m_dossier->filePath(QStringLiteral("planorama.mdb"));
     QVERIFY(BaseDonnees::creer(m_chemin));
     QVERIFY(m_contexte->base.ouvrir(m_chemin));
-    BoiteMessage::activerModeTest(true);
-    BoiteMessage::effacer();
 }
 
 void TestFrmCorrection::cleanup()
 {
     m_contexte.reset();
     m_dossier.reset();
-    BoiteMessage::effacer();
-    DefinirCheminApplication(QString());
+    Soutien::finTest();
 }
 
 void TestFrmCorrection::commune(const QString& numero, const QString& libelle, int anomalies,
@@ -283,5 +283,5 @@ void TestFrmCorrection::touches()
     QVERIFY(m_contexte->base.planExiste(QStringLiteral("35238005501")).valeur());
 }
 
-QTEST_MAIN(TestFrmCorrection)
+PLANORAMA_TEST_MAIN(TestFrmCorrection)
 #include "tst_frmcorrection.moc"

@@ -1,3 +1,5 @@
+#include "soutien.h"
+
 #include "app/verification.h"
 #include "settings/menuparametres.h"
 
@@ -12,6 +14,9 @@ class TestVerification : public QObject
     Q_OBJECT
 
 private slots:
+    void init() { Soutien::debutTest(); }
+    void cleanup() { Soutien::finTest(); }
+
     void dates_data();
     void dates();
     void regleActivation_data();
@@ -145,5 +150,9 @@ void TestVerification::extensions()
     QCOMPARE(MenuParametres::nettoyerExtension(saisie), extension);
 }
 
-QTEST_GUILESS_MAIN(TestVerification)
-#include "test_verification.moc"
+#include "tst_verification.moc"
+
+QObject* creerTestVerification()
+{
+    return new TestVerification;
+}

@@ -1,5 +1,7 @@
 #pragma once
-// A temporary application folder, INI file and database, with every desktop seam scripted.
+// A temporary application folder with its INI file and database, and the per-user record
+// of the first start kept inside it. Modal windows opened while it lives are recorded and
+// handed to `action` instead of being shown.
 
 #include "common/contexte.h"
 
@@ -7,7 +9,6 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <functional>
-#include <memory>
 
 struct Environnement {
     Environnement();
@@ -19,8 +20,11 @@ struct Environnement {
     void ecrire(const QString& cle, const QString& valeur) const;
     // The default INI file, with `bdd` naming the database when it is given.
     void creerIni(const QString& bdd = QString()) const;
-    // A database holding these communes (number, name).
-    QString creerBase(const QList<QPair<QString, QString>>& communes);
+    // A database holding these communes (number, name), "planorama.mdb" unless named.
+    QString creerBase(const QList<QPair<QString, QString>>& communes,
+                      const QString& nom = QStringLiteral("planorama.mdb"));
+    // A context on the INI file and the database, opened: what a window is built with.
+    void remplirContexte(Contexte& contexte, const QString& base) const;
     void marquerPremierDemarrage() const;
 
     QTemporaryDir dossier;

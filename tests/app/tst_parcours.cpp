@@ -1,6 +1,7 @@
 // The road of one verification through the main window: start, anomalies, recording,
 // anomaly files, settings menu, and what the register and the correction change in it.
 
+#include "soutien.h"
 #include "environnement.h"
 
 #include "app/frmfolio.h"
@@ -122,15 +123,26 @@ QString question(const QString& plan, int anomalies)
            QStringLiteral("\n\nÊtes-vous sûr(e) de la vérification du plan selectionné ?");
 }
 
+// What a row of the anomaly file table sets up: before the plan is started (the file and
+// the folder named), and once it is being verified (the folder, the extension keys).
+struct Amenagement {
+    std::function<void(Poste& p, const QString& dossier)> avant;
+    std::function<void(Poste& p, const QString& dossier, bool ouvrir)> pendant;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Preparer)
+Q_DECLARE_METATYPE(Amenagement)
 
 class TestVerificationRoute : public QObject
 {
     Q_OBJECT
 
 private slots:
+    void init() { Soutien::debutTest(); }
+    void cleanup() { Soutien::finTest(); }
+
     void routeDUneVerification()
     {
         Poste p;
@@ -464,7 +476,7 @@ private slots:
     void fichiersDAnomalies_data()
     {
         QTest::addColumn<bool>("ouvrir");
-        QTest::addColumn<QString>("cas");
+        QTest::addColumn<Amenagement>("cas");
         QTest::addColumn<int>("resultat");
         QTest::addColumn<int>("icone");
         QTest::addColumn<QString>("message");
@@ -479,41 +491,64 @@ private slots:
         const QString invalide = QStringLiteral(
             "Le dossier de stockage des fichiers d'anomalies n'est pas un dossier valide.\nVous "
             "pouvez le redéfinir en affichant la fenêtre des paramètres en mode de sélection de plan.");
+        // The file of the commune's last anomaly, its extension in capitals, in the folder
+        // named in the INI file.
+        const auto fichier = [](const QString& dossier) {
+            QFile f(dossier + QStringLiteral("/35238-00012.PDF"));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        };
+        const auto nommer = [](Poste& p, const QString& dossier) {
+            p.env.ecrire(QStringLiteral("dossier_anomalies"), dossier);
+        };
+        const auto rien = [](Poste&, const QString&, bool) {};
+        const Amenagement normal{[=](Poste& p, const QString& d) { fichier(d); nommer(p, d); },
+                                 rien};
+        const Amenagement sansDossierNomme{[=](Poste&, const QString& d) { fichier(d); }, rien};
+        // Read again from the file at each use.
+        const Amenagement sansExtension{normal.avant, [](Poste& p, const QString&, bool ouvrir) {
+            p.env.ecrire(ouvrir ? QStringLiteral("ouvrir") : QStringLiteral("imprimer"), QString());
+        }};
+        const Amenagement dossierDisparu{normal.avant, [](Poste&, const QString& d, bool) {
+            QVERIFY(QDir(d).removeRecursively());
+        }};
+        const Amenagement fichierAbsent{nommer, rien};
+        const Amenagement separateur{
+            [=](Poste& p, const QString& d) { fichier(d); nommer(p, d + QLatin1Char('/')); }, rien};
         // {dossier} stands for the anomalies folder, with its separator.
-        QTest::newRow("ouvrir, pas de dossier") << true << "sans dossier" << reussi << info
+        QTest::newRow("ouvrir, pas de dossier") << true << sansDossierNomme << reussi << info
                                                << sansDossier << true << "";
         QTest::newRow("ouvrir, pas d'extension")
-            << true << "sans extension" << reussi << info
+            << true << sansExtension << reussi << info
             << "L'extension pour ouvrir les fichiers d'anomalies n'a pas été définie.\nVous ne pouvez "
                "la définir qu'en mode de sélection de plan en affichant la fenêtre des paramètres."
             << true << "";
         QTest::newRow("imprimer, pas d'extension")
-            << false << "sans extension" << reussi << info
+            << false << sansExtension << reussi << info
             << "L'extension pour imprimer les fichiers d'anomalies n'a pas été définie.\nVous ne "
                "pouvez la définir qu'en mode de sélection de plan en affichant la fenêtre des "
                "paramètres."
             << true << "";
-        QTest::newRow("ouvrir, dossier disparu") << true << "dossier disparu" << reussi << info
+        QTest::newRow("ouvrir, dossier disparu") << true << dossierDisparu << reussi << info
                                                  << invalide << true << "";
         QTest::newRow("imprimer, fichier absent")
-            << false << "fichier absent" << reussi << int(IconeMessage::Exclamation)
+            << false << fichierAbsent << reussi << int(IconeMessage::Exclamation)
             << "Le fichier [{dossier}35238-00012.pdf]\nn'existe pas !" << true << "";
         QTest::newRow("ouvrir, aucune application")
-            << true << "" << aucune << info
+            << true << normal << aucune << info
             << "Aucune application associée avec le type de fichier [pdf]." << false << "";
         QTest::newRow("imprimer, aucune application")
-            << false << "" << aucune << info
+            << false << normal << aucune << info
             << "Aucune application associée avec le type de fichier [pdf]." << true << "";
-        QTest::newRow("ouvrir") << true << "" << reussi << info
+        QTest::newRow("ouvrir") << true << normal << reussi << info
                                 << "OUVERTURE DU FICHIER D'ANOMALIE\n\nLe fichier [{dossier}35238-00012.PDF]\na "
                                    "été envoyé à l'application associée."
                                 << true << "cmdImprimer";
         QTest::newRow("ouvrir, dossier avec séparateur")
-            << true << "séparateur" << reussi << info
+            << true << separateur << reussi << info
             << "OUVERTURE DU FICHIER D'ANOMALIE\n\nLe fichier [{dossier}35238-00012.PDF]\na été envoyé à "
                "l'application associée."
             << true << "cmdImprimer";
-        QTest::newRow("imprimer") << false << "" << reussi << info
+        QTest::newRow("imprimer") << false << normal << reussi << info
                                   << "IMPRESSION DU FICHIER D'ANOMALIE\n\nLe fichier [{dossier}35238-00012.PDF]"
                                      "\na été envoyé à l'application associée."
                                   << true << "cmdCreerAnomalie";
@@ -522,7 +557,7 @@ private slots:
     void fichiersDAnomalies()
     {
         QFETCH(bool, ouvrir);
-        QFETCH(QString, cas);
+        QFETCH(Amenagement, cas);
         QFETCH(int, resultat);
         QFETCH(int, icone);
         QFETCH(QString, message);
@@ -532,26 +567,17 @@ private slots:
         QDir racine(p.env.dossier.path());
         QVERIFY(racine.mkdir(QStringLiteral("Anomalies")));
         const QString dossier = racine.filePath(QStringLiteral("Anomalies"));
-        // The file of the commune's last anomaly, its extension in capitals.
-        if (cas != QLatin1String("fichier absent")) {
-            QFile fichier(dossier + QStringLiteral("/35238-00012.PDF"));
-            QVERIFY(fichier.open(QIODevice::WriteOnly));
-        }
-        if (cas != QLatin1String("sans dossier"))
-            p.env.ecrire(QStringLiteral("dossier_anomalies"),
-                         cas == QLatin1String("séparateur") ? dossier + QLatin1Char('/') : dossier);
+        cas.avant(p, dossier);
         p.env.ecrire(QStringLiteral("ouvrir"), QStringLiteral("pdf"));
         p.env.ecrire(QStringLiteral("imprimer"), QStringLiteral("pdf"));
         p.commencer(QStringLiteral("AB1234"));
         QCOMPARE(p.folio->mode(), Mode::Verification);
-        // Read again from the file at each use.
-        if (cas == QLatin1String("sans extension"))
-            p.env.ecrire(ouvrir ? QStringLiteral("ouvrir") : QStringLiteral("imprimer"), QString());
-        if (cas == QLatin1String("dossier disparu"))
-            QVERIFY(QDir(dossier).removeRecursively());
+        cas.pendant(p, dossier, ouvrir);
         BoiteMessage::effacer();
         Shell::effacer();
-        Shell::ajouterResultat(ResultatShell(resultat));
+        const bool envoye = message.contains(QLatin1String("application"));
+        if (envoye)
+            Shell::ajouterResultat(ResultatShell(resultat));
         p.bouton(ouvrir ? QStringLiteral("cmdOuvrir") : QStringLiteral("cmdImprimer"))->click();
 
         QCOMPARE(BoiteMessage::messages().size(), 1);
@@ -559,7 +585,6 @@ private slots:
         QCOMPARE(BoiteMessage::dernier().texte,
                  QString(message).replace(QStringLiteral("{dossier}"),
                                           QDir::toNativeSeparators(dossier + QLatin1Char('/'))));
-        const bool envoye = message.contains(QLatin1String("application"));
         QCOMPARE(Shell::appels().size(), envoye ? 1 : 0);
         if (envoye) {
             QCOMPARE(Shell::appels().first().verbe, ouvrir ? VerbeShell::Ouvrir : VerbeShell::Imprimer);
@@ -608,6 +633,7 @@ private slots:
 
         // The folder as chosen, letter case kept; a cancel changes nothing.
         cDlgCom::ajouterReponse(anomalies);
+        cDlgCom::ajouterReponse(QString());
         entree(0)->trigger();
         QCOMPARE(cDlgCom::derniereDemande().titre,
                  QStringLiteral("Selectionnez le dossier dans lequel sont stockées les fichiers "
@@ -794,4 +820,4 @@ QObject* creerTestVerificationRoute()
     return new TestVerificationRoute;
 }
 
-#include "verification_test.moc"
+#include "tst_parcours.moc"

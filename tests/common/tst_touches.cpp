@@ -1,5 +1,7 @@
 // The keys every secondary window shares: F1 opens its own help page, F2 the About
 // window, Escape closes it.
+#include "soutien.h"
+
 #include "about/frmapropos.h"
 #include "common/contexte.h"
 #include "common/modal.h"
@@ -7,6 +9,7 @@
 #include "communes/frmcommunes.h"
 #include "correction/frmcorrection.h"
 #include "platform/messages.h"
+#include "platform/modetest.h"
 #include "platform/shell.h"
 #include "settings/frmparametres.h"
 #include "statistics/frmstatistiques.h"
@@ -27,9 +30,11 @@ class TestFenetres : public QObject
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
+    void init() { Soutien::debutTest(); }
+    void cleanup() { Soutien::finTest(); }
     void touches_data();
     void touches();
+    void fenetreNonScriptee();
 
 private:
     QTemporaryDir m_dossier;
@@ -39,22 +44,12 @@ private:
 void TestFenetres::initTestCase()
 {
     QVERIFY(m_dossier.isValid());
-    // The help pages as the build puts them beside the program.
-    DefinirCheminApplication(QStringLiteral(PLANORAMA_RESOURCES));
-    BoiteMessage::activerModeTest(true);
     frmApropos::installer();
-    Shell::activerModeTest(true);
     const QString base = m_dossier.filePath(QStringLiteral("planorama.mdb"));
     QVERIFY(BaseDonnees::creer(base));
     QVERIFY(m_contexte.base.ouvrir(base));
     m_contexte.config.cheminIni = m_dossier.filePath(QStringLiteral("planorama.ini"));
     m_contexte.config.cheminBase = base;
-}
-
-void TestFenetres::cleanupTestCase()
-{
-    Modal::definirGestionnaire({});
-    DefinirCheminApplication(QString());
 }
 
 void TestFenetres::touches_data()
@@ -79,6 +74,8 @@ void TestFenetres::touches()
     QFETCH(Fabrique, fabrique);
     QFETCH(QString, page);
 
+    // The help pages as the build puts them beside the program.
+    DefinirCheminApplication(QStringLiteral(PLANORAMA_RESOURCES));
     std::unique_ptr<QDialog> fenetre(fabrique(m_contexte));
     fenetre->show();
     QVERIFY(QTest::qWaitForWindowExposed(fenetre.get()));
@@ -86,6 +83,7 @@ void TestFenetres::touches()
 
     BoiteMessage::effacer();
     Shell::effacer();
+    Shell::ajouterResultat(ResultatShell::Reussi);
     QTest::keyClick(fenetre.get(), Qt::Key_F1);
     QCOMPARE(BoiteMessage::messages().size(), 0);
     QCOMPARE(Shell::appels().size(), 1);
@@ -98,7 +96,7 @@ void TestFenetres::touches()
         return int(QDialog::Rejected);
     });
     QTest::keyClick(fenetre.get(), Qt::Key_F2);
-    Modal::definirGestionnaire({});
+    Soutien::refuserFenetresModales();
     QCOMPARE(ouvertes, QStringList{QStringLiteral("frmApropos")});
     QVERIFY(fenetre->isVisible());
 
@@ -106,5 +104,17 @@ void TestFenetres::touches()
     QVERIFY(!fenetre->isVisible());
 }
 
-QTEST_MAIN(TestFenetres)
-#include "test_fenetres.moc"
+void TestFenetres::fenetreNonScriptee()
+{
+    // A window asked for with no script is refused at once, and reported.
+    QStringList signales;
+    ModeTest::definirSignalement([&signales](const QString& message) { signales << message; });
+    frmParametres fenetre(m_contexte, false);
+    QCOMPARE(Modal::executer(fenetre), int(QDialog::Rejected));
+    QCOMPARE(signales.size(), 1);
+    QVERIFY2(signales.constFirst().startsWith(QStringLiteral("Modal: window frmParametres")),
+             qPrintable(signales.constFirst()));
+}
+
+PLANORAMA_TEST_MAIN(TestFenetres)
+#include "tst_touches.moc"

@@ -1,8 +1,10 @@
 #include "environnement.h"
+#include "soutien.h"
 
 #include "app/demarrage.h"
 #include "app/frmfolio.h"
 #include "app/frmintro.h"
+#include "common/version.h"
 #include "platform/bureau.h"
 #include "platform/messages.h"
 #include "settings/fichierini.h"
@@ -13,7 +15,13 @@
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <unistd.h>
+
+// Makes the file the INI file names as the database; what keeps the case from being made
+// on this machine, else an empty text.
+using FauxFichier = std::function<QString(const QString& chemin)>;
+Q_DECLARE_METATYPE(FauxFichier)
 
 class TestDemarrage : public QObject
 {
@@ -31,6 +39,9 @@ private:
     }
 
 private slots:
+    void init() { Soutien::debutTest(); }
+    void cleanup() { Soutien::finTest(); }
+
     void premierDemarrage()
     {
         Environnement env;
@@ -57,7 +68,7 @@ private slots:
         QCOMPARE(env.lire(QStringLiteral("type comparaison")), QStringLiteral("*.*"));
         QVERIFY(demarrage.intro()->isVisible());
         QCOMPARE(demarrage.intro()->findChild<QLabel*>(QStringLiteral("lblVersion"))->text(),
-                 QStringLiteral("Version 1.1.0"));
+                 QStringLiteral("Version ") + versionProgramme());
         QVERIFY(demarrage.intro()->Timer1->isActive());
 
         deuxTics(demarrage);
@@ -152,33 +163,47 @@ private slots:
 
     void baseInvalide_data()
     {
-        QTest::addColumn<QString>("genre");
-        QTest::newRow("dossier") << QStringLiteral("dossier");
-        QTest::newRow("texte") << QStringLiteral("texte");
-        QTest::newRow("vide") << QStringLiteral("vide");
-        QTest::newRow("illisible") << QStringLiteral("illisible");
+        QTest::addColumn<FauxFichier>("creer");
+        const auto fichier = [](const QString& chemin, const QByteArray& contenu) {
+            QFile f(chemin);
+            return Soutien::verifier(f.open(QIODevice::WriteOnly) &&
+                                         f.write(contenu) == contenu.size(),
+                                     "writing the file");
+        };
+        const QByteArray texte = "Ceci n'est pas une base de données.\r\n";
+        QTest::newRow("dossier") << FauxFichier([](const QString& chemin) {
+            Soutien::verifier(QDir().mkpath(chemin), "making the folder");
+            return QString();
+        });
+        QTest::newRow("texte") << FauxFichier([=](const QString& chemin) {
+            fichier(chemin, texte);
+            return QString();
+        });
+        QTest::newRow("vide") << FauxFichier([=](const QString& chemin) {
+            fichier(chemin, QByteArray());
+            return QString();
+        });
+        QTest::newRow("illisible") << FauxFichier([=](const QString& chemin) {
+            if (geteuid() == 0)
+                return QStringLiteral("root reads every file");
+            if (fichier(chemin, texte))
+                Soutien::verifier(QFile::setPermissions(chemin, QFileDevice::WriteOwner),
+                                  "making the file unreadable");
+            return QString();
+        });
     }
 
     void baseInvalide()
     {
-        QFETCH(QString, genre);
+        QFETCH(FauxFichier, creer);
         Environnement env;
         env.marquerPremierDemarrage();
         const QString chemin = env.chemin(QStringLiteral("donnees.mdb"));
-        if (genre == QLatin1String("dossier")) {
-            QVERIFY(QDir().mkpath(chemin));
-        } else {
-            QFile fichier(chemin);
-            QVERIFY(fichier.open(QIODevice::WriteOnly));
-            if (genre != QLatin1String("vide"))
-                fichier.write("Ceci n'est pas une base de données.\r\n");
-            fichier.close();
-            if (genre == QLatin1String("illisible")) {
-                if (geteuid() == 0)
-                    QSKIP("root reads every file");
-                QVERIFY(fichier.setPermissions(QFileDevice::WriteOwner));
-            }
-        }
+        const QString empechement = creer(chemin);
+        if (!empechement.isEmpty())
+            QSKIP(qPrintable(empechement));
+        if (QTest::currentTestFailed())
+            return;
         env.creerIni(chemin);
         Contexte contexte;
         Demarrage demarrage(contexte, env.chemin(QStringLiteral("verrou")));
@@ -224,4 +249,4 @@ QObject* creerTestDemarrage()
     return new TestDemarrage;
 }
 
-#include "demarrage_test.moc"
+#include "tst_demarrage.moc"

@@ -1,4 +1,5 @@
 #include "environnement.h"
+#include "soutien.h"
 
 #include "app/frmfolio.h"
 #include "platform/impression.h"
@@ -68,6 +69,9 @@ class TestFolio : public QObject
     Q_OBJECT
 
 private slots:
+    void init() { Soutien::debutTest(); }
+    void cleanup() { Soutien::finTest(); }
+
     void listeDesCommunes()
     {
         Fenetre f({{QStringLiteral("35238"), QStringLiteral("Rennes")},
@@ -251,6 +255,7 @@ private slots:
         QFile page(f.env.chemin(QStringLiteral("aide.htm")));
         QVERIFY(page.open(QIODevice::WriteOnly));
         page.close();
+        Shell::ajouterResultat(ResultatShell::Reussi);
         QTest::keyClick(f.champ("txtFolio"), Qt::Key_F1);
         QCOMPARE(Shell::appels().size(), 1);
         QCOMPARE(Shell::appels().first().cible, page.fileName());
@@ -344,7 +349,8 @@ private slots:
             f.contexte.config.extensionImprimer = imprimer;
             f.contexte.config.dossierAnomalies =
                 dossier == QLatin1String(".") ? f.env.dossier.path() : dossier;
-            BoiteMessage::ajouterReponse(reponse);
+            if (!question.isEmpty())
+                BoiteMessage::ajouterReponse(reponse);
             f.bouton("cmdAnomalies")->click();
             if (question.isEmpty()) {
                 QVERIFY(BoiteMessage::messages().isEmpty());
@@ -483,4 +489,4 @@ QObject* creerTestFolio()
     return new TestFolio;
 }
 
-#include "folio_test.moc"
+#include "tst_folio.moc"

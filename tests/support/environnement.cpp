@@ -1,27 +1,22 @@
 #include "environnement.h"
 
-#include "app/frmfolio.h"
+#include "soutien.h"
+
 #include "common/modal.h"
 #include "common/partage.h"
 #include "data/basedonnees.h"
 #include "platform/bureau.h"
-#include "platform/impression.h"
-#include "platform/messages.h"
-#include "platform/shell.h"
 #include "settings/fichierini.h"
+#include "settings/parametres.h"
 
 #include <QTest>
 
 Environnement::Environnement()
 {
+    if (!dossier.isValid())
+        qFatal("no temporary folder: %s", qPrintable(dossier.errorString()));
     DefinirCheminApplication(dossier.path());
     Bureau::definirFichierUtilisateur(chemin(QStringLiteral("utilisateur.conf")));
-    BoiteMessage::activerModeTest(true);
-    BoiteMessage::effacer();
-    Shell::activerModeTest(true);
-    Shell::effacer();
-    Impression::activerModeTest(true);
-    Impression::effacer();
     Modal::definirGestionnaire([this](QDialog& fenetre) {
         fenetresOuvertes << QString::fromLatin1(fenetre.metaObject()->className());
         if (action)
@@ -32,7 +27,9 @@ Environnement::Environnement()
 
 Environnement::~Environnement()
 {
-    Modal::definirGestionnaire({});
+    // The per-user record stays away from the user's own store until the next test gives
+    // it a file of its own.
+    Soutien::refuserFenetresModales();
     DefinirCheminApplication(QString());
 }
 
@@ -48,14 +45,16 @@ void Environnement::ecrire(const QString& cle, const QString& valeur) const
 
 void Environnement::creerIni(const QString& bdd) const
 {
-    QVERIFY(Ini::creerFichierDefaut(ini(), QSize(19200, 16200), frmFolio::tailleTwips()));
+    QVERIFY(Ini::creerFichierDefaut(ini(), QSize(19200, 16200),
+                                    Parametres::tailleFenetrePrincipaleTwips()));
     if (!bdd.isEmpty())
         ecrire(QStringLiteral("bdd"), bdd);
 }
 
-QString Environnement::creerBase(const QList<QPair<QString, QString>>& communes)
+QString Environnement::creerBase(const QList<QPair<QString, QString>>& communes,
+                                 const QString& nom)
 {
-    const QString fichier = chemin(QStringLiteral("planorama.mdb"));
+    const QString fichier = chemin(nom);
     QString erreur;
     if (!BaseDonnees::creer(fichier, &erreur))
         qFatal("%s", qPrintable(erreur));
@@ -66,6 +65,14 @@ QString Environnement::creerBase(const QList<QPair<QString, QString>>& communes)
         if (!base.ajouterCommune(numero, libelle))
             qFatal("%s", qPrintable(base.derniereErreur()));
     return fichier;
+}
+
+void Environnement::remplirContexte(Contexte& contexte, const QString& base) const
+{
+    contexte.config.cheminIni = ini();
+    contexte.config.cheminBase = base;
+    if (!contexte.base.ouvrir(base))
+        qFatal("%s", qPrintable(contexte.base.derniereErreur()));
 }
 
 void Environnement::marquerPremierDemarrage() const

@@ -1,6 +1,8 @@
 // The settings window driven through its real widgets, on a temporary application
 // folder, INI file and database file.
 
+#include "soutien.h"
+
 #include "common/contexte.h"
 #include "common/partage.h"
 #include "platform/dlgcom.h"
@@ -16,6 +18,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -55,6 +58,14 @@ QByteArray lireFichier(const QString& chemin)
 } // namespace
 
 Q_DECLARE_METATYPE(Champs)
+
+// What a row changes before the copy (the source database, the destination file, the
+// folder outside the application folder); what keeps the case from being made on this
+// machine, else an empty text. A change that fails fails the test.
+using Preparation = std::function<QString(const QString& source, const QString& destination,
+                                          const QString& ext)>;
+Q_DECLARE_METATYPE(Preparation)
+
 
 class TestFrmParametres : public QObject
 {
@@ -97,6 +108,7 @@ private:
 
 void TestFrmParametres::init()
 {
+    Soutien::debutTest();
     m_temp = std::make_unique<QTemporaryDir>();
     QVERIFY(m_temp->isValid());
     m_app = m_temp->path() + QStringLiteral("/app/");
@@ -109,22 +121,15 @@ void TestFrmParametres::init()
 
     m_contexte.config = Configuration{};
     m_contexte.config.cheminIni = m_app + QStringLiteral("planorama.ini");
-
-    BoiteMessage::activerModeTest(true);
-    BoiteMessage::effacer();
-    cDlgCom::activerModeTest(true);
-    cDlgCom::effacer();
-    Shell::activerModeTest(true);
-    Shell::effacer();
 }
 
 void TestFrmParametres::cleanup()
 {
     m_fenetre = nullptr;
-    DefinirCheminApplication(QString());
     if (m_temp)
         QFile::setPermissions(m_ext, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     m_temp.reset();
+    Soutien::finTest();
 }
 
 QString TestFrmParametres::chemin(QString modele) const
@@ -433,17 +438,38 @@ void TestFrmParametres::copieBaseEchec_data()
 {
     QTest::addColumn<QString>("dossier");
     QTest::addColumn<QString>("debutMessage");
+    QTest::addColumn<Preparation>("preparer");
 
     const QString impossible =
         QStringLiteral("Impossible de copier le fichier de données du programme.\n");
     const QString echec = QStringLiteral("Impossible de copier le fichier de données du "
                                          "programme dans le dossier sélectionné.\n");
-    QTest::newRow("sur elle-même") << "@app/" << impossible;
-    QTest::newRow("sur elle-même sans séparateur") << "@app" << impossible;
-    QTest::newRow("dossier protégé") << "@ext" << echec;
-    QTest::newRow("destination est un dossier") << "@ext" << echec;
+    const Preparation rien = [](const QString&, const QString&, const QString&) {
+        return QString();
+    };
+    QTest::newRow("sur elle-même") << "@app/" << impossible << rien;
+    QTest::newRow("sur elle-même sans séparateur") << "@app" << impossible << rien;
+    QTest::newRow("dossier protégé")
+        << "@ext" << echec << Preparation([](const QString&, const QString&, const QString& ext) {
+               Soutien::verifier(QFile::setPermissions(ext, QFile::ReadOwner | QFile::ExeOwner),
+                        "protecting the folder");
+               QFile essai(ext + QStringLiteral("essai"));
+               return essai.open(QIODevice::WriteOnly)
+                          ? QStringLiteral("the folder stays writable for this user (root)")
+                          : QString();
+           });
+    QTest::newRow("destination est un dossier")
+        << "@ext" << echec
+        << Preparation([](const QString&, const QString& destination, const QString&) {
+               Soutien::verifier(QDir().mkpath(destination), "making the destination a folder");
+               return QString();
+           });
     QTest::newRow("base introuvable")
-        << "@ext" << impossible + QStringLiteral("Celui-ci est introuvable.");
+        << "@ext" << impossible + QStringLiteral("Celui-ci est introuvable.")
+        << Preparation([](const QString& source, const QString&, const QString&) {
+               Soutien::verifier(QFile::remove(source), "removing the database");
+               return QString();
+           });
 }
 
 void TestFrmParametres::copieBaseEchec()
@@ -453,17 +479,12 @@ void TestFrmParametres::copieBaseEchec()
 
     const QString source = m_app + QStringLiteral("planorama.mdb");
     const QString destination = m_ext + QStringLiteral("planorama.mdb");
-    const QString cas = QString::fromUtf8(QTest::currentDataTag());
-    if (cas == QStringLiteral("base introuvable"))
-        QVERIFY(QFile::remove(source));
-    if (cas == QStringLiteral("destination est un dossier"))
-        QVERIFY(QDir().mkpath(destination));
-    if (cas == QStringLiteral("dossier protégé")) {
-        QVERIFY(QFile::setPermissions(m_ext, QFile::ReadOwner | QFile::ExeOwner));
-        QFile essai(m_ext + QStringLiteral("essai"));
-        if (essai.open(QIODevice::WriteOnly))
-            QSKIP("the folder stays writable for this user (root)");
-    }
+    QFETCH(Preparation, preparer);
+    const QString empechement = preparer(source, destination, m_ext);
+    if (QTest::currentTestFailed())
+        return;
+    if (!empechement.isEmpty())
+        QSKIP(qPrintable(empechement));
 
     auto fenetre = ouvrir();
     QLineEdit* base = champ(QStringLiteral("txtBDD_0"));
@@ -488,6 +509,8 @@ void TestFrmParametres::touchesFenetre()
     auto fenetre = ouvrir();
     champ(QStringLiteral("txtBDD_1"))->setFocus();
 
+    Shell::ajouterResultat(ResultatShell::Reussi);
+    Shell::ajouterResultat(ResultatShell::Reussi);
     QTest::keyClick(champ(QStringLiteral("txtBDD_1")), Qt::Key_F1);
     cliquer(QStringLiteral("Bouton_0"));
     QCOMPARE(Shell::appels().size(), 2);
@@ -502,6 +525,9 @@ void TestFrmParametres::touchesFenetre()
     QVERIFY(BoiteMessage::messages().isEmpty());
 }
 
+#include "tst_frmparametres.moc"
 
-QTEST_MAIN(TestFrmParametres)
-#include "test_frmparametres.moc"
+QObject* creerTestFrmParametres()
+{
+    return new TestFrmParametres;
+}

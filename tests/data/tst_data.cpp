@@ -1,4 +1,6 @@
 // The verification database (SQLite) and the Access reader (libmdb).
+#include "soutien.h"
+
 #include "data/basedonnees.h"
 #include "data/lecteuraccess.h"
 
@@ -8,6 +10,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 
 namespace
 {
@@ -46,7 +49,19 @@ bool executerSql(const QString& chemin, const QStringList& instructions)
 
 const QString AccessFixture = QStringLiteral(PLANORAMA_FIXTURES "/access/users.mdb");
 
+// Makes what stands at the path of a database that must be refused, from a sound database
+// (`modele`); a lock it takes is kept in `verrou`.
+using FauxBase =
+    std::function<void(const QString& fichier, const QString& modele, QSqlDatabase& verrou)>;
+// Makes what stands at the path of a file the Access reader must refuse, from the Access
+// sample's bytes and a PLANORAMA database.
+using FauxAccess =
+    std::function<void(const QString& fichier, const QByteArray& access, const QString& planorama)>;
+
 } // namespace
+
+Q_DECLARE_METATYPE(FauxBase)
+Q_DECLARE_METATYPE(FauxAccess)
 
 class TestData : public QObject
 {
@@ -93,6 +108,7 @@ class TestData : public QObject
 private slots:
     void init()
     {
+        Soutien::debutTest();
         QVERIFY(dossier.isValid());
         static int numero = 0;
         chemin = dossier.filePath(QStringLiteral("base%1.mdb").arg(++numero));
@@ -101,7 +117,11 @@ private slots:
         QVERIFY2(base.ouvrir(chemin), qPrintable(base.derniereErreur()));
     }
 
-    void cleanup() { base.fermer(); }
+    void cleanup()
+    {
+        base.fermer();
+        Soutien::finTest();
+    }
 
     void creerRefuseUnFichierExistant()
     {
@@ -115,61 +135,66 @@ private slots:
 
     void verifierRefuse_data()
     {
-        QTest::addColumn<QString>("cas");
+        QTest::addColumn<FauxBase>("creer");
         QTest::addColumn<QString>("motCle");
-        QTest::newRow("dossier") << "dossier"
-                                 << "dossier";
-        QTest::newRow("manquant") << "manquant"
-                                  << "n'existe pas";
-        QTest::newRow("texte") << "texte"
-                               << "n'est pas une base de données PLANORAMA";
-        QTest::newRow("vide") << "vide"
-                              << "n'est pas une base de données PLANORAMA";
-        QTest::newRow("lecture seule") << "lectureSeule"
-                                       << "lecture seule";
-        QTest::newRow("table manquante") << "tableManquante"
-                                         << "« anomalies »";
-        QTest::newRow("colonne manquante") << "colonneManquante"
-                                           << "« verificateur »";
-        QTest::newRow("verrouillé") << "verrouille"
-                                    << "verrouillé";
+        const FauxBase rien = [](const QString&, const QString&, QSqlDatabase&) {};
+        QTest::newRow("dossier") << FauxBase([](const QString& fichier, const QString&, QSqlDatabase&) {
+            QVERIFY(QDir().mkpath(fichier));
+        }) << "dossier";
+        QTest::newRow("manquant") << rien << "n'existe pas";
+        QTest::newRow("texte") << FauxBase([](const QString& fichier, const QString&, QSqlDatabase&) {
+            QVERIFY(ecrire(fichier, "Ceci n'est pas une base.\r\nnumero;libelle\r\n"));
+        }) << "n'est pas une base de données PLANORAMA";
+        QTest::newRow("vide") << FauxBase([](const QString& fichier, const QString&, QSqlDatabase&) {
+            QVERIFY(ecrire(fichier, QByteArray()));
+        }) << "n'est pas une base de données PLANORAMA";
+        QTest::newRow("lecture seule")
+            << FauxBase([](const QString& fichier, const QString& modele, QSqlDatabase&) {
+                   QVERIFY(QFile::copy(modele, fichier));
+                   QVERIFY(QFile::setPermissions(fichier, QFile::ReadOwner | QFile::ReadGroup |
+                                                              QFile::ReadOther));
+               })
+            << "lecture seule";
+        QTest::newRow("table manquante")
+            << FauxBase([](const QString& fichier, const QString&, QSqlDatabase&) {
+                   QVERIFY(executerSql(
+                       fichier, {"CREATE TABLE villes (numero, libelle, anomalies, nombrefolios, "
+                                 "foliosanomalies)",
+                                 "CREATE TABLE plans (nom, date, commune, verificateur, anomalies)"}));
+               })
+            << "« anomalies »";
+        QTest::newRow("colonne manquante")
+            << FauxBase([](const QString& fichier, const QString&, QSqlDatabase&) {
+                   QVERIFY(executerSql(
+                       fichier, {"CREATE TABLE villes (numero, libelle, anomalies, nombrefolios, "
+                                 "foliosanomalies)",
+                                 "CREATE TABLE plans (nom, date, commune, anomalies)",
+                                 "CREATE TABLE anomalies (numero, commune, plan, date, "
+                                 "verificateur, insee)"}));
+               })
+            << "« verificateur »";
+        QTest::newRow("verrouillé")
+            << FauxBase([](const QString& fichier, const QString& modele, QSqlDatabase& verrou) {
+                   QVERIFY(QFile::copy(modele, fichier));
+                   verrou = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
+                                                      QStringLiteral("verrou"));
+                   verrou.setDatabaseName(fichier);
+                   QVERIFY(verrou.open());
+                   QSqlQuery(verrou).exec(QStringLiteral("BEGIN EXCLUSIVE"));
+               })
+            << "verrouillé";
     }
 
     void verifierRefuse()
     {
-        QFETCH(QString, cas);
+        QFETCH(FauxBase, creer);
         QFETCH(QString, motCle);
-        const QString fichier = dossier.filePath(QStringLiteral("cas-%1.mdb").arg(cas));
+        static int numero = 0;
+        const QString fichier = dossier.filePath(QStringLiteral("cas-%1.mdb").arg(++numero));
         QSqlDatabase verrou;
-        if (cas == QLatin1String("dossier")) {
-            QVERIFY(QDir().mkpath(fichier));
-        } else if (cas == QLatin1String("texte")) {
-            QVERIFY(ecrire(fichier, "Ceci n'est pas une base.\r\nnumero;libelle\r\n"));
-        } else if (cas == QLatin1String("vide")) {
-            QVERIFY(ecrire(fichier, QByteArray()));
-        } else if (cas == QLatin1String("lectureSeule")) {
-            QVERIFY(QFile::copy(chemin, fichier));
-            QVERIFY(QFile::setPermissions(fichier,
-                                          QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
-        } else if (cas == QLatin1String("tableManquante")) {
-            QVERIFY(executerSql(
-                fichier, {"CREATE TABLE villes (numero, libelle, anomalies, nombrefolios, "
-                          "foliosanomalies)",
-                          "CREATE TABLE plans (nom, date, commune, verificateur, anomalies)"}));
-        } else if (cas == QLatin1String("colonneManquante")) {
-            QVERIFY(executerSql(
-                fichier, {"CREATE TABLE villes (numero, libelle, anomalies, nombrefolios, "
-                          "foliosanomalies)",
-                          "CREATE TABLE plans (nom, date, commune, anomalies)",
-                          "CREATE TABLE anomalies (numero, commune, plan, date, verificateur, "
-                          "insee)"}));
-        } else if (cas == QLatin1String("verrouille")) {
-            QVERIFY(QFile::copy(chemin, fichier));
-            verrou = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("verrou"));
-            verrou.setDatabaseName(fichier);
-            QVERIFY(verrou.open());
-            QSqlQuery(verrou).exec(QStringLiteral("BEGIN EXCLUSIVE"));
-        }
+        creer(fichier, chemin, verrou);
+        if (QTest::currentTestFailed())
+            return;
         const bool existait = QFileInfo::exists(fichier);
         const QByteArray avant = contenu(fichier);
 
@@ -524,34 +549,42 @@ private slots:
 
     void accessRefuseLesMauvaisFichiers_data()
     {
-        QTest::addColumn<QString>("cas");
-        QTest::newRow("manquant") << "manquant";
-        QTest::newRow("dossier") << "dossier";
-        QTest::newRow("vide") << "vide";
-        QTest::newRow("texte renommé") << "texte";
-        QTest::newRow("base PLANORAMA") << "sqlite";
-        QTest::newRow("4096 premiers octets") << "4096";
-        QTest::newRow("première moitié") << "moitie";
+        QTest::addColumn<FauxAccess>("creer");
+        QTest::newRow("manquant") << FauxAccess([](const QString&, const QByteArray&, const QString&) {});
+        QTest::newRow("dossier") << FauxAccess([](const QString& f, const QByteArray&, const QString&) {
+            QVERIFY(QDir().mkpath(f));
+        });
+        QTest::newRow("vide") << FauxAccess([](const QString& f, const QByteArray&, const QString&) {
+            QVERIFY(ecrire(f, QByteArray()));
+        });
+        QTest::newRow("texte renommé")
+            << FauxAccess([](const QString& f, const QByteArray&, const QString&) {
+                   QVERIFY(ecrire(f, "UserId;UserName\r\n1;Nuintun\r\n"));
+               });
+        QTest::newRow("base PLANORAMA")
+            << FauxAccess([](const QString& f, const QByteArray&, const QString& planorama) {
+                   QVERIFY(QFile::copy(planorama, f));
+               });
+        QTest::newRow("4096 premiers octets")
+            << FauxAccess([](const QString& f, const QByteArray& access, const QString&) {
+                   QVERIFY(ecrire(f, access.left(4096)));
+               });
+        QTest::newRow("première moitié")
+            << FauxAccess([](const QString& f, const QByteArray& access, const QString&) {
+                   QVERIFY(ecrire(f, access.left(access.size() / 2)));
+               });
     }
 
     void accessRefuseLesMauvaisFichiers()
     {
-        QFETCH(QString, cas);
-        const QString fichier = dossier.filePath(QStringLiteral("access-%1.mdb").arg(cas));
+        QFETCH(FauxAccess, creer);
+        static int numero = 0;
+        const QString fichier = dossier.filePath(QStringLiteral("access-%1.mdb").arg(++numero));
         const QByteArray fixture = contenu(AccessFixture);
         QVERIFY(fixture.size() > 8192);
-        if (cas == QLatin1String("dossier"))
-            QVERIFY(QDir().mkpath(fichier));
-        else if (cas == QLatin1String("vide"))
-            QVERIFY(ecrire(fichier, QByteArray()));
-        else if (cas == QLatin1String("texte"))
-            QVERIFY(ecrire(fichier, "UserId;UserName\r\n1;Nuintun\r\n"));
-        else if (cas == QLatin1String("sqlite"))
-            QVERIFY(QFile::copy(chemin, fichier));
-        else if (cas == QLatin1String("4096"))
-            QVERIFY(ecrire(fichier, fixture.left(4096)));
-        else if (cas == QLatin1String("moitie"))
-            QVERIFY(ecrire(fichier, fixture.left(fixture.size() / 2)));
+        creer(fichier, fixture, chemin);
+        if (QTest::currentTestFailed())
+            return;
 
         LecteurAccess lecteur;
         QVERIFY(!lecteur.ouvrir(fichier));
@@ -587,9 +620,8 @@ private slots:
     }
 };
 
-int lancerTestData(int argc, char** argv)
+QObject* creerTestData()
 {
-    TestData test;
-    return QTest::qExec(&test, argc, argv);
+    return new TestData;
 }
-#include "test_data.moc"
+#include "tst_data.moc"

@@ -1,4 +1,6 @@
 // The INI file: default text, reading and writing one key, encoding, robustness.
+#include "soutien.h"
+
 #include "settings/fichierini.h"
 
 #include <QElapsedTimer>
@@ -57,6 +59,9 @@ class TestFichierIni : public QObject
     Q_OBJECT
 
 private slots:
+    void init() { Soutien::debutTest(); }
+    void cleanup() { Soutien::finTest(); }
+
     void texteDefaut_data();
     void texteDefaut();
     void creerFichierDefaut();
@@ -355,5 +360,9 @@ void TestFichierIni::ligneDeDeuxMegaoctets()
     QVERIFY2(chrono.elapsed() < 10000, "linear work on long lines");
 }
 
-QTEST_GUILESS_MAIN(TestFichierIni)
-#include "test_fichierini.moc"
+#include "tst_fichierini.moc"
+
+QObject* creerTestFichierIni()
+{
+    return new TestFichierIni;
+}
