@@ -455,7 +455,9 @@ void frmFolio::txtFolio_Edite(const QString& texte)
     const QString majuscules = texte.toUpper();
     if (majuscules == texte)
         return;
-    const int curseur = ui->txtFolio->cursorPosition();
+    // Upper case may be longer than what was typed ("ß" gives "SS"): the cursor stays
+    // after the upper-cased text that stood before it, so the next letters land in order.
+    const int curseur = int(texte.left(ui->txtFolio->cursorPosition()).toUpper().size());
     ui->txtFolio->setText(majuscules);
     ui->txtFolio->setCursorPosition(curseur);
 }

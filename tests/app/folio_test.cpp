@@ -177,6 +177,35 @@ private slots:
         QVERIFY(!corriger->isEnabled());
     }
 
+    void majusculesDuPlan_data()
+    {
+        QTest::addColumn<QString>("avant");
+        QTest::addColumn<int>("curseur");
+        QTest::addColumn<QString>("tape");
+        QTest::addColumn<QString>("attendu");
+        QTest::addColumn<int>("curseurFinal");
+        QTest::newRow("minuscules") << "" << 0 << "ab12c" << "AB12C" << 5;
+        QTest::newRow("ß puis lettres") << "" << 0 << QStringLiteral("abßcd") << "ABSSCD" << 6;
+        QTest::newRow("ß au milieu") << "AB12" << 2 << QStringLiteral("ßx") << "ABSSX12" << 5;
+        QTest::newRow("deux ß") << "" << 0 << QStringLiteral("ßaß") << "SSASS" << 5;
+    }
+
+    void majusculesDuPlan()
+    {
+        QFETCH(QString, avant);
+        QFETCH(int, curseur);
+        QFETCH(QString, tape);
+        QFETCH(QString, attendu);
+        QFETCH(int, curseurFinal);
+        Fenetre f;
+        QLineEdit* folio = f.champ("txtFolio");
+        folio->setText(avant);
+        folio->setCursorPosition(curseur);
+        QTest::keyClicks(folio, tape);
+        QCOMPARE(folio->text(), attendu);
+        QCOMPARE(folio->cursorPosition(), curseurFinal);
+    }
+
     void correctionDUnPlanNonVerifie()
     {
         Fenetre f;
