@@ -131,6 +131,7 @@ frmFolio::frmFolio(Contexte& contexte, QWidget* parent)
         connect(cmdPlusMoins[i], &QPushButton::clicked, this, [this, i] { cmdPlusMoins_Click(i); });
 
     preparerAides();
+    InstallerEntreeBoutons(this);
 }
 
 frmFolio::~frmFolio()

@@ -292,6 +292,23 @@ private slots:
         QVERIFY(f.folio->isVisible());
     }
 
+    void entreeSurUnBouton()
+    {
+        // Enter presses the focused button; in a text box it presses nothing.
+        Fenetre f;
+        QVERIFY(QTest::qWaitForWindowActive(f.folio.get()));
+        f.bouton("cmdParametres")->setFocus();
+        QTest::keyClick(f.bouton("cmdParametres"), Qt::Key_Return);
+        QCOMPARE(f.env.fenetresOuvertes, QStringList{QStringLiteral("frmParametres")});
+        f.bouton("cmdGestionVilles")->setFocus();
+        QTest::keyClick(f.bouton("cmdGestionVilles"), Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(f.env.fenetresOuvertes,
+                 (QStringList{QStringLiteral("frmParametres"), QStringLiteral("frmCommunes")}));
+        QTest::keyClick(f.champ("txtUtilisateur"), Qt::Key_Return);
+        QCOMPARE(f.env.fenetresOuvertes.size(), 2);
+        QVERIFY(BoiteMessage::messages().isEmpty());
+    }
+
     void toucheDansLeMenu()
     {
         // Escape in the open report menu closes the menu, not the program.

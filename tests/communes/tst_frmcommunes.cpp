@@ -367,6 +367,19 @@ void TestFrmCommunes::touches()
     QCOMPARE(fenetre()->focusWidget(), bouton(2));
     QVERIFY(m_contexte->base.communes().isEmpty()); // nothing pressed
     QVERIFY(BoiteMessage::messages().isEmpty());
+    // Enter once more presses Valider: number, Enter, name, Enter, Enter adds the commune.
+    QSignalSpy ajouts(fenetre(), &frmCommunes::communeAjoutee);
+    QTest::keyClick(bouton(2), Qt::Key_Return);
+    QCOMPARE(ajouts.size(), 1);
+    QCOMPARE(m_contexte->base.communeParNumero(QStringLiteral("35238"))->libelle,
+             QStringLiteral("Rennes"));
+    QVERIFY(!fenetre()->enAjout());
+    QCOMPARE(fenetre()->focusWidget(), bouton(0));
+    QVERIFY(BoiteMessage::messages().isEmpty());
+    // Enter on Ajouter starts the next one.
+    QTest::keyClick(bouton(0), Qt::Key_Enter, Qt::KeypadModifier);
+    QVERIFY(fenetre()->enAjout());
+    QCOMPARE(fenetre()->focusWidget(), champ("txtInsee"));
 
     DefinirCheminApplication(m_dossier->path());
     QTest::keyClick(champ("txtLibelle"), Qt::Key_F1);

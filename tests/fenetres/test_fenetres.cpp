@@ -1,11 +1,12 @@
 // The keys every secondary window shares: F1 opens its own help page, F2 the About
-// window, Escape closes it.
+// window, Escape closes it, Enter presses the focused command button.
 #include "about/frmapropos.h"
 #include "common/contexte.h"
 #include "common/modal.h"
 #include "common/partage.h"
 #include "communes/frmcommunes.h"
 #include "correction/frmcorrection.h"
+#include "platform/dlgcom.h"
 #include "platform/messages.h"
 #include "platform/shell.h"
 #include "settings/frmparametres.h"
@@ -13,6 +14,8 @@
 
 #include <QDialog>
 #include <QFileInfo>
+#include <QPushButton>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <functional>
@@ -30,6 +33,9 @@ private slots:
     void cleanupTestCase();
     void touches_data();
     void touches();
+    void entreeSurLesBoutons_data();
+    void entreeSurLesBoutons();
+    void entreeHorsDesBoutons();
 
 private:
     QTemporaryDir m_dossier;
@@ -44,11 +50,20 @@ void TestFenetres::initTestCase()
     BoiteMessage::activerModeTest(true);
     frmApropos::installer();
     Shell::activerModeTest(true);
+    cDlgCom::activerModeTest(true);
     const QString base = m_dossier.filePath(QStringLiteral("planorama.mdb"));
     QVERIFY(BaseDonnees::creer(base));
     QVERIFY(m_contexte.base.ouvrir(base));
     m_contexte.config.cheminIni = m_dossier.filePath(QStringLiteral("planorama.ini"));
     m_contexte.config.cheminBase = base;
+    // A plan to correct, so that the correction's button is enabled.
+    QVERIFY(m_contexte.base.ajouterCommune(QStringLiteral("35238"), QStringLiteral("Rennes")));
+    Plan plan;
+    plan.nom = QStringLiteral("35238AB1234");
+    plan.commune = QStringLiteral("35238");
+    plan.date = QDate(2024, 3, 5);
+    plan.verificateur = QStringLiteral("Martin");
+    QVERIFY(m_contexte.base.enregistrerPlan(plan, Compteurs{0, 1, 0}));
 }
 
 void TestFenetres::cleanupTestCase()
@@ -104,6 +119,67 @@ void TestFenetres::touches()
 
     QTest::keyClick(fenetre.get(), Qt::Key_Escape);
     QVERIFY(!fenetre->isVisible());
+}
+
+void TestFenetres::entreeSurLesBoutons_data()
+{
+    touches_data();
+}
+
+void TestFenetres::entreeSurLesBoutons()
+{
+    QFETCH(Fabrique, fabrique);
+    // Every question is answered No and every dialog cancelled: nothing is changed.
+    Modal::definirGestionnaire([](QDialog&) { return int(QDialog::Rejected); });
+
+    std::unique_ptr<QDialog> fenetre(fabrique(m_contexte));
+    QList<QAbstractButton*> boutons;
+    for (QAbstractButton* bouton : fenetre->findChildren<QAbstractButton*>())
+        if (qobject_cast<QPushButton*>(bouton) || qobject_cast<QToolButton*>(bouton))
+            boutons << bouton;
+    QVERIFY(!boutons.isEmpty());
+    int presses = 0;
+    for (QAbstractButton* bouton : boutons) {
+        if (!fenetre->isVisible()) {
+            fenetre->show();
+            QVERIFY(QTest::qWaitForWindowActive(fenetre.get()));
+        }
+        if (!bouton->isEnabled() || !bouton->isVisibleTo(fenetre.get()))
+            continue;
+        for (int i = 0; i < 3; ++i)
+            BoiteMessage::ajouterReponse(Reponse::Non);
+        bouton->setFocus();
+        QCOMPARE(QApplication::focusWidget(), bouton);
+        QSignalSpy clics(bouton, &QAbstractButton::clicked);
+        QTest::keyClick(bouton, presses % 2 ? Qt::Key_Enter : Qt::Key_Return);
+        QVERIFY2(clics.size() == 1, qPrintable(bouton->objectName()));
+        ++presses;
+    }
+    QVERIFY(presses > 0);
+    Modal::definirGestionnaire({});
+    BoiteMessage::effacer();
+    QVERIFY(m_contexte.base.planExiste(QStringLiteral("35238AB1234")));
+}
+
+void TestFenetres::entreeHorsDesBoutons()
+{
+    // Enter held down, with a modifier, or on a disabled button presses nothing.
+    frmStatistiques fenetre;
+    fenetre.show();
+    QVERIFY(QTest::qWaitForWindowActive(&fenetre));
+    auto* rechercher = fenetre.findChild<QPushButton*>(QStringLiteral("Bouton_2"));
+    rechercher->setFocus();
+    QSignalSpy clics(rechercher, &QAbstractButton::clicked);
+    QTest::keyClick(rechercher, Qt::Key_Return, Qt::ShiftModifier);
+    QKeyEvent repetee(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(rechercher, &repetee);
+    QCOMPARE(clics.size(), 0);
+    QTest::keyClick(rechercher, Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(clics.size(), 1);
+    rechercher->setEnabled(false);
+    QTest::keyClick(rechercher, Qt::Key_Return);
+    QCOMPARE(clics.size(), 1);
+    BoiteMessage::effacer();
 }
 
 QTEST_MAIN(TestFenetres)
