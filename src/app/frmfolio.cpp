@@ -994,14 +994,18 @@ void frmFolio::ouvrirCorrection()
                                                        "vérifié."));
         return;
     }
-    connect(&fenetre, &frmCorrection::planCorrige, this, [this] {
+    bool corrige = false;
+    connect(&fenetre, &frmCorrection::planCorrige, this, [this, &corrige] {
+        corrige = true;
         ui->txtFolio->clear();
         suivreListe();
         ui->cmdGestionVilles->setEnabled(true);
         ui->cmdParametres->setEnabled(true);
     });
     Modal::executer(fenetre);
-    ui->txtFolio->setFocus();
+    // Left with Escape, the window keeps its focus where the user had it.
+    if (corrige)
+        ui->txtFolio->setFocus();
 }
 
 void frmFolio::ouvrirRapportPlans() {}

@@ -5,6 +5,7 @@
 #include "platform/messages.h"
 #include "platform/shell.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
@@ -217,6 +218,42 @@ private slots:
         QCOMPARE(BoiteMessage::dernier().texte,
                  QStringLiteral("Le folio que vous désirez corriger, soit n'existe pas\nou bien "
                                 "n'a pas encore été vérifié."));
+    }
+
+    void focusApresLaCorrection_data()
+    {
+        QTest::addColumn<bool>("corrige");
+        QTest::newRow("Échap") << false;
+        QTest::newRow("plan corrigé") << true;
+    }
+
+    void focusApresLaCorrection()
+    {
+        QFETCH(bool, corrige);
+        Fenetre f;
+        QVERIFY(QTest::qWaitForWindowActive(f.folio.get()));
+        Plan plan;
+        plan.nom = QStringLiteral("35238AB1234");
+        plan.commune = QStringLiteral("35238");
+        plan.date = QDate(2024, 3, 5);
+        plan.verificateur = QStringLiteral("Martin");
+        QVERIFY(f.contexte.base.enregistrerPlan(plan, Compteurs{0, 1, 0}));
+        f.choisir(QStringLiteral("Rennes"));
+        f.champ("txtFolio")->setText(QStringLiteral("AB1234"));
+        f.champ("txtUtilisateur")->setText(QStringLiteral("Martin"));
+        f.champ("txtUtilisateur")->setFocus();
+        f.env.action = [corrige](QDialog& fenetre) {
+            if (!corrige) {
+                fenetre.reject();
+                return;
+            }
+            BoiteMessage::ajouterReponse(Reponse::Oui);
+            fenetre.findChild<QPushButton*>(QStringLiteral("cmdCorriger"))->click();
+        };
+        f.bouton("cmdCorrigerFolio")->click();
+        QCOMPARE(f.env.fenetresOuvertes, QStringList{QStringLiteral("frmCorrection")});
+        QCOMPARE(f.contexte.base.planExiste(plan.nom), !corrige);
+        QCOMPARE(QApplication::focusWidget(), corrige ? f.champ("txtFolio") : f.champ("txtUtilisateur"));
     }
 
     void modes_data()
