@@ -27,6 +27,9 @@ bool Demarrage::lancer()
         BoiteMessage::information(nullptr, QStringLiteral("Le programme est déjà en cours."));
         return false;
     }
+    // The only copy running: no write of the INI file is under way, and whatever a write
+    // cut short left beside it can go.
+    Ini::supprimerRestes(Parametres::cheminDansDossier(CheminApplication()));
 
     m_intro = std::make_unique<frmIntro>();
     m_intro->Timer1->stop();

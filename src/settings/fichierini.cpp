@@ -2,11 +2,14 @@
 
 #include "settings/cp1252.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QSaveFile>
 #include <QStringList>
+
+#include <algorithm>
 
 namespace Ini {
 
@@ -386,6 +389,27 @@ bool creerFichierDefaut(const QString& chemin, const QSize& ecranTwips, const QS
                         const QDateTime& maintenant)
 {
     return ecrireFichier(chemin, texteDefaut(maintenant, ecranTwips, fenetreTwips));
+}
+
+int supprimerRestes(const QString& chemin)
+{
+    const QFileInfo info(chemin);
+    const QString prefixe = info.fileName() + u'.';
+    QDir dossier = info.absoluteDir();
+    int supprimes = 0;
+    const QStringList noms = dossier.entryList({prefixe + QStringLiteral("??????")},
+                                               QDir::Files | QDir::Hidden | QDir::System |
+                                                   QDir::CaseSensitive);
+    for (const QString& nom : noms) {
+        const QStringView suffixe = QStringView(nom).sliced(prefixe.size());
+        const bool gabarit = std::all_of(suffixe.begin(), suffixe.end(), [](QChar c) {
+            return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || estChiffre(c);
+        });
+        // A link is never followed: only a file of this folder is a leftover.
+        if (gabarit && !QFileInfo(dossier.filePath(nom)).isSymLink() && dossier.remove(nom))
+            ++supprimes;
+    }
+    return supprimes;
 }
 
 double nombreEnTete(const QString& texte)

@@ -49,6 +49,11 @@ QByteArray texteDefaut(const QDateTime& maintenant, const QSize& ecranTwips,
 bool creerFichierDefaut(const QString& chemin, const QSize& ecranTwips, const QSize& fenetreTwips,
                         const QDateTime& maintenant = QDateTime::currentDateTime());
 
+// Removes what writes cut short (the program killed meanwhile) left beside the file: the
+// temporary files "<name>.XXXXXX" (six letters or digits) of its atomic writes. Only to be
+// called while no other copy of the program can be writing. Returns how many were removed.
+int supprimerRestes(const QString& chemin);
+
 // Leading-number rule: blanks, an optional sign, digits and a decimal point at the start;
 // anything after is ignored; empty or non-numeric text gives 0.
 double nombreEnTete(const QString& texte);

@@ -195,6 +195,36 @@ private slots:
         QVERIFY(demarrage.termine());
     }
 
+    void restesDuFichierIni()
+    {
+        // A copy killed while writing its INI file left a temporary file beside it.
+        Environnement env;
+        env.marquerPremierDemarrage();
+        env.creerIni(env.creerBase({}));
+        const QString reste = env.ini() + QStringLiteral(".qWeRtY");
+        QFile fichier(reste);
+        QVERIFY(fichier.open(QIODevice::WriteOnly));
+        fichier.write("[PARAMETRES]\r\nvil");
+        fichier.close();
+
+        // Not while another copy runs: that copy may be writing it.
+        const QString verrou = env.chemin(QStringLiteral("verrou"));
+        {
+            Bureau::InstanceUnique premiere(verrou);
+            QVERIFY(premiere.acquerir());
+            Contexte contexte;
+            Demarrage demarrage(contexte, verrou);
+            QVERIFY(!demarrage.lancer());
+            QVERIFY(QFile::exists(reste));
+        }
+        BoiteMessage::effacer();
+        Contexte contexte;
+        Demarrage demarrage(contexte, verrou);
+        QVERIFY(demarrage.lancer());
+        QVERIFY(!QFile::exists(reste));
+        QVERIFY(QFile::exists(env.ini()));
+    }
+
     void deuxiemeCopie()
     {
         Environnement env;

@@ -71,6 +71,8 @@ private slots:
     void encodage();
     void utf8SansMarque_data();
     void utf8SansMarque();
+    void restesDEcriture_data();
+    void restesDEcriture();
     void fichierDegrade();
     void ligneDeDeuxMegaoctets();
 
@@ -376,6 +378,39 @@ void TestFichierIni::utf8SansMarque()
     QCOMPARE(contenu(chemin), apres);
     QCOMPARE(Ini::lireCle(chemin, Ini::Section, "ville"), ecrit);
     QCOMPARE(Ini::lireCle(chemin, Ini::Section, "utilisateur"), lu);
+}
+
+void TestFichierIni::restesDEcriture_data()
+{
+    QTest::addColumn<QString>("nom");
+    QTest::addColumn<bool>("supprime");
+    QTest::newRow("reste d'écriture") << "planorama.ini.aBcDeF" << true;
+    QTest::newRow("reste avec chiffres") << "planorama.ini.Ab12Cd" << true;
+    QTest::newRow("cinq caractères") << "planorama.ini.aBcDe" << false;
+    QTest::newRow("sept caractères") << "planorama.ini.aBcDeFg" << false;
+    QTest::newRow("autre caractère") << "planorama.ini.aB-DeF" << false;
+    QTest::newRow("autre casse du nom") << "PLANORAMA.INI.aBcDeF" << false;
+    QTest::newRow("autre fichier") << "planorama.mdb.aBcDeF" << false;
+    QTest::newRow("préfixé") << "x.planorama.ini.aBcDeF" << false;
+}
+
+void TestFichierIni::restesDEcriture()
+{
+    QFETCH(QString, nom);
+    QFETCH(bool, supprime);
+    QTemporaryDir dossier;
+    const QString ini = dossier.filePath("planorama.ini");
+    remplir(ini, defautEcran1366());
+    remplir(dossier.filePath(nom), "[PARAMETRES]\r\nville=2A0");
+    // A link of that name is not followed: its target stays.
+    const QString cible = m_dossier.filePath("cible.txt");
+    remplir(cible, "garde");
+    QVERIFY(QFile::link(cible, dossier.filePath("planorama.ini.LiEnAb")));
+
+    QCOMPARE(Ini::supprimerRestes(ini), supprime ? 1 : 0);
+    QCOMPARE(QFile::exists(dossier.filePath(nom)), !supprime);
+    QCOMPARE(contenu(ini), defautEcran1366());
+    QCOMPARE(contenu(cible), QByteArray("garde"));
 }
 
 void TestFichierIni::fichierDegrade()
