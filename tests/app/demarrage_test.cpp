@@ -15,6 +15,9 @@
 #include <QTimer>
 #include <unistd.h>
 
+using Preparation = std::function<void(Environnement&, Contexte&)>;
+Q_DECLARE_METATYPE(Preparation)
+
 class TestDemarrage : public QObject
 {
     Q_OBJECT
@@ -223,6 +226,72 @@ private slots:
         QVERIFY(demarrage.lancer());
         QVERIFY(!QFile::exists(reste));
         QVERIFY(QFile::exists(env.ini()));
+    }
+
+    void splashDerriereLesMessages_data()
+    {
+        QTest::addColumn<Preparation>("preparer");
+        QTest::addColumn<int>("messages");
+        QTest::newRow("premier démarrage") << Preparation([](Environnement& env, Contexte& c) {
+            const QString base = env.creerBase({});
+            env.action = [&env, &c, base](QDialog&) {
+                env.ecrire(QStringLiteral("bdd"), base);
+                c.config.cheminBase = base;
+            };
+        }) << 1;
+        QTest::newRow("chemin de la base vide") << Preparation([](Environnement& env, Contexte&) {
+            env.marquerPremierDemarrage();
+            env.creerIni();
+        }) << 2;
+        QTest::newRow("base introuvable") << Preparation([](Environnement& env, Contexte&) {
+            env.marquerPremierDemarrage();
+            env.creerIni(env.chemin(QStringLiteral("absente.mdb")));
+        }) << 1;
+        QTest::newRow("base illisible") << Preparation([](Environnement& env, Contexte&) {
+            env.marquerPremierDemarrage();
+            QFile fichier(env.chemin(QStringLiteral("donnees.mdb")));
+            QVERIFY(fichier.open(QIODevice::WriteOnly));
+            fichier.write("Ceci n'est pas une base de données.\r\n");
+            fichier.close();
+            env.creerIni(fichier.fileName());
+        }) << 1;
+        QTest::newRow("dernière commune invalide") << Preparation([](Environnement& env, Contexte&) {
+            env.marquerPremierDemarrage();
+            env.creerIni(env.creerBase({}));
+            env.ecrire(QStringLiteral("ville"), QStringLiteral("35A23"));
+        }) << 1;
+    }
+
+    void splashDerriereLesMessages()
+    {
+        // The splash stays above every window: it must be gone, or not yet there, whenever
+        // a message or a window of the start asks the user something.
+        QFETCH(Preparation, preparer);
+        QFETCH(int, messages);
+        Environnement env;
+        Contexte contexte;
+        preparer(env, contexte);
+        Demarrage demarrage(contexte, env.chemin(QStringLiteral("verrou")));
+        QStringList cache;
+        auto regarder = [&](const QString& quoi) {
+            const frmIntro* intro = demarrage.intro();
+            if (intro && intro->isVisible() && intro->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+                cache << quoi;
+        };
+        BoiteMessage::definirTemoin([&](const MessageAffiche& m) { regarder(m.texte); });
+        const auto action = env.action;
+        env.action = [&](QDialog& fenetre) {
+            regarder(QString::fromLatin1(fenetre.metaObject()->className()));
+            if (action)
+                action(fenetre);
+        };
+        QVERIFY(demarrage.lancer());
+        QVERIFY(demarrage.intro()->isVisible());
+        demarrage.intro()->Timer1_Timer();
+        demarrage.intro()->Timer1_Timer();
+        BoiteMessage::definirTemoin({});
+        QCOMPARE(BoiteMessage::messages().size(), messages);
+        QCOMPARE(cache, QStringList());
     }
 
     void deuxiemeCopie()
