@@ -226,12 +226,10 @@ bool frmFolio::eventFilter(QObject* objet, QEvent* evenement)
 void frmFolio::showEvent(QShowEvent* evenement)
 {
     QMainWindow::showEvent(evenement);
-    // Placed again once shown, so that the frame's corner is where it was left: a move
-    // before the first show may place the client area there instead.
-    if (m_positionInitiale) {
-        move(*m_positionInitiale);
-        m_positionInitiale.reset();
-    }
+    // The position read at loading was given before the window existed, which alone places
+    // the frame's corner there (as x() and y() give it at the end). A move now would place
+    // the client area there, and the window would climb by its title bar at every start.
+    m_positionInitiale.reset();
 }
 
 bool frmFolio::toucheFenetre(int touche)
@@ -281,9 +279,13 @@ bool frmFolio::charger()
 
     // 4: last checker and position.
     ui->txtUtilisateur->setText(lireCle(QStringLiteral("utilisateur")));
-    m_positionInitiale = QPoint(qRound(Ini::nombreEnTete(lireCle(QStringLiteral("gauche"))) / 15.0),
-                                qRound(Ini::nombreEnTete(lireCle(QStringLiteral("haut"))) / 15.0));
-    move(*m_positionInitiale);
+    // The frame's corner, in twips; a place off every screen brings the window back on one.
+    const auto pixels = [this](const QString& cle) {
+        return qRound(qBound(-1e6, Ini::nombreEnTete(lireCle(cle)), 1e6) / 15.0);
+    };
+    m_positionInitiale = PositionAtteignable(
+        QRect(QPoint(pixels(QStringLiteral("gauche")), pixels(QStringLiteral("haut"))),
+              frameSize()));
 
     // 5-7: the database, mandatory.
     config.cheminBase = lireCle(QStringLiteral("bdd"));
@@ -350,6 +352,9 @@ bool frmFolio::charger()
     // 15-16
     ui->lblAide->setText(QString::fromUtf8(TexteAide));
     Etat_Controles(Mode::SelectionPlan);
+    // The position last, before the window exists: a geometry set after it (keeping the
+    // window above sets it again) would make it the client area's instead of the frame's.
+    move(*m_positionInitiale);
     return true;
 }
 

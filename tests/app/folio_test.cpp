@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -537,6 +538,51 @@ private slots:
         QCOMPARE(f.env.lire(QStringLiteral("anomalie")), ecrite);
         QCOMPARE(f.env.lire(QStringLiteral("folio")), QStringLiteral("AB1234"));
         QCOMPARE(f.env.lire(QStringLiteral("utilisateur")), QStringLiteral("Martin"));
+    }
+
+    void cinqDemarrages_data()
+    {
+        QTest::addColumn<QString>("gauche");
+        QTest::addColumn<QString>("haut");
+        QTest::addColumn<QString>("gaucheEcrite");
+        QTest::addColumn<QString>("hautEcrit");
+        QTest::newRow("sur l'écran") << "3000" << "1500" << "3000" << "1500";
+        QTest::newRow("au pixel près") << "1234" << "567" << "1230" << "570";
+        QTest::newRow("hors de tout écran") << "-30000" << "-30000" << "" << "";
+        QTest::newRow("nombre démesuré") << "99999999999999999999" << "-99999999999999999999"
+                                         << "" << "";
+    }
+
+    void cinqDemarrages()
+    {
+        // Each start places the window where the last one left it: it never drifts.
+        QFETCH(QString, gauche);
+        QFETCH(QString, haut);
+        QFETCH(QString, gaucheEcrite);
+        QFETCH(QString, hautEcrit);
+        Environnement env;
+        env.creerIni(env.creerBase(DeuxCommunes));
+        env.ecrire(QStringLiteral("gauche"), gauche);
+        env.ecrire(QStringLiteral("haut"), haut);
+        QString premiere;
+        for (int i = 0; i < 5; ++i) {
+            Contexte contexte;
+            frmFolio folio(contexte);
+            QVERIFY(folio.charger());
+            folio.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&folio));
+            const QRect ecran = folio.screen()->availableGeometry();
+            QVERIFY(ecran.contains(folio.frameGeometry().topLeft()));
+            BoiteMessage::ajouterReponse(Reponse::Oui);
+            QVERIFY(folio.close());
+            const QString position = env.lire(QStringLiteral("gauche")) + QLatin1Char(',') +
+                                     env.lire(QStringLiteral("haut"));
+            if (i == 0)
+                premiere = position;
+            QCOMPARE(position, premiere);
+        }
+        if (!gaucheEcrite.isEmpty())
+            QCOMPARE(premiere, gaucheEcrite + QLatin1Char(',') + hautEcrit);
     }
 
     void fermetureReduite()

@@ -36,6 +36,8 @@ private slots:
     void entreeSurLesBoutons_data();
     void entreeSurLesBoutons();
     void entreeHorsDesBoutons();
+    void positionAtteignable_data();
+    void positionAtteignable();
 
 private:
     QTemporaryDir m_dossier;
@@ -180,6 +182,36 @@ void TestFenetres::entreeHorsDesBoutons()
     QTest::keyClick(rechercher, Qt::Key_Return);
     QCOMPARE(clics.size(), 1);
     BoiteMessage::effacer();
+}
+
+void TestFenetres::positionAtteignable_data()
+{
+    QTest::addColumn<QRect>("cadre");
+    QTest::addColumn<QList<QRect>>("ecrans");
+    QTest::addColumn<QPoint>("attendue");
+    const QList<QRect> un = {QRect(0, 0, 1280, 1024)};
+    // A second screen to the left of the primary one.
+    const QList<QRect> deux = {QRect(0, 0, 1280, 1024), QRect(-1920, 0, 1920, 1080)};
+    QTest::newRow("sur l'écran") << QRect(200, 200, 240, 200) << un << QPoint(200, 200);
+    QTest::newRow("coin de l'écran") << QRect(0, 0, 240, 200) << un << QPoint(0, 0);
+    QTest::newRow("réduite (-30000)") << QRect(-30000, -30000, 240, 200) << un << QPoint(520, 412);
+    QTest::newRow("barre de titre au-dessus de l'écran") << QRect(100, -15, 240, 200) << un
+                                                         << QPoint(520, 412);
+    QTest::newRow("presque sortie à droite") << QRect(1230, 500, 240, 200) << un << QPoint(1230, 500);
+    QTest::newRow("sortie à droite") << QRect(1231, 500, 240, 200) << un << QPoint(520, 412);
+    QTest::newRow("sous l'écran") << QRect(200, 1020, 240, 200) << un << QPoint(520, 412);
+    QTest::newRow("sur le second écran") << QRect(-1500, 100, 240, 200) << deux << QPoint(-1500, 100);
+    QTest::newRow("second écran débranché") << QRect(-1500, 100, 240, 200) << un << QPoint(520, 412);
+    QTest::newRow("aucun écran connu") << QRect(-30000, -30000, 240, 200) << QList<QRect>{}
+                                       << QPoint(-30000, -30000);
+}
+
+void TestFenetres::positionAtteignable()
+{
+    QFETCH(QRect, cadre);
+    QFETCH(QList<QRect>, ecrans);
+    QFETCH(QPoint, attendue);
+    QCOMPARE(PositionAtteignable(cadre, ecrans), attendue);
 }
 
 QTEST_MAIN(TestFenetres)
