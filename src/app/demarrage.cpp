@@ -27,24 +27,29 @@ bool Demarrage::lancer()
         BoiteMessage::information(nullptr, QStringLiteral("Le programme est déjà en cours."));
         return false;
     }
+    // The only copy running: no write of the INI file is under way, and whatever a write
+    // cut short left beside it can go.
+    Ini::supprimerRestes(Parametres::cheminDansDossier(CheminApplication()));
 
     m_intro = std::make_unique<frmIntro>();
     m_intro->Timer1->stop();
     CentrerFenetre(m_intro.get());
-    m_intro->show();
 
+    // The splash stays above every window: it shows once the first start's message and
+    // settings have been dealt with, so that it never hides them.
     if (!Bureau::premierDemarrageEnregistre()) {
         Bureau::enregistrerPremierDemarrage(CheminApplication());
         BoiteMessage::information(
-            m_intro.get(),
+            nullptr,
             QStringLiteral("Certains paramètres du programme doivent être définis lors de la "
                            "première utilisation.\nLa fenêtre suivante va vous permettre de "
                            "renseigner ceux-ci."));
         m_contexte.config.cheminIni = CheminApplication() + QString::fromLatin1(Ini::NomFichier);
         Parametres(m_contexte.config.cheminIni).creerDefaut();
-        frmParametres parametres(m_contexte, true, m_intro.get());
+        frmParametres parametres(m_contexte, true);
         Modal::executer(parametres);
     }
+    m_intro->show();
 
     connect(m_intro.get(), &frmIntro::fermee, this, &Demarrage::introFermee);
     m_intro->Timer1->start();

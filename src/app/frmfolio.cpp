@@ -138,6 +138,7 @@ frmFolio::frmFolio(Contexte& contexte, QWidget* parent)
         connect(cmdPlusMoins[i], &QPushButton::clicked, this, [this, i] { cmdPlusMoins_Click(i); });
 
     preparerAides();
+    InstallerEntreeBoutons(this);
 }
 
 frmFolio::~frmFolio()
@@ -204,12 +205,10 @@ bool frmFolio::eventFilter(QObject* objet, QEvent* evenement)
 void frmFolio::showEvent(QShowEvent* evenement)
 {
     QMainWindow::showEvent(evenement);
-    // Placed again once shown, so that the frame's corner is where it was left: a move
-    // before the first show may place the client area there instead.
-    if (m_positionInitiale) {
-        move(*m_positionInitiale);
-        m_positionInitiale.reset();
-    }
+    // The position read at loading was given before the window existed, which alone places
+    // the frame's corner there (as x() and y() give it at the end). A move now would place
+    // the client area there, and the window would climb by its title bar at every start.
+    m_positionInitiale.reset();
 }
 
 bool frmFolio::toucheFenetre(int touche)
@@ -248,9 +247,12 @@ bool frmFolio::charger()
     m_parametres.assurerFichier();
 
     ui->txtUtilisateur->setText(m_parametres.lire(Cle::Utilisateur));
-    m_positionInitiale = QPoint(qRound(Ini::nombreEnTete(m_parametres.lire(Cle::Gauche)) / 15.0),
-                                qRound(Ini::nombreEnTete(m_parametres.lire(Cle::Haut)) / 15.0));
-    move(*m_positionInitiale);
+    // The frame's corner, in twips; a place off every screen brings the window back on one.
+    const auto pixels = [this](const char* cle) {
+        return qRound(qBound(-1e6, Ini::nombreEnTete(m_parametres.lire(cle)), 1e6) / 15.0);
+    };
+    m_positionInitiale =
+        PositionAtteignable(QRect(QPoint(pixels(Cle::Gauche), pixels(Cle::Haut)), frameSize()));
 
     // The database is mandatory.
     config.cheminBase = m_parametres.lire(Cle::Bdd);
@@ -316,6 +318,9 @@ bool frmFolio::charger()
 
     ui->lblAide->setText(QString::fromUtf8(TexteAide));
     Etat_Controles(Mode::SelectionPlan);
+    // The position last, before the window exists: a geometry set after it (keeping the
+    // window above sets it again) would make it the client area's instead of the frame's.
+    move(*m_positionInitiale);
     return true;
 }
 
@@ -431,7 +436,9 @@ void frmFolio::txtFolio_Edite(const QString& texte)
     const QString majuscules = texte.toUpper();
     if (majuscules == texte)
         return;
-    const int curseur = ui->txtFolio->cursorPosition();
+    // Upper case may be longer than what was typed ("ß" gives "SS"): the cursor stays
+    // after the upper-cased text that stood before it, so the next letters land in order.
+    const int curseur = int(texte.left(ui->txtFolio->cursorPosition()).toUpper().size());
     ui->txtFolio->setText(majuscules);
     ui->txtFolio->setCursorPosition(curseur);
 }
@@ -946,14 +953,18 @@ void frmFolio::ouvrirCorrection()
                                                        "vérifié."));
         return;
     }
-    connect(&fenetre, &frmCorrection::planCorrige, this, [this] {
+    bool corrige = false;
+    connect(&fenetre, &frmCorrection::planCorrige, this, [this, &corrige] {
+        corrige = true;
         ui->txtFolio->clear();
         suivreListe();
         ui->cmdGestionVilles->setEnabled(true);
         ui->cmdParametres->setEnabled(true);
     });
     Modal::executer(fenetre);
-    ui->txtFolio->setFocus();
+    // Left with Escape, the window keeps its focus where the user had it.
+    if (corrige)
+        ui->txtFolio->setFocus();
 }
 
 void frmFolio::ouvrirRapportPlans() {}

@@ -121,7 +121,7 @@ private:
     std::array<QPushButton*, 2> cmdPlusMoins{};
     std::array<QAction*, 5> mnuDeRapport{};
     std::array<QAction*, 5> mnuDeParametres{};
-    // Position read at loading, applied once the window has its frame.
+    // Position read at loading (the frame's corner), given before the window exists.
     std::optional<QPoint> m_positionInitiale;
 
     Parametres m_parametres;

@@ -39,6 +39,35 @@ void CentrerFenetre(QWidget* fenetre)
                   zone.y() + (zone.height() - taille.height()) / 2);
 }
 
+QPoint PositionAtteignable(const QRect& cadre, const QList<QRect>& ecrans)
+{
+    if (ecrans.isEmpty())
+        return cadre.topLeft();
+    // The title bar, by which the window is moved: a grip of it on a screen is enough.
+    const QRect titre(cadre.topLeft(), QSize(cadre.width(), qMin(cadre.height(), 20)));
+    const int largeurPrise = qMin(cadre.width(), 50);
+    const int hauteurPrise = qMin(titre.height(), 10);
+    for (const QRect& ecran : ecrans) {
+        const QRect prise = titre.intersected(ecran);
+        if (prise.width() >= largeurPrise && prise.height() >= hauteurPrise)
+            return cadre.topLeft();
+    }
+    const QRect& principal = ecrans.first();
+    return QPoint(principal.x() + (principal.width() - cadre.width()) / 2,
+                  principal.y() + (principal.height() - cadre.height()) / 2);
+}
+
+QPoint PositionAtteignable(const QRect& cadre)
+{
+    QList<QRect> ecrans;
+    if (const QScreen* principal = QGuiApplication::primaryScreen())
+        ecrans << principal->availableGeometry();
+    for (const QScreen* ecran : QGuiApplication::screens())
+        if (ecran != QGuiApplication::primaryScreen())
+            ecrans << ecran->availableGeometry();
+    return PositionAtteignable(cadre, ecrans);
+}
+
 void PremierPlan(QWidget* fenetre, bool auDessus)
 {
     Bureau::garderAuDessus(fenetre, auDessus);

@@ -5,7 +5,9 @@
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+#include <memory>
 
+class QDialog;
 class QWidget;
 
 class cDlgCom
@@ -57,6 +59,11 @@ public:
 
     // After a successful file dialog, Flags holds the bits passed, masked with MasqueFlags
     // (Qt's dialog returns no option bits); after a cancel, 0.
+
+    // The folder browser that ShowOpenFolder shows, not yet shown: the instruction text
+    // whole (wrapped) above the folder tree, in a window captioned "Rechercher un dossier".
+    // Accepted, its selected folder is the property "dossier" of the returned window.
+    static std::unique_ptr<QDialog> navigateurDossiers(QWidget* parent, const QString& instruction);
 
     // Test hooks: in test mode nothing is shown; the next dialog answers the next scripted
     // path (a file for ShowOpen/ShowSave, a folder for ShowOpenFolder). An empty path is a

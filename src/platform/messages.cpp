@@ -11,6 +11,7 @@ struct EtatTest {
     bool actif = false;
     QList<Reponse> reponses;
     QList<MessageAffiche> messages;
+    std::function<void(const MessageAffiche&)> temoin;
 };
 
 EtatTest& etat()
@@ -71,6 +72,8 @@ Reponse afficher(QWidget* parent, IconeMessage icone, const QString& texte,
     EtatTest& e = etat();
     if (e.actif) {
         e.messages.append({icone, QString::fromUtf8(BoiteMessage::Titre), texte, boutons, defaut});
+        if (e.temoin)
+            e.temoin(e.messages.last());
         if (!prendReponse)
             return defaut;
         if (!e.reponses.isEmpty())
@@ -133,6 +136,11 @@ Reponse BoiteMessage::questionAnnuler(QWidget* parent, const QString& texte, Rep
 void BoiteMessage::activerModeTest(bool actif)
 {
     etat().actif = actif;
+}
+
+void BoiteMessage::definirTemoin(std::function<void(const MessageAffiche&)> temoin)
+{
+    etat().temoin = std::move(temoin);
 }
 
 void BoiteMessage::ajouterReponse(Reponse reponse)

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class QMessageBox;
@@ -50,6 +51,9 @@ public:
     // take no scripted answer.
     static void activerModeTest(bool actif);
     static void ajouterReponse(Reponse reponse);
+    // Runs at each message recorded, when it is "shown", so that a test can look at the
+    // screen as the user would see it then (an empty function removes it).
+    static void definirTemoin(std::function<void(const MessageAffiche&)> temoin);
     static QList<MessageAffiche> messages();
     static MessageAffiche dernier();
     static void effacer();

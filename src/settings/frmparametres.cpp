@@ -9,6 +9,7 @@
 #include "platform/messages.h"
 #include "settings/fichierini.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeySequence>
@@ -279,19 +280,39 @@ bool frmParametres::enregistrer()
     const QString imprimer = ui->txtImprimer->text();
 
     Configuration& config = m_contexte.config;
+    Parametres parametres(config.cheminIni);
+    // A file that cannot be created is told below, key by key.
     if (!QFileInfo::exists(config.cheminIni))
-        Parametres(config.cheminIni).creerDefaut();
-    const QString section = QString::fromLatin1(Ini::Section);
-    Ini::ecrireCle(section, QStringLiteral("bdd"), base, config.cheminIni);
-    config.cheminBase = base;
-    Ini::ecrireCle(section, QStringLiteral("bdd_pacific"), pacific, config.cheminIni);
-    config.cheminPacific = pacific;
-    Ini::ecrireCle(section, QStringLiteral("dossier_anomalies"), dossier, config.cheminIni);
-    config.dossierAnomalies = dossier;
-    Ini::ecrireCle(section, QStringLiteral("ouvrir"), ouvrir, config.cheminIni);
-    config.extensionOuvrir = ouvrir;
-    Ini::ecrireCle(section, QStringLiteral("imprimer"), imprimer, config.cheminIni);
-    config.extensionImprimer = imprimer;
+        parametres.creerDefaut();
+    const struct {
+        const char* cle;
+        const QString& valeur;
+        QString& memoire;
+    } ecritures[] = {
+        {Cle::Bdd, base, config.cheminBase},
+        {Cle::BddPacific, pacific, config.cheminPacific},
+        {Cle::DossierAnomalies, dossier, config.dossierAnomalies},
+        {Cle::Ouvrir, ouvrir, config.extensionOuvrir},
+        {Cle::Imprimer, imprimer, config.extensionImprimer},
+    };
+    // Memory follows the file: a value that could not be written is not used either.
+    QStringList nonEcrites;
+    for (const auto& ecriture : ecritures) {
+        if (parametres.ecrire(ecriture.cle, ecriture.valeur))
+            ecriture.memoire = ecriture.valeur;
+        else
+            nonEcrites << QString::fromLatin1(ecriture.cle);
+    }
+    if (!nonEcrites.isEmpty()) {
+        BoiteMessage::exclamation(
+            this, QStringLiteral("Les paramètres n'ont pas pu être enregistrés dans le fichier:\n") +
+                      QDir::toNativeSeparators(config.cheminIni) +
+                      QStringLiteral("\n\nParamètres non enregistrés: ") +
+                      nonEcrites.join(QStringLiteral(", ")) +
+                      QStringLiteral("\n\nVérifiez que ce fichier n'est pas en lecture seule et "
+                                     "que vous pouvez y écrire."));
+        return false;
+    }
     emit parametresEnregistres();
 
     QString avertissements;

@@ -60,6 +60,17 @@ private slots:
         QVERIFY(QFile::exists(dossierRessources() + QStringLiteral("aide.css")));
     }
 
+    void numeroDeCommune()
+    {
+        // The register's page tells what the register accepts and stores.
+        QFile fichier(dossierRessources() + QStringLiteral("communes.htm"));
+        QVERIFY(fichier.open(QIODevice::ReadOnly));
+        const QString texte = QString::fromUtf8(fichier.readAll());
+        QVERIFY(texte.contains(QStringLiteral("Le numéro doit être numérique")));
+        QVERIFY(texte.contains(QStringLiteral("2A et 2B, sont acceptés avec leur lettre, qui est "
+                                              "enregistrée en capitale")));
+    }
+
     void pageManquante()
     {
         QTemporaryDir dossier;

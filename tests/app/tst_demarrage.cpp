@@ -22,6 +22,8 @@
 // on this machine, else an empty text.
 using FauxFichier = std::function<QString(const QString& chemin)>;
 Q_DECLARE_METATYPE(FauxFichier)
+using Preparation = std::function<void(Environnement&, Contexte&)>;
+Q_DECLARE_METATYPE(Preparation)
 
 class TestDemarrage : public QObject
 {
@@ -218,6 +220,102 @@ private slots:
         QVERIFY(message.texte.endsWith(QStringLiteral("\n\nFIN DU PROGRAMME")));
         QVERIFY(!demarrage.fenetrePrincipale());
         QVERIFY(demarrage.termine());
+    }
+
+    void restesDuFichierIni()
+    {
+        // A copy killed while writing its INI file left a temporary file beside it.
+        Environnement env;
+        env.marquerPremierDemarrage();
+        env.creerIni(env.creerBase({}));
+        const QString reste = env.ini() + QStringLiteral(".qWeRtY");
+        QFile fichier(reste);
+        QVERIFY(fichier.open(QIODevice::WriteOnly));
+        fichier.write("[PARAMETRES]\r\nvil");
+        fichier.close();
+
+        // Not while another copy runs: that copy may be writing it.
+        const QString verrou = env.chemin(QStringLiteral("verrou"));
+        {
+            Bureau::InstanceUnique premiere(verrou);
+            QVERIFY(premiere.acquerir());
+            Contexte contexte;
+            Demarrage demarrage(contexte, verrou);
+            QVERIFY(!demarrage.lancer());
+            QVERIFY(QFile::exists(reste));
+        }
+        BoiteMessage::effacer();
+        Contexte contexte;
+        Demarrage demarrage(contexte, verrou);
+        QVERIFY(demarrage.lancer());
+        QVERIFY(!QFile::exists(reste));
+        QVERIFY(QFile::exists(env.ini()));
+    }
+
+    void splashDerriereLesMessages_data()
+    {
+        QTest::addColumn<Preparation>("preparer");
+        QTest::addColumn<int>("messages");
+        QTest::newRow("premier démarrage") << Preparation([](Environnement& env, Contexte& c) {
+            const QString base = env.creerBase({});
+            env.action = [&env, &c, base](QDialog&) {
+                env.ecrire(QStringLiteral("bdd"), base);
+                c.config.cheminBase = base;
+            };
+        }) << 1;
+        QTest::newRow("chemin de la base vide") << Preparation([](Environnement& env, Contexte&) {
+            env.marquerPremierDemarrage();
+            env.creerIni();
+        }) << 2;
+        QTest::newRow("base introuvable") << Preparation([](Environnement& env, Contexte&) {
+            env.marquerPremierDemarrage();
+            env.creerIni(env.chemin(QStringLiteral("absente.mdb")));
+        }) << 1;
+        QTest::newRow("base illisible") << Preparation([](Environnement& env, Contexte&) {
+            env.marquerPremierDemarrage();
+            QFile fichier(env.chemin(QStringLiteral("donnees.mdb")));
+            QVERIFY(fichier.open(QIODevice::WriteOnly));
+            fichier.write("Ceci n'est pas une base de données.\r\n");
+            fichier.close();
+            env.creerIni(fichier.fileName());
+        }) << 1;
+        QTest::newRow("dernière commune invalide") << Preparation([](Environnement& env, Contexte&) {
+            env.marquerPremierDemarrage();
+            env.creerIni(env.creerBase({}));
+            env.ecrire(QStringLiteral("ville"), QStringLiteral("35A23"));
+        }) << 1;
+    }
+
+    void splashDerriereLesMessages()
+    {
+        // The splash stays above every window: it must be gone, or not yet there, whenever
+        // a message or a window of the start asks the user something.
+        QFETCH(Preparation, preparer);
+        QFETCH(int, messages);
+        Environnement env;
+        Contexte contexte;
+        preparer(env, contexte);
+        Demarrage demarrage(contexte, env.chemin(QStringLiteral("verrou")));
+        QStringList cache;
+        auto regarder = [&](const QString& quoi) {
+            const frmIntro* intro = demarrage.intro();
+            if (intro && intro->isVisible() && intro->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+                cache << quoi;
+        };
+        BoiteMessage::definirTemoin([&](const MessageAffiche& m) { regarder(m.texte); });
+        const auto action = env.action;
+        env.action = [&](QDialog& fenetre) {
+            regarder(QString::fromLatin1(fenetre.metaObject()->className()));
+            if (action)
+                action(fenetre);
+        };
+        QVERIFY(demarrage.lancer());
+        QVERIFY(demarrage.intro()->isVisible());
+        demarrage.intro()->Timer1_Timer();
+        demarrage.intro()->Timer1_Timer();
+        BoiteMessage::definirTemoin({});
+        QCOMPARE(BoiteMessage::messages().size(), messages);
+        QCOMPARE(cache, QStringList());
     }
 
     void deuxiemeCopie()

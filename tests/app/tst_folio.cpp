@@ -6,6 +6,7 @@
 #include "platform/messages.h"
 #include "platform/shell.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
@@ -14,6 +15,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -181,6 +183,35 @@ private slots:
         QVERIFY(!corriger->isEnabled());
     }
 
+    void majusculesDuPlan_data()
+    {
+        QTest::addColumn<QString>("avant");
+        QTest::addColumn<int>("curseur");
+        QTest::addColumn<QString>("tape");
+        QTest::addColumn<QString>("attendu");
+        QTest::addColumn<int>("curseurFinal");
+        QTest::newRow("minuscules") << "" << 0 << "ab12c" << "AB12C" << 5;
+        QTest::newRow("ß puis lettres") << "" << 0 << QStringLiteral("abßcd") << "ABSSCD" << 6;
+        QTest::newRow("ß au milieu") << "AB12" << 2 << QStringLiteral("ßx") << "ABSSX12" << 5;
+        QTest::newRow("deux ß") << "" << 0 << QStringLiteral("ßaß") << "SSASS" << 5;
+    }
+
+    void majusculesDuPlan()
+    {
+        QFETCH(QString, avant);
+        QFETCH(int, curseur);
+        QFETCH(QString, tape);
+        QFETCH(QString, attendu);
+        QFETCH(int, curseurFinal);
+        Fenetre f;
+        QLineEdit* folio = f.champ("txtFolio");
+        folio->setText(avant);
+        folio->setCursorPosition(curseur);
+        QTest::keyClicks(folio, tape);
+        QCOMPARE(folio->text(), attendu);
+        QCOMPARE(folio->cursorPosition(), curseurFinal);
+    }
+
     void correctionDUnPlanNonVerifie()
     {
         Fenetre f;
@@ -192,6 +223,42 @@ private slots:
         QCOMPARE(BoiteMessage::dernier().texte,
                  QStringLiteral("Le folio que vous désirez corriger, soit n'existe pas\nou bien "
                                 "n'a pas encore été vérifié."));
+    }
+
+    void focusApresLaCorrection_data()
+    {
+        QTest::addColumn<bool>("corrige");
+        QTest::newRow("Échap") << false;
+        QTest::newRow("plan corrigé") << true;
+    }
+
+    void focusApresLaCorrection()
+    {
+        QFETCH(bool, corrige);
+        Fenetre f;
+        QVERIFY(QTest::qWaitForWindowActive(f.folio.get()));
+        Plan plan;
+        plan.nom = QStringLiteral("35238AB1234");
+        plan.commune = QStringLiteral("35238");
+        plan.date = QDate(2024, 3, 5);
+        plan.verificateur = QStringLiteral("Martin");
+        QCOMPARE(f.contexte.base.enregistrerPlan(plan), BaseDonnees::Issue::Reussi);
+        f.choisir(QStringLiteral("Rennes"));
+        f.champ("txtFolio")->setText(QStringLiteral("AB1234"));
+        f.champ("txtUtilisateur")->setText(QStringLiteral("Martin"));
+        f.champ("txtUtilisateur")->setFocus();
+        f.env.action = [corrige](QDialog& fenetre) {
+            if (!corrige) {
+                fenetre.reject();
+                return;
+            }
+            BoiteMessage::ajouterReponse(Reponse::Oui);
+            fenetre.findChild<QPushButton*>(QStringLiteral("cmdCorriger"))->click();
+        };
+        f.bouton("cmdCorrigerFolio")->click();
+        QCOMPARE(f.env.fenetresOuvertes, QStringList{QStringLiteral("frmCorrection")});
+        QCOMPARE(f.contexte.base.planExiste(plan.nom).valeur(), !corrige);
+        QCOMPARE(QApplication::focusWidget(), corrige ? f.champ("txtFolio") : f.champ("txtUtilisateur"));
     }
 
     void modes_data()
@@ -265,6 +332,23 @@ private slots:
         QTest::keyClick(f.champ("TXTDate"), Qt::Key_Escape);
         QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Question);
         QVERIFY(f.folio->isVisible());
+    }
+
+    void entreeSurUnBouton()
+    {
+        // Enter presses the focused button; in a text box it presses nothing.
+        Fenetre f;
+        QVERIFY(QTest::qWaitForWindowActive(f.folio.get()));
+        f.bouton("cmdParametres")->setFocus();
+        QTest::keyClick(f.bouton("cmdParametres"), Qt::Key_Return);
+        QCOMPARE(f.env.fenetresOuvertes, QStringList{QStringLiteral("frmParametres")});
+        f.bouton("cmdGestionVilles")->setFocus();
+        QTest::keyClick(f.bouton("cmdGestionVilles"), Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(f.env.fenetresOuvertes,
+                 (QStringList{QStringLiteral("frmParametres"), QStringLiteral("frmCommunes")}));
+        QTest::keyClick(f.champ("txtUtilisateur"), Qt::Key_Return);
+        QCOMPARE(f.env.fenetresOuvertes.size(), 2);
+        QVERIFY(BoiteMessage::messages().isEmpty());
     }
 
     void toucheDansLeMenu()
@@ -465,6 +549,51 @@ private slots:
         QCOMPARE(f.env.lire(QStringLiteral("anomalie")), ecrite);
         QCOMPARE(f.env.lire(QStringLiteral("folio")), QStringLiteral("AB1234"));
         QCOMPARE(f.env.lire(QStringLiteral("utilisateur")), QStringLiteral("Martin"));
+    }
+
+    void cinqDemarrages_data()
+    {
+        QTest::addColumn<QString>("gauche");
+        QTest::addColumn<QString>("haut");
+        QTest::addColumn<QString>("gaucheEcrite");
+        QTest::addColumn<QString>("hautEcrit");
+        QTest::newRow("sur l'écran") << "3000" << "1500" << "3000" << "1500";
+        QTest::newRow("au pixel près") << "1234" << "567" << "1230" << "570";
+        QTest::newRow("hors de tout écran") << "-30000" << "-30000" << "" << "";
+        QTest::newRow("nombre démesuré") << "99999999999999999999" << "-99999999999999999999"
+                                         << "" << "";
+    }
+
+    void cinqDemarrages()
+    {
+        // Each start places the window where the last one left it: it never drifts.
+        QFETCH(QString, gauche);
+        QFETCH(QString, haut);
+        QFETCH(QString, gaucheEcrite);
+        QFETCH(QString, hautEcrit);
+        Environnement env;
+        env.creerIni(env.creerBase(DeuxCommunes));
+        env.ecrire(QStringLiteral("gauche"), gauche);
+        env.ecrire(QStringLiteral("haut"), haut);
+        QString premiere;
+        for (int i = 0; i < 5; ++i) {
+            Contexte contexte;
+            frmFolio folio(contexte);
+            QVERIFY(folio.charger());
+            folio.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&folio));
+            const QRect ecran = folio.screen()->availableGeometry();
+            QVERIFY(ecran.contains(folio.frameGeometry().topLeft()));
+            BoiteMessage::ajouterReponse(Reponse::Oui);
+            QVERIFY(folio.close());
+            const QString position = env.lire(QStringLiteral("gauche")) + QLatin1Char(',') +
+                                     env.lire(QStringLiteral("haut"));
+            if (i == 0)
+                premiere = position;
+            QCOMPARE(position, premiere);
+        }
+        if (!gaucheEcrite.isEmpty())
+            QCOMPARE(premiere, gaucheEcrite + QLatin1Char(',') + hautEcrit);
     }
 
     void fermetureReduite()

@@ -1,5 +1,5 @@
 // The keys every secondary window shares: F1 opens its own help page, F2 the About
-// window, Escape closes it.
+// window, Escape closes it, Enter presses the focused command button.
 #include "soutien.h"
 
 #include "about/frmapropos.h"
@@ -8,6 +8,7 @@
 #include "common/partage.h"
 #include "communes/frmcommunes.h"
 #include "correction/frmcorrection.h"
+#include "platform/dlgcom.h"
 #include "platform/messages.h"
 #include "platform/modetest.h"
 #include "platform/shell.h"
@@ -16,6 +17,8 @@
 
 #include <QDialog>
 #include <QFileInfo>
+#include <QPushButton>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <functional>
@@ -35,6 +38,11 @@ private slots:
     void touches_data();
     void touches();
     void fenetreNonScriptee();
+    void entreeSurLesBoutons_data();
+    void entreeSurLesBoutons();
+    void entreeHorsDesBoutons();
+    void positionAtteignable_data();
+    void positionAtteignable();
 
 private:
     QTemporaryDir m_dossier;
@@ -50,6 +58,14 @@ void TestFenetres::initTestCase()
     QVERIFY(m_contexte.base.ouvrir(base));
     m_contexte.config.cheminIni = m_dossier.filePath(QStringLiteral("planorama.ini"));
     m_contexte.config.cheminBase = base;
+    // A plan to correct, so that the correction's button is enabled.
+    QVERIFY(m_contexte.base.ajouterCommune(QStringLiteral("35238"), QStringLiteral("Rennes")));
+    Plan plan;
+    plan.nom = QStringLiteral("35238AB1234");
+    plan.commune = QStringLiteral("35238");
+    plan.date = QDate(2024, 3, 5);
+    plan.verificateur = QStringLiteral("Martin");
+    QCOMPARE(m_contexte.base.enregistrerPlan(plan), BaseDonnees::Issue::Reussi);
 }
 
 void TestFenetres::touches_data()
@@ -115,6 +131,101 @@ void TestFenetres::fenetreNonScriptee()
     QVERIFY2(signales.constFirst().startsWith(QStringLiteral("Modal: window frmParametres")),
              qPrintable(signales.constFirst()));
 }
+
+
+void TestFenetres::entreeSurLesBoutons_data()
+{
+    touches_data();
+}
+
+void TestFenetres::entreeSurLesBoutons()
+{
+    QFETCH(Fabrique, fabrique);
+    // Every question is answered No and every dialog cancelled: nothing is changed. Which
+    // button asks what is not this test's business: unscripted requests are let through.
+    Modal::definirGestionnaire([](QDialog&) { return int(QDialog::Rejected); });
+    ModeTest::definirSignalement([](const QString&) {});
+
+    std::unique_ptr<QDialog> fenetre(fabrique(m_contexte));
+    QList<QAbstractButton*> boutons;
+    for (QAbstractButton* bouton : fenetre->findChildren<QAbstractButton*>())
+        if (qobject_cast<QPushButton*>(bouton) || qobject_cast<QToolButton*>(bouton))
+            boutons << bouton;
+    QVERIFY(!boutons.isEmpty());
+    int presses = 0;
+    for (QAbstractButton* bouton : boutons) {
+        if (!fenetre->isVisible()) {
+            fenetre->show();
+            QVERIFY(QTest::qWaitForWindowActive(fenetre.get()));
+        }
+        if (!bouton->isEnabled() || !bouton->isVisibleTo(fenetre.get()))
+            continue;
+        for (int i = 0; i < 3; ++i)
+            BoiteMessage::ajouterReponse(Reponse::Non);
+        bouton->setFocus();
+        QCOMPARE(QApplication::focusWidget(), bouton);
+        QSignalSpy clics(bouton, &QAbstractButton::clicked);
+        QTest::keyClick(bouton, presses % 2 ? Qt::Key_Enter : Qt::Key_Return);
+        QVERIFY2(clics.size() == 1, qPrintable(bouton->objectName()));
+        ++presses;
+    }
+    QVERIFY(presses > 0);
+    Modal::definirGestionnaire({});
+    BoiteMessage::effacer();
+    QVERIFY(m_contexte.base.planExiste(QStringLiteral("35238AB1234")).valeur());
+}
+
+void TestFenetres::entreeHorsDesBoutons()
+{
+    // Enter held down, with a modifier, or on a disabled button presses nothing.
+    frmStatistiques fenetre;
+    fenetre.show();
+    QVERIFY(QTest::qWaitForWindowActive(&fenetre));
+    auto* rechercher = fenetre.findChild<QPushButton*>(QStringLiteral("Bouton_2"));
+    rechercher->setFocus();
+    QSignalSpy clics(rechercher, &QAbstractButton::clicked);
+    QTest::keyClick(rechercher, Qt::Key_Return, Qt::ShiftModifier);
+    QKeyEvent repetee(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(rechercher, &repetee);
+    QCOMPARE(clics.size(), 0);
+    QTest::keyClick(rechercher, Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(clics.size(), 1);
+    rechercher->setEnabled(false);
+    QTest::keyClick(rechercher, Qt::Key_Return);
+    QCOMPARE(clics.size(), 1);
+    BoiteMessage::effacer();
+}
+
+void TestFenetres::positionAtteignable_data()
+{
+    QTest::addColumn<QRect>("cadre");
+    QTest::addColumn<QList<QRect>>("ecrans");
+    QTest::addColumn<QPoint>("attendue");
+    const QList<QRect> un = {QRect(0, 0, 1280, 1024)};
+    // A second screen to the left of the primary one.
+    const QList<QRect> deux = {QRect(0, 0, 1280, 1024), QRect(-1920, 0, 1920, 1080)};
+    QTest::newRow("sur l'écran") << QRect(200, 200, 240, 200) << un << QPoint(200, 200);
+    QTest::newRow("coin de l'écran") << QRect(0, 0, 240, 200) << un << QPoint(0, 0);
+    QTest::newRow("réduite (-30000)") << QRect(-30000, -30000, 240, 200) << un << QPoint(520, 412);
+    QTest::newRow("barre de titre au-dessus de l'écran") << QRect(100, -15, 240, 200) << un
+                                                         << QPoint(520, 412);
+    QTest::newRow("presque sortie à droite") << QRect(1230, 500, 240, 200) << un << QPoint(1230, 500);
+    QTest::newRow("sortie à droite") << QRect(1231, 500, 240, 200) << un << QPoint(520, 412);
+    QTest::newRow("sous l'écran") << QRect(200, 1020, 240, 200) << un << QPoint(520, 412);
+    QTest::newRow("sur le second écran") << QRect(-1500, 100, 240, 200) << deux << QPoint(-1500, 100);
+    QTest::newRow("second écran débranché") << QRect(-1500, 100, 240, 200) << un << QPoint(520, 412);
+    QTest::newRow("aucun écran connu") << QRect(-30000, -30000, 240, 200) << QList<QRect>{}
+                                       << QPoint(-30000, -30000);
+}
+
+void TestFenetres::positionAtteignable()
+{
+    QFETCH(QRect, cadre);
+    QFETCH(QList<QRect>, ecrans);
+    QFETCH(QPoint, attendue);
+    QCOMPARE(PositionAtteignable(cadre, ecrans), attendue);
+}
+
 
 PLANORAMA_TEST_MAIN(TestFenetres)
 #include "tst_touches.moc"

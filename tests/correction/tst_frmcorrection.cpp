@@ -281,6 +281,20 @@ void TestFrmCorrection::touches()
     QTest::keyClick(f->findChild<QPushButton*>(QStringLiteral("cmdCorriger")), Qt::Key_Escape);
     QVERIFY(!f->isVisible());
     QVERIFY(m_contexte->base.planExiste(QStringLiteral("35238005501")).valeur());
+
+    // Enter on the focused Corriger button corrects the plan, after its question.
+    f->show();
+    QVERIFY(QTest::qWaitForWindowActive(f.get()));
+    auto* corriger = f->findChild<QPushButton*>(QStringLiteral("cmdCorriger"));
+    corriger->setFocus();
+    QSignalSpy corrections(f.get(), &frmCorrection::planCorrige);
+    BoiteMessage::effacer();
+    BoiteMessage::ajouterReponse(Reponse::Oui);
+    QTest::keyClick(corriger, Qt::Key_Return);
+    QCOMPARE(BoiteMessage::dernier().texte,
+             QStringLiteral("Confirmez la correction du plan selectionné en cliquant sur le bouton OUI."));
+    QCOMPARE(corrections.size(), 1);
+    QVERIFY(!m_contexte->base.planExiste(QStringLiteral("35238005501")).valeur());
 }
 
 PLANORAMA_TEST_MAIN(TestFrmCorrection)

@@ -13,7 +13,11 @@
 
 #include <QPushButton>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPrinter>
 #include <QProcess>
@@ -47,6 +51,7 @@ private slots:
     void fichierChoisi();
     void fichierAnnule();
     void dossier();
+    void navigateurDeDossiers();
 
     void shellOuvreEtImprime();
     void shellAucuneApplication();
@@ -268,6 +273,52 @@ void TestPlateforme::dossier()
     cDlgCom::ajouterReponse(QString());
     QVERIFY(!frais.ShowOpenFolder());
     QCOMPARE(frais.Folder(), QStringLiteral("/srv/plans"));
+}
+
+void TestPlateforme::navigateurDeDossiers()
+{
+    // The real browser, not executed: the instruction whole above the folder tree.
+    const QString instruction = QStringLiteral(
+        "Selectionnez le dossier dans lequel se trouve le fichier de données de Pacific "
+        "<assemb.mdb>. Généralement, il s'agit du dossier [c:\\program files\\pacific\\base]:");
+    QTemporaryDir racine;
+    QVERIFY(QDir(racine.path()).mkdir(QStringLiteral("plans")));
+    const auto fenetre = cDlgCom::navigateurDossiers(nullptr, instruction);
+    QCOMPARE(fenetre->windowTitle(), QStringLiteral("Rechercher un dossier"));
+    auto* texte = fenetre->findChild<QLabel*>(QStringLiteral("lblInstruction"));
+    auto* arbre = fenetre->findChild<QFileDialog*>(QStringLiteral("dlgDossiers"));
+    QVERIFY(texte && arbre);
+    arbre->setDirectory(racine.path());
+    fenetre->show();
+    QVERIFY(QTest::qWaitForWindowExposed(fenetre.get()));
+
+    QCOMPARE(texte->text(), instruction);
+    QVERIFY(texte->isVisible());
+    QVERIFY(texte->wordWrap());
+    // Whole: the label is as tall as its wrapped text needs, and not wider than the window.
+    QVERIFY(texte->height() >= texte->heightForWidth(texte->width()));
+    QVERIFY(texte->geometry().right() <= fenetre->contentsRect().right());
+    // Above the folder tree and its buttons.
+    QVERIFY(arbre->isVisible());
+    QVERIFY(texte->geometry().bottom() < arbre->geometry().top());
+    QCOMPARE(arbre->fileMode(), QFileDialog::Directory);
+    QVERIFY(arbre->testOption(QFileDialog::ShowDirsOnly));
+
+    // Choosing a folder closes the window with it; cancelling closes it with nothing.
+    arbre->setDirectory(racine.filePath(QStringLiteral("plans")));
+    static_cast<QDialog*>(arbre)->accept(); // the button "Choisir"
+    QCOMPARE(fenetre->result(), int(QDialog::Accepted));
+    QVERIFY(!fenetre->isVisible());
+    QCOMPARE(QFileInfo(fenetre->property("dossier").toString()).canonicalFilePath(),
+             QFileInfo(racine.filePath(QStringLiteral("plans"))).canonicalFilePath());
+
+    const auto annule = cDlgCom::navigateurDossiers(nullptr, QString());
+    QVERIFY(annule->findChild<QLabel*>(QStringLiteral("lblInstruction"))->isHidden());
+    annule->show();
+    QVERIFY(QTest::qWaitForWindowExposed(annule.get()));
+    annule->findChild<QFileDialog*>()->reject();
+    QCOMPARE(annule->result(), int(QDialog::Rejected));
+    QVERIFY(!annule->isVisible());
 }
 
 // ---- Shell: real processes, fake launchers on PATH

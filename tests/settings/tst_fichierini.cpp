@@ -74,6 +74,10 @@ private slots:
     void ecritureImpossible();
     void encodage_data();
     void encodage();
+    void utf8SansMarque_data();
+    void utf8SansMarque();
+    void restesDEcriture_data();
+    void restesDEcriture();
     void fichierDegrade();
     void ligneDeDeuxMegaoctets();
 
@@ -318,6 +322,100 @@ void TestFichierIni::encodage()
     // Once the value that needed UTF-8 is gone, the file is windows-1252 again, as created.
     Ini::ecrireCle(Ini::Section, "dossier_anomalies", "", chemin);
     QCOMPARE(contenu(chemin), defautEcran1366());
+}
+
+void TestFichierIni::utf8SansMarque_data()
+{
+    // A file as found, the value read from its key "utilisateur", a value then written to
+    // "ville", and the whole file after that write.
+    QTest::addColumn<QByteArray>("fichier");
+    QTest::addColumn<QString>("lu");
+    QTest::addColumn<QString>("ecrit");
+    QTest::addColumn<QByteArray>("apres");
+    const QByteArray debut("[PARAMETRES]\r\nutilisateur=");
+    auto ligne = [](const QByteArray& octets) { return octets + "\r\n"; };
+
+    QTest::newRow("UTF-8 sans marque, lu et gardé en UTF-8")
+        << debut + ligne("H\xC3\xA9l\xC3\xA8ne") << QString::fromUtf8("Hélène")
+        << QString::fromUtf8("Sévérac") << debut + ligne("H\xC3\xA9l\xC3\xA8ne") + ligne("ville=S\xC3\xA9v\xC3\xA9rac");
+    QTest::newRow("UTF-8 sans marque, hors windows-1252: toujours sans marque")
+        << debut + ligne("/donn\xC3\xA9""es") << QString::fromUtf8("/données")
+        << QString::fromUtf8("Łódź") << debut + ligne("/donn\xC3\xA9""es") + ligne("ville=\xC5\x81\xC3\xB3\x64\xC5\xBA");
+    QTest::newRow("UTF-8 sur quatre octets")
+        << debut + ligne("plan \xF0\x9F\x98\x80") << QString::fromUtf8("plan 😀")
+        << QStringLiteral("2A004") << debut + ligne("plan \xF0\x9F\x98\x80") + ligne("ville=2A004");
+    QTest::newRow("windows-1252 reste windows-1252")
+        << debut + ligne("H\xE9l\xE8ne") << QString::fromUtf8("Hélène")
+        << QString::fromUtf8("Sévérac") << debut + ligne("H\xE9l\xE8ne") + ligne("ville=S\xE9v\xE9rac");
+    QTest::newRow("ASCII seul: windows-1252")
+        << debut + ligne("Jean") << QStringLiteral("Jean")
+        << QString::fromUtf8("Sévérac") << debut + ligne("Jean") + ligne("ville=S\xE9v\xE9rac");
+    QTest::newRow("séquence coupée: windows-1252")
+        << debut + ligne("caf\xC3") << QString::fromUtf8("cafÃ")
+        << QStringLiteral("x") << debut + ligne("caf\xC3") + ligne("ville=x");
+    QTest::newRow("forme surlongue: windows-1252")
+        << debut + ligne("\xC0\xAF") << QString::fromUtf8("À¯")
+        << QStringLiteral("x") << debut + ligne("\xC0\xAF") + ligne("ville=x");
+    QTest::newRow("demi-paire de substitution: windows-1252")
+        << debut + ligne("\xED\xA0\x80") << QString(QChar(0xED)) + QChar(0xA0) + QChar(0x20AC)
+        << QStringLiteral("x") << debut + ligne("\xED\xA0\x80") + ligne("ville=x");
+    QTest::newRow("au-delà de U+10FFFF: windows-1252")
+        << debut + ligne("\xF4\x90\x80\x80") << QString::fromUtf8("ô") + QChar(0x0090) + QString::fromUtf8("€€")
+        << QStringLiteral("x") << debut + ligne("\xF4\x90\x80\x80") + ligne("ville=x");
+    QTest::newRow("UTF-8 valide puis un octet windows-1252: windows-1252")
+        << debut + ligne("H\xC3\xA9l\xE8ne") << QString::fromUtf8("HÃ©lène")
+        << QStringLiteral("x") << debut + ligne("H\xC3\xA9l\xE8ne") + ligne("ville=x");
+    QTest::newRow("avec marque: UTF-8, windows-1252 dès que possible")
+        << Bom + debut + ligne("H\xC3\xA9l\xC3\xA8ne") << QString::fromUtf8("Hélène")
+        << QStringLiteral("x") << debut + ligne("H\xE9l\xE8ne") + ligne("ville=x");
+}
+
+void TestFichierIni::utf8SansMarque()
+{
+    QFETCH(QByteArray, fichier);
+    QFETCH(QString, lu);
+    QFETCH(QString, ecrit);
+    QFETCH(QByteArray, apres);
+    const QString chemin = m_dossier.filePath("utf8.ini");
+    remplir(chemin, fichier);
+    QCOMPARE(Ini::lireCle(chemin, Ini::Section, "utilisateur"), lu);
+    QVERIFY(Ini::ecrireCle(Ini::Section, "ville", ecrit, chemin));
+    QCOMPARE(contenu(chemin), apres);
+    QCOMPARE(Ini::lireCle(chemin, Ini::Section, "ville"), ecrit);
+    QCOMPARE(Ini::lireCle(chemin, Ini::Section, "utilisateur"), lu);
+}
+
+void TestFichierIni::restesDEcriture_data()
+{
+    QTest::addColumn<QString>("nom");
+    QTest::addColumn<bool>("supprime");
+    QTest::newRow("reste d'écriture") << "planorama.ini.aBcDeF" << true;
+    QTest::newRow("reste avec chiffres") << "planorama.ini.Ab12Cd" << true;
+    QTest::newRow("cinq caractères") << "planorama.ini.aBcDe" << false;
+    QTest::newRow("sept caractères") << "planorama.ini.aBcDeFg" << false;
+    QTest::newRow("autre caractère") << "planorama.ini.aB-DeF" << false;
+    QTest::newRow("autre casse du nom") << "PLANORAMA.INI.aBcDeF" << false;
+    QTest::newRow("autre fichier") << "planorama.mdb.aBcDeF" << false;
+    QTest::newRow("préfixé") << "x.planorama.ini.aBcDeF" << false;
+}
+
+void TestFichierIni::restesDEcriture()
+{
+    QFETCH(QString, nom);
+    QFETCH(bool, supprime);
+    QTemporaryDir dossier;
+    const QString ini = dossier.filePath("planorama.ini");
+    remplir(ini, defautEcran1366());
+    remplir(dossier.filePath(nom), "[PARAMETRES]\r\nville=2A0");
+    // A link of that name is not followed: its target stays.
+    const QString cible = m_dossier.filePath("cible.txt");
+    remplir(cible, "garde");
+    QVERIFY(QFile::link(cible, dossier.filePath("planorama.ini.LiEnAb")));
+
+    QCOMPARE(Ini::supprimerRestes(ini), supprime ? 1 : 0);
+    QCOMPARE(QFile::exists(dossier.filePath(nom)), !supprime);
+    QCOMPARE(contenu(ini), defautEcran1366());
+    QCOMPARE(contenu(cible), QByteArray("garde"));
 }
 
 void TestFichierIni::fichierDegrade()

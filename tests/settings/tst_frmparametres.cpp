@@ -81,6 +81,8 @@ private slots:
     void enregistrementComplet_data();
     void enregistrementComplet();
     void enregistrementBaseSeule();
+    void enregistrementImpossible_data();
+    void enregistrementImpossible();
     void ouvertureNormaleEtPremiereUtilisation();
     void parcourirBase();
     void parcourirDossierGardeSeparateur();
@@ -328,6 +330,57 @@ void TestFrmParametres::enregistrementBaseSeule()
     QVERIFY(lireFichier(m_contexte.config.cheminIni).contains("\r\nouvrir=\r\n"));
     // The comment lines of the existing file are kept.
     QVERIFY(lireFichier(m_contexte.config.cheminIni).startsWith(";***** PLANORAMA *****\r\n"));
+}
+
+void TestFrmParametres::enregistrementImpossible_data()
+{
+    // Read-only as Windows means it: no write bit stops even the super-user.
+    QTest::addColumn<int>("mode");
+    QTest::newRow("lecture seule") << int(QFileDevice::ReadOwner | QFileDevice::ReadGroup);
+    QTest::newRow("mode 000") << 0;
+}
+
+void TestFrmParametres::enregistrementImpossible()
+{
+    QFETCH(int, mode);
+    const QString ini = m_contexte.config.cheminIni;
+    QVERIFY(Ini::creerFichierDefaut(ini, QSize(19200, 14400), QSize(3690, 2610)));
+    const QByteArray avant = lireFichier(ini);
+    QVERIFY(QFile::setPermissions(ini, QFileDevice::Permissions(mode)));
+    m_contexte.config.extensionOuvrir = QStringLiteral("doc");
+
+    auto fenetre = ouvrir();
+    QSignalSpy enregistre(fenetre.get(), &frmParametres::parametresEnregistres);
+    remplir(Champs{QStringLiteral("@app/planorama.mdb"), {}, QStringLiteral("@ext/anomalies"),
+                   QStringLiteral("pdf"), QStringLiteral("pdf")});
+    cliquer(QStringLiteral("Bouton_1"));
+    QVERIFY(QFile::setPermissions(ini, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+
+    // Not the success message: what was not written, and where.
+    QCOMPARE(BoiteMessage::messages().size(), 1);
+    QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Exclamation);
+    QCOMPARE(BoiteMessage::dernier().texte,
+             QStringLiteral("Les paramètres n'ont pas pu être enregistrés dans le fichier:\n") +
+                 QDir::toNativeSeparators(ini) +
+                 QStringLiteral("\n\nParamètres non enregistrés: bdd, bdd_pacific, "
+                                "dossier_anomalies, ouvrir, imprimer\n\nVérifiez que ce fichier "
+                                "n'est pas en lecture seule et que vous pouvez y écrire."));
+    QCOMPARE(enregistre.count(), 0);
+    QVERIFY(fenetre->isVisible());
+    QCOMPARE(lireFichier(ini), avant);
+    // Memory holds what the file holds.
+    QVERIFY(m_contexte.config.cheminBase.isEmpty());
+    QVERIFY(m_contexte.config.dossierAnomalies.isEmpty());
+    QCOMPARE(m_contexte.config.extensionOuvrir, QStringLiteral("doc"));
+
+    // Writable again, the same save succeeds.
+    BoiteMessage::effacer();
+    cliquer(QStringLiteral("Bouton_1"));
+    QVERIFY(BoiteMessage::dernier().texte.startsWith(
+        QStringLiteral("Les parametres ont été enregistrés.")));
+    QCOMPARE(cle(QStringLiteral("ouvrir")), QStringLiteral("pdf"));
+    QCOMPARE(m_contexte.config.extensionOuvrir, QStringLiteral("pdf"));
+    QCOMPARE(enregistre.count(), 1);
 }
 
 void TestFrmParametres::ouvertureNormaleEtPremiereUtilisation()
