@@ -349,7 +349,7 @@ private slots:
             f.bouton("cmdAnomalies")->click();
             if (question.isEmpty()) {
                 QVERIFY(BoiteMessage::messages().isEmpty());
-                QVERIFY(f.env.fenetresOuvertes.isEmpty());
+                QCOMPARE(f.env.fenetresOuvertes, QStringList{QStringLiteral("frmAnomalies")});
                 continue;
             }
             QCOMPARE(BoiteMessage::messages().size(), 1);

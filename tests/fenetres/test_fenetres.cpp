@@ -1,6 +1,7 @@
 // The keys every secondary window shares: F1 opens its own help page, F2 the About
 // window, Escape closes it.
 #include "about/frmapropos.h"
+#include "anomalies/frmanomalies.h"
 #include "common/contexte.h"
 #include "common/modal.h"
 #include "common/partage.h"
@@ -72,6 +73,9 @@ void TestFenetres::touches_data()
     }) << "correction.htm";
     QTest::newRow("statistiques") << Fabrique([](Contexte&) { return new frmStatistiques(); })
                                   << "recherche.htm";
+    QTest::newRow("anomalies") << Fabrique([](Contexte& c) {
+        return new frmAnomalies(c, QStringLiteral("35238"));
+    }) << "anomalies.htm";
 }
 
 void TestFenetres::touches()
