@@ -253,7 +253,9 @@ void frmAnomalies::montrerProgression(bool forcer)
 {
     if (!forcer && m_affichage.isValid() && m_affichage.elapsed() < IntervalleAffichageMs)
         return;
-    ui->picMessage->repaint();
+    // The whole window: no event is handled during the operation, so whatever a closed
+    // dialog covered would stay unpainted.
+    repaint();
     m_affichage.start();
 }
 
@@ -308,6 +310,7 @@ void frmAnomalies::executer(Operation operation)
         ui->txtFichier->setText(QDir::toNativeSeparators(chemin));
         montrerProgression(false);
     };
+    traitement.pendant = [this] { montrerProgression(false); };
     traitement.apres = [this, operation](qint32 compte) {
         ui->txtInfo->setText(texteProgression(operation, compte));
         montrerProgression(false);

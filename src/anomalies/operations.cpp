@@ -113,7 +113,8 @@ bool memeEmplacement(const QString& a, const QString& b)
     return std::filesystem::equivalent(cheminSysteme(a), cheminSysteme(b), erreur) && !erreur;
 }
 
-bool copierFichier(const QString& source, const QString& cible)
+bool copierFichier(const QString& source, const QString& cible,
+                   const std::function<void()>& pendant)
 {
     // Writing over the source would destroy the only copy.
     if (memeEmplacement(source, cible))
@@ -135,10 +136,12 @@ bool copierFichier(const QString& source, const QString& cible)
         ecrits += donnees.size();
         if (donnees.isEmpty())
             break;
+        if (pendant)
+            pendant();
     }
     if (ecrits != entree.size() || entree.error() != QFileDevice::NoError) {
+        // The temporary file goes with the object; the old one stays.
         sortie.cancelWriting();
-        sortie.commit();
         return false;
     }
     if (!sortie.commit())
@@ -189,11 +192,12 @@ bool TraitementFichiers::traiter(QWidget* parent, const QString& chemin, const Q
                                                                : VerbeShell::Imprimer,
                               QStringLiteral("choisi"), false) == ResultatShell::Reussi;
     case Operation::Copier:
-        reussi = copierFichier(chemin, cheminFichier(m_destination, nom));
+        reussi = copierFichier(chemin, cheminFichier(m_destination, nom), pendant);
         break;
     case Operation::Deplacer:
         // The file leaves the anomalies folder only once its copy is complete.
-        reussi = copierFichier(chemin, cheminFichier(m_destination, nom)) && QFile::remove(chemin);
+        reussi = copierFichier(chemin, cheminFichier(m_destination, nom), pendant) &&
+                 QFile::remove(chemin);
         break;
     case Operation::Supprimer:
         reussi = QFileInfo(chemin).isFile() && QFile::remove(chemin);

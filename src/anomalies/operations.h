@@ -37,8 +37,10 @@ QString messageFin(Operation operation, qint32 compte, const QString& chemin);
 
 // Copies `source` to `cible`, replacing a file of that name: the new file takes the old
 // one's place only once it is complete and has the size of the source, so a failed copy
-// leaves the old one as it was. Fails when both name the same file.
-bool copierFichier(const QString& source, const QString& cible);
+// leaves the old one as it was. Fails when both name the same file. `pendant` runs after
+// each block copied, so that a long copy can show that it goes on.
+bool copierFichier(const QString& source, const QString& cible,
+                   const std::function<void()>& pendant = {});
 
 // True when the two paths name the same existing folder or file (also through links).
 bool memeEmplacement(const QString& a, const QString& b);
@@ -58,8 +60,10 @@ class TraitementFichiers
 public:
     TraitementFichiers(Operation operation, QString dossier, QString destination = QString());
 
-    // Called before a file's action (count, full path) and after it (count).
+    // Called before a file's action (count, full path), during a long copy, and after
+    // the action (count).
     std::function<void(qint32, const QString&)> avant;
+    std::function<void()> pendant;
     std::function<void(qint32)> apres;
 
     Bilan executer(QWidget* parent, const QStringList& noms);

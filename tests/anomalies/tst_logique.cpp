@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -220,6 +221,12 @@ private slots:
         // A source gone: refused, the file in place kept.
         QVERIFY(!copierFichier(source.filePath(QStringLiteral("parti.pdf")), b));
         QCOMPARE(lire(b), QByteArray("nouveau"));
+        // A long copy tells that it goes on, block after block.
+        creer(a, QByteArray(3 * 1024 * 1024 + 1, 'x'));
+        int blocs = 0;
+        QVERIFY(copierFichier(a, b, [&blocs] { ++blocs; }));
+        QCOMPARE(blocs, 4);
+        QCOMPARE(QFileInfo(b).size(), 3 * 1024 * 1024 + 1);
         // A folder where the copy should go: refused.
         QVERIFY(QDir(cible.path()).mkdir(QStringLiteral("35238-00002.pdf")));
         QVERIFY(!copierFichier(a, cible.filePath(QStringLiteral("35238-00002.pdf"))));
