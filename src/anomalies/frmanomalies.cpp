@@ -62,12 +62,16 @@ frmAnomalies::frmAnomalies(Contexte& contexte, const QString& numeroCommune, QWi
         ui->cboType->clear();
         ui->cboType->addItems(typesFichiers(m_extensionOuvrir, m_extensionImprimer));
     }
-    chargerCommunes(numeroCommune);
+    const bool communesLues = chargerCommunes(numeroCommune);
     {
         const QSignalBlocker bloqueur(ui->cboType);
         ui->cboType->setCurrentIndex(0);
     }
-    choisirType();
+    // Without the communes nothing is listed until the user chooses a kind.
+    if (communesLues)
+        choisirType();
+    else
+        appliquerMotif(MotifFichiers::aucun());
 
     connect(ui->cboInsee_0, &QComboBox::currentIndexChanged, this, &frmAnomalies::choisirCommune);
     connect(ui->cboType, &QComboBox::currentIndexChanged, this, &frmAnomalies::choisirType);
@@ -78,13 +82,19 @@ frmAnomalies::~frmAnomalies()
     delete ui;
 }
 
-void frmAnomalies::chargerCommunes(const QString& numeroCommune)
+bool frmAnomalies::chargerCommunes(const QString& numeroCommune)
 {
     const QSignalBlocker bloqueur0(cboInsee[0]);
     const QSignalBlocker bloqueur1(cboInsee[1]);
     cboInsee[0]->clear();
     cboInsee[1]->clear();
-    for (const Commune& commune : m_contexte.base.communes()) {
+    const QList<Commune> communes = m_contexte.base.communes();
+    // A failed read leaves the list empty, and says why.
+    if (!m_contexte.base.derniereErreur().isEmpty()) {
+        BoiteMessage::critique(this, m_contexte.base.derniereErreur());
+        return false;
+    }
+    for (const Commune& commune : communes) {
         const QString numero = commune.numero.trimmed();
         if (numero.isEmpty())
             continue;
@@ -94,6 +104,7 @@ void frmAnomalies::chargerCommunes(const QString& numeroCommune)
     const int position = cboInsee[1]->findText(numeroCommune.trimmed(), Qt::MatchExactly);
     cboInsee[0]->setCurrentIndex(position);
     cboInsee[1]->setCurrentIndex(position);
+    return true;
 }
 
 void frmAnomalies::showEvent(QShowEvent* evenement)

@@ -42,7 +42,8 @@ protected:
     void resizeEvent(QResizeEvent* evenement) override;
 
 private:
-    void chargerCommunes(const QString& numeroCommune);
+    // False when the communes could not be read (the error has been shown).
+    bool chargerCommunes(const QString& numeroCommune);
     void choisirCommune();
     void choisirType();
     // Reads the folder with the pattern and selects its last file.

@@ -16,6 +16,8 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -190,6 +192,28 @@ private slots:
         QCOMPARE(f->motif(), QStringLiteral("*.pdf;*.doc"));
         QCOMPARE(f->fichiers().size(), 4);
         QVERIFY(BoiteMessage::messages().isEmpty());
+    }
+
+    void communesIllisibles()
+    {
+        Poste p({"35238-00001.pdf", "44109-00001.pdf"});
+        {
+            QSqlDatabase autre =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("autre"));
+            autre.setDatabaseName(p.dossier.filePath(QStringLiteral("planorama.mdb")));
+            QVERIFY(autre.open());
+            QSqlQuery requete(autre);
+            QVERIFY(requete.exec(QStringLiteral("ALTER TABLE villes RENAME TO ailleurs")));
+            autre.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("autre"));
+        frmAnomalies* f = p.ouvrir();
+        QCOMPARE(BoiteMessage::messages().size(), 1);
+        QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Critique);
+        QVERIFY(BoiteMessage::dernier().texte.contains(QStringLiteral("villes")));
+        QCOMPARE(p.combo("cboInsee_0")->count(), 0);
+        QCOMPARE(f->fichiers(), QStringList());
+        QCOMPARE(p.total(), QStringLiteral("Liste des anomalies (total: 0 fichiers)"));
     }
 
     void ouverture_data()
