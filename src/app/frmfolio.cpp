@@ -2,6 +2,8 @@
 #include "ui_frmfolio.h"
 
 #include "about/frmapropos.h"
+#include "anomalies/envoifichier.h"
+#include "anomalies/frmanomalies.h"
 #include "common/touches.h"
 #include "common/contexte.h"
 #include "common/modal.h"
@@ -853,33 +855,17 @@ void frmFolio::envoyerFichierAnomalie(bool ouvrir)
                       QStringLiteral("]\nn'existe pas !"));
         return;
     }
-    const QString nom = QDir::toNativeSeparators(fichier);
-    switch (ouvrir ? Shell::ouvrir(fichier) : Shell::imprimer(fichier)) {
-    case ResultatShell::AucuneApplication:
-        BoiteMessage::information(this, QStringLiteral("Aucune application associée avec le type de "
-                                                       "fichier [") +
-                                            extension + QStringLiteral("]."));
+    const ResultatShell resultat =
+        envoyerFichier(this, fichier, ouvrir ? VerbeShell::Ouvrir : VerbeShell::Imprimer,
+                       QLatin1Char('[') + extension + QLatin1Char(']'), true);
+    if (resultat == ResultatShell::AucuneApplication && ouvrir) {
         // Nothing would print what nothing can open.
-        if (ouvrir)
-            ui->cmdImprimer->setEnabled(false);
-        break;
-    case ResultatShell::Echec:
-        // A launcher that failed is not a file sent.
-        BoiteMessage::information(this, QStringLiteral("Le fichier [") + nom +
-                                            QStringLiteral("]\nn'a pas pu être envoyé à "
-                                                           "l'application associée."));
-        break;
-    case ResultatShell::Reussi:
-        BoiteMessage::information(
-            this, (ouvrir ? QStringLiteral("OUVERTURE DU FICHIER D'ANOMALIE")
-                          : QStringLiteral("IMPRESSION DU FICHIER D'ANOMALIE")) +
-                      QStringLiteral("\n\nLe fichier [") + nom +
-                      QStringLiteral("]\na été envoyé à l'application associée."));
+        ui->cmdImprimer->setEnabled(false);
+    } else if (resultat == ResultatShell::Reussi) {
         if (ouvrir)
             ui->cmdImprimer->setFocus();
         else
             ui->cmdCreerAnomalie->setFocus();
-        break;
     }
 }
 
@@ -937,7 +923,11 @@ void frmFolio::ouvrirCommunes()
     suivreListe();
 }
 
-void frmFolio::ouvrirAnomalies() {}
+void frmFolio::ouvrirAnomalies()
+{
+    frmAnomalies fenetre(m_contexte, ui->txtInsee->text(), this);
+    Modal::executer(fenetre);
+}
 
 void frmFolio::ouvrirCorrection()
 {

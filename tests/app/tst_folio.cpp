@@ -437,8 +437,18 @@ private slots:
                 BoiteMessage::ajouterReponse(reponse);
             f.bouton("cmdAnomalies")->click();
             if (question.isEmpty()) {
+                // The anomaly files window opens on the main window's commune.
+                f.choisir(QStringLiteral("Ajaccio"));
+                QString commune;
+                f.env.action = [&commune](QDialog& fenetre) {
+                    commune = fenetre.findChild<QComboBox*>(QStringLiteral("cboInsee_0"))
+                                  ->currentText();
+                };
+                f.bouton("cmdAnomalies")->click();
                 QVERIFY(BoiteMessage::messages().isEmpty());
-                QVERIFY(f.env.fenetresOuvertes.isEmpty());
+                QCOMPARE(f.env.fenetresOuvertes, (QStringList{QStringLiteral("frmAnomalies"),
+                                                              QStringLiteral("frmAnomalies")}));
+                QCOMPARE(commune, QStringLiteral("2A004 - Ajaccio"));
                 continue;
             }
             QCOMPARE(BoiteMessage::messages().size(), 1);

@@ -3,6 +3,7 @@
 #include "soutien.h"
 
 #include "about/frmapropos.h"
+#include "anomalies/frmanomalies.h"
 #include "common/contexte.h"
 #include "common/modal.h"
 #include "common/partage.h"
@@ -83,6 +84,9 @@ void TestFenetres::touches_data()
     }) << "correction.htm";
     QTest::newRow("statistiques") << Fabrique([](Contexte&) { return new frmStatistiques(); })
                                   << "recherche.htm";
+    QTest::newRow("anomalies") << Fabrique([](Contexte& c) {
+        return new frmAnomalies(c, QStringLiteral("35238"));
+    }) << "anomalies.htm";
 }
 
 void TestFenetres::touches()
