@@ -60,16 +60,22 @@ public:
 enum class Issue {
     Terminee,
     Annulee,    // both passes discarded
-    TropGrande, // more than the size limit: the texts are kept
-    Memoire     // memory ran out: the texts are incomplete and have been dropped
+    TropGrande, // more than the size limit: the document is kept
+    Memoire     // memory ran out: the document was incomplete and has been dropped
 };
 
+// The result document: "DEBUT COMPARAISON", the two passes, "FIN COMPARAISON" (no line
+// end after it), built as the passes go.
 struct Resultat {
     Issue issue = Issue::Annulee;
-    QString passe1;
-    QString passe2;
+    QString document; // empty unless the passes ended
     qsizetype anomalies1 = 0;
     qsizetype anomalies2 = 0;
+    qsizetype longueur1 = 0; // length of each pass's text within the document
+    qsizetype longueur2 = 0;
+
+    QStringView passe1() const;
+    QStringView passe2() const;
 };
 
 // Runs both passes. The progress calls follow the plans in list order; pass 1 lets events
@@ -82,7 +88,7 @@ Resultat comparer(const QStringList& existants, const QStringList& traites,
 Resultat comparerBalayage(const QStringList& existants, const QStringList& traites);
 
 // "DEBUT COMPARAISON", the two passes, "FIN COMPARAISON" (no line end after it).
-QString document(const QString& passe1, const QString& passe2);
+QString document(QStringView passe1, QStringView passe2);
 // The text that stands for a pass whose result is too large to be shown.
 QString passeTropGrande(Passe passe);
 

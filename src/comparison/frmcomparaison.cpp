@@ -347,18 +347,17 @@ void frmComparaison::cmdComparer_Click()
             this, QStringLiteral("Les données sont trop importantes pour être affichées "
                                  "correctement.\nDésirez-vous ouvrir un éditeur de texte externe "
                                  "pour afficher celles-ci ?")) == Reponse::Oui) {
-        afficheAilleurs = Afficher_WordPad(document(resultat.passe1, resultat.passe2));
+        afficheAilleurs = Afficher_WordPad(resultat.document);
     }
     if (afficheAilleurs) {
         afficherResultat(
             QStringLiteral("Les données ont été affichées dans un éditeur de texte externe..."));
     } else {
         // A result that could not be shown whole is replaced by a notice for each pass.
-        if (resultat.issue == Issue::TropGrande || resultat.issue == Issue::Memoire) {
-            resultat.passe1 = passeTropGrande(PlansExistants);
-            resultat.passe2 = passeTropGrande(PlansTraites);
-        }
-        afficherResultat(document(resultat.passe1, resultat.passe2));
+        if (resultat.issue == Issue::TropGrande || resultat.issue == Issue::Memoire)
+            resultat.document =
+                document(passeTropGrande(PlansExistants), passeTropGrande(PlansTraites));
+        afficherResultat(resultat.document);
     }
 
     BoiteMessage::information(this, QStringLiteral("Comparaison terminée."));

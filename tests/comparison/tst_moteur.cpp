@@ -53,13 +53,14 @@ QString lignes(const QStringList& l)
 
 // Names of plan files and processed plans as they come: most of them match, some in
 // upper case or with another extension, some short, some with accents, non-Latin letters,
-// a letter whose lower case is longer, characters beyond 16 bits, duplicates.
+// a letter whose lower case is longer, one whose lower case is ASCII (the Kelvin sign),
+// characters beyond 16 bits, duplicates.
 QPair<QStringList, QStringList> donneesGenerees(int nombre, quint32 graine)
 {
     QRandomGenerator aleatoire(graine);
     const QStringList lettres = {QStringLiteral("a"), QStringLiteral("B"), QStringLiteral("é"),
                                  QStringLiteral("Ω"), QStringLiteral("İ"), QStringLiteral("z"),
-                                 QStringLiteral("\U0001D400"), QStringLiteral("{"),
+                                 QStringLiteral("\U0001D400"), QStringLiteral("{"), QStringLiteral("\u212A"),
                                  QStringLiteral("<")};
     const auto morceau = [&](int longueur) {
         QString s;
@@ -162,15 +163,16 @@ void TestMoteur::exempleTroisDeux()
                                 {QStringLiteral("350471234ab"), QStringLiteral("350473456gh")},
                                 silencieux);
     QCOMPARE(r.issue, Issue::Terminee);
-    QCOMPARE(r.passe1,
+    QCOMPARE(r.passe1().toString(),
              lignes({"1 - Comparaison des plans existants par rapport aux plans traités", "",
                      "Plan existant: 35cd5678x047.dwg --> aucun plan traité correspondant à ce plan existant.",
                      "Plan existant: 35ef9012x047.dwg --> aucun plan traité correspondant à ce plan existant.",
                      "", "--> 3 plan(s) existant(s) comparé(s)", "--> 2 anomalie(s) de comparaison"}));
-    QCOMPARE(r.passe2,
+    QCOMPARE(r.passe2().toString(),
              lignes({"2 - Comparaison des plans traités par rapport aux plans existants", "",
                      "Plan traité: 350473456gh --> aucun plan existant trouvé correspondant à ce plan traité.",
                      "", "--> 2 plan(s) traité(s) comparé(s)", "--> 1 anomalie(s) de comparaison"}));
+    QCOMPARE(r.document, Comparaison::document(r.passe1(), r.passe2()));
 }
 
 void TestMoteur::progression()
@@ -232,8 +234,7 @@ void TestMoteur::annulation()
     const Resultat r = comparer({QStringLiteral("35ab1234x047.dwg"), QStringLiteral("b"), QStringLiteral("c")},
                                 {QStringLiteral("350471234ab"), QStringLiteral("y")}, suivi);
     QCOMPARE(r.issue, Issue::Annulee);
-    QVERIFY(r.passe1.isEmpty());
-    QVERIFY(r.passe2.isEmpty());
+    QVERIFY(r.document.isEmpty());
     QVERIFY(!suivi.appels.contains(QStringLiteral("fin 1")));
 }
 
@@ -243,12 +244,11 @@ void TestMoteur::tropGrande()
     const QStringList traites = {QStringLiteral("c")};
     SuiviComparaison silencieux;
     const Resultat complet = comparer(existants, traites, silencieux);
-    const qint64 taille = complet.passe1.size() + complet.passe2.size();
+    const qint64 taille = complet.longueur1 + complet.longueur2;
     QCOMPARE(comparer(existants, traites, silencieux, taille).issue, Issue::Terminee);
     const Resultat trop = comparer(existants, traites, silencieux, taille - 1);
     QCOMPARE(trop.issue, Issue::TropGrande);
-    QCOMPARE(trop.passe1, complet.passe1);
-    QCOMPARE(trop.passe2, complet.passe2);
+    QCOMPARE(trop.document, complet.document);
     QCOMPARE(passeTropGrande(PlansTraites),
              lignes({"2 - Comparaison des plans traités par rapport aux plans existants",
                      "-> Erreur lors de la comparaison: données trop importantes."}));
@@ -286,8 +286,8 @@ void TestMoteur::commeLeBalayage()
     const Resultat indexe = comparer(existants, traites, silencieux);
     const Resultat balayage = comparerBalayage(existants, traites);
     QCOMPARE(indexe.issue, Issue::Terminee);
-    QCOMPARE(indexe.passe1.split(FinLigne), balayage.passe1.split(FinLigne));
-    QCOMPARE(indexe.passe2.split(FinLigne), balayage.passe2.split(FinLigne));
+    QCOMPARE(indexe.document.split(FinLigne), balayage.document.split(FinLigne));
+    QCOMPARE(indexe.passe2().toString(), balayage.passe2().toString());
     // Both kinds of line are there: the data exercise the matches and the misses.
     QVERIFY(indexe.anomalies1 > 0 && indexe.anomalies1 < existants.size());
     QVERIFY(indexe.anomalies2 > 0 && indexe.anomalies2 < traites.size());
