@@ -113,6 +113,8 @@ frmComparaison::frmComparaison(Contexte& contexte, const QString& numeroCommune,
     // A long plan name is shown on one line: the label never widens the window.
     ui->lblTraitement->setTextFormat(Qt::PlainText);
     ui->lblTraitement->setMinimumWidth(0);
+    // The result shows a dozen lines at least.
+    ui->txtResultat->setMinimumHeight(ui->txtResultat->fontMetrics().lineSpacing() * 12);
 
     InstallerTouches(this, QStringLiteral("comparaison.htm"));
     ui->txtRecherche->installEventFilter(this);
@@ -295,15 +297,22 @@ void frmComparaison::montrerEtat(Etat etat)
         return;
 
     // The result area lies below the selection: the selection keeps its height and the
-    // result takes what the window gains.
-    if (resultat)
+    // result takes what the window gains. The two heights keep their designed proportion
+    // whatever room the fonts take.
+    if (resultat) {
         ui->pileSelection->setMaximumHeight(ui->pileSelection->height());
-    else
+        m_hauteurSelection = height();
+    } else {
         ui->pileSelection->setMaximumHeight(QWIDGETSIZE_MAX);
+    }
     ui->fraResultat->setVisible(resultat);
     layout()->activate();
-    const int hauteur = pixels(resultat ? HauteurResultatTwips : HauteurSelectionTwips);
-    resize(width(), qMax(hauteur, minimumSizeHint().height()));
+    const int selection = qMax(pixels(HauteurSelectionTwips), minimumSizeHint().height());
+    const int hauteur =
+        resultat ? qMax(m_hauteurSelection * HauteurResultatTwips / HauteurSelectionTwips,
+                        minimumSizeHint().height())
+                 : (m_hauteurSelection > 0 ? qMax(m_hauteurSelection, selection) : selection);
+    resize(width(), hauteur);
 
     QPushButton* defaut = resultat ? ui->cmdAutreComparaison : ui->cmdComparer;
     defaut->setDefault(true);

@@ -100,4 +100,6 @@ private:
     qint32 m_nombreTrouves = 0;
     bool m_centree = false;
     qint64 m_tailleMaximale;
+    // Height of the window in the selection state, kept while the result shows.
+    int m_hauteurSelection = 0;
 };
