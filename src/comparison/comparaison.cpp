@@ -70,6 +70,17 @@ constexpr std::array<int, 11> placesDesCaracteres(const Morceau (&morceaux)[4])
     return places;
 }
 
+// How the key of one side's names is read.
+struct Cote {
+    const Morceau (&morceaux)[4];
+    qsizetype longueurUtile;
+    std::array<int, 11> places;
+};
+
+constexpr Cote CoteExistants{MorceauxExistant, LongueurUtileExistant,
+                             placesDesCaracteres(MorceauxExistant)};
+constexpr Cote CoteTraites{MorceauxTraite, LongueurUtileTraite, placesDesCaracteres(MorceauxTraite)};
+
 // Two names correspond exactly when their keys are equal. Pieces in plain ASCII are packed,
 // 7 bits a character, with their lengths; other pieces get a number of their own, the same
 // for equal pieces. {0, 0} is no key: a fresh table is all vacant.
@@ -86,30 +97,31 @@ constexpr quint64 MarqueNumero = 1ULL << 63;
 class FabriqueCles
 {
 public:
-    Cle cle(const QString& nom, const Morceau (&morceaux)[4], qsizetype longueurUtile)
+    Cle cle(const QString& nom, const Cote& cote)
     {
         // When the characters the key reads are plain ASCII they are lower-cased here,
         // without a copy of the name: lower-casing maps each character on its own, so the
         // positions do not move. Otherwise the whole name is lower-cased first, as the
         // rule says.
-        const qsizetype n = qMin(nom.size(), longueurUtile);
+        const qsizetype n = qMin(nom.size(), cote.longueurUtile);
         char16_t debut[LongueurUtileExistant] = {};
         const QChar* source = nom.constData();
         for (qsizetype i = 0; i < n; ++i) {
             const char16_t c = source[i].unicode();
             if (c >= 0x80)
-                return depuisPieces(rassembler(nom.toLower(), morceaux));
+                return depuisPieces(rassembler(nom.toLower(), cote.morceaux));
             debut[i] = (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
         }
         // Packed straight from the name: what depuisPieces(rassembler(…)) gives, without
         // the detour (the places past the end of the name hold 0 either way).
-        const std::array<int, 11> places = placesDesCaracteres(morceaux);
+        const std::array<int, 11>& places = cote.places;
         quint64 a = 0;
         for (int i = 0; i < 9; ++i)
             a |= quint64(debut[places[i]]) << (7 * i);
         quint64 longueurs = 0;
         for (int k = 0; k < 4; ++k)
-            longueurs |= quint64(qBound<qsizetype>(0, n - morceaux[k].debut, morceaux[k].longueur))
+            longueurs |= quint64(qBound<qsizetype>(0, n - cote.morceaux[k].debut,
+                                                   cote.morceaux[k].longueur))
                          << (3 * k);
         return {a, quint64(debut[places[9]]) | quint64(debut[places[10]]) << 7 | longueurs << 14 |
                        MarqueAscii};
@@ -172,12 +184,15 @@ public:
         // Large pages where the system offers them: the slots are reached at random, and
         // small pages would cost a translation miss on nearly every one.
         constexpr size_t GrandePage = 2 * 1024 * 1024;
-        const size_t octets = (capacite * sizeof(Cle) + GrandePage - 1) / GrandePage * GrandePage;
-        m_cases.reset(static_cast<Cle*>(std::aligned_alloc(GrandePage, octets)));
+        const size_t utiles = capacite * sizeof(Cle);
+        const size_t alignement = utiles >= GrandePage ? GrandePage : alignof(Cle);
+        const size_t octets = (utiles + alignement - 1) / alignement * alignement;
+        m_cases.reset(static_cast<Cle*>(std::aligned_alloc(alignement, octets)));
         if (!m_cases)
             throw std::bad_alloc();
 #ifdef MADV_HUGEPAGE
-        madvise(m_cases.get(), octets, MADV_HUGEPAGE);
+        if (alignement == GrandePage)
+            madvise(m_cases.get(), octets, MADV_HUGEPAGE);
 #endif
     }
 
@@ -226,8 +241,7 @@ private:
     std::unique_ptr<Cle[], Liberer> m_cases;
 };
 
-std::vector<Cle> clesDeListe(FabriqueCles& fabrique, const QStringList& noms,
-                             const Morceau (&morceaux)[4], qsizetype longueurUtile)
+std::vector<Cle> clesDeListe(FabriqueCles& fabrique, const QStringList& noms, const Cote& cote)
 {
     std::vector<Cle> cles;
     cles.reserve(size_t(noms.size()));
@@ -236,7 +250,7 @@ std::vector<Cle> clesDeListe(FabriqueCles& fabrique, const QStringList& noms,
         // The names lie anywhere in memory: each is fetched a few names ahead.
         if (i + qsizetype(Anticipation) < n)
             __builtin_prefetch(noms.at(i + qsizetype(Anticipation)).constData());
-        cles.push_back(fabrique.cle(noms.at(i), morceaux, longueurUtile));
+        cles.push_back(fabrique.cle(noms.at(i), cote));
     }
     return cles;
 }
@@ -328,10 +342,8 @@ Resultat comparer(const QStringList& existants, const QStringList& traites,
     Resultat resultat;
     try {
         FabriqueCles fabrique;
-        const std::vector<Cle> clesExistants =
-            clesDeListe(fabrique, existants, MorceauxExistant, LongueurUtileExistant);
-        const std::vector<Cle> clesTraites =
-            clesDeListe(fabrique, traites, MorceauxTraite, LongueurUtileTraite);
+        const std::vector<Cle> clesExistants = clesDeListe(fabrique, existants, CoteExistants);
+        const std::vector<Cle> clesTraites = clesDeListe(fabrique, traites, CoteTraites);
         // One table serves both passes: the processed plans', then the existing plans'.
         EnsembleCles index(std::max(clesTraites.size(), clesExistants.size()));
         index.remplir(clesTraites);
