@@ -53,8 +53,7 @@ Pieces rassembler(QStringView nom, const Morceau (&morceaux)[4])
     Pieces p{};
     for (int k = 0; k < 4; ++k) {
         const QStringView piece = morceau(nom, morceaux[k]);
-        std::memcpy(p.caracteres + PlaceMorceau[k], piece.utf16(),
-                    size_t(piece.size()) * sizeof(char16_t));
+        std::copy(piece.utf16(), piece.utf16() + piece.size(), p.caracteres + PlaceMorceau[k]);
         p.longueurs |= char16_t(piece.size() << (3 * k));
     }
     return p;
