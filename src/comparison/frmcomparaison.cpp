@@ -12,6 +12,7 @@
 #include "platform/shell.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -177,7 +178,9 @@ void frmComparaison::remplirCommunes(const QString& numeroCommune)
     {
         const QSignalBlocker bloqueur(ui->cboCommunes);
         ui->cboCommunes->clear();
-        for (const Commune& commune : m_contexte.base.communes()) {
+        const QList<Commune> communes = m_contexte.base.communes();
+        afficherErreurLecture();
+        for (const Commune& commune : communes) {
             if (commune.numero.trimmed().isEmpty())
                 continue;
             // The main window's commune is found by its number, whatever the lists hold.
@@ -199,9 +202,13 @@ void frmComparaison::cboCommunes_Click()
     if (ui->cboCommunes->currentIndex() >= 0) {
         // The commune number: the first six characters of the entry, trimmed.
         const QString numero = ui->cboCommunes->currentText().left(6).trimmed();
-        for (const Plan& plan : m_contexte.base.plansDeCommune(numero)) {
-            if (!plan.nom.isEmpty())
-                noms << plan.nom;
+        const QList<Plan> plans = m_contexte.base.plansDeCommune(numero);
+        // A failed read lists nothing: no comparison with a list that is not the commune's.
+        if (!afficherErreurLecture()) {
+            for (const Plan& plan : plans) {
+                if (!plan.nom.isEmpty())
+                    noms << plan.nom;
+            }
         }
     }
     m_plans->setStringList(noms);
@@ -209,6 +216,16 @@ void frmComparaison::cboCommunes_Click()
                              QStringLiteral(" plans traités ont été trouvés sur la commune "
                                             "selectionnée."));
     regleComparer();
+}
+
+bool frmComparaison::afficherErreurLecture()
+{
+    const QString erreur = m_contexte.base.derniereErreur();
+    if (erreur.isEmpty())
+        return false;
+    BoiteMessage::critique(this, erreur + QStringLiteral("\nBase de données: ") +
+                                     QDir::toNativeSeparators(m_contexte.base.chemin()));
+    return true;
 }
 
 void frmComparaison::txtDossier_Change()

@@ -66,6 +66,8 @@ private:
     friend class Suivi;
 
     void remplirCommunes(const QString& numeroCommune);
+    // Shows the failure of the last read of the database, if it failed; true then.
+    bool afficherErreurLecture();
     // The file list reads its folder again through its pattern.
     void listerFichiers();
     void File1_Change();

@@ -19,6 +19,8 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
@@ -76,6 +78,7 @@ private slots:
     void nombreFichiers();
     void saisiesIgnorees();
     void communes();
+    void lecturesEchouees();
     void clesIni();
     void comparaison();
     void annulation_data();
@@ -333,6 +336,39 @@ void TestFenetre::communes()
     QCOMPARE(controle<QLabel>(sans.get(), "lblEmprises")->text(),
              QStringLiteral("0 plans traités ont été trouvés sur la commune selectionnée."));
     QVERIFY(!controle<QPushButton>(sans.get(), "cmdComparer")->isEnabled());
+}
+
+// A read that fails is shown, with the database named, and lists nothing.
+void TestFenetre::lecturesEchouees()
+{
+    const auto supprimerTable = [this](const char* table) {
+        {
+            QSqlDatabase autre = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("autre"));
+            autre.setDatabaseName(m_contexte->config.cheminBase);
+            QVERIFY(autre.open());
+            QVERIFY(QSqlQuery(autre).exec(QStringLiteral("DROP TABLE ") + QLatin1String(table)));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("autre"));
+    };
+    const QString base = QDir::toNativeSeparators(m_contexte->config.cheminBase);
+
+    auto f = fenetre();
+    supprimerTable("plans");
+    controle<QComboBox>(f.get(), "cboCommunes")->setCurrentIndex(1);
+    QCOMPARE(BoiteMessage::messages().size(), 1);
+    QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Critique);
+    QVERIFY(BoiteMessage::dernier().texte.startsWith(QStringLiteral("Impossible de lire les plans")));
+    QVERIFY(BoiteMessage::dernier().texte.endsWith(QStringLiteral("Base de données: ") + base));
+    QCOMPARE(controle<QListView>(f.get(), "lstEmprises")->model()->rowCount(), 0);
+    QVERIFY(!controle<QPushButton>(f.get(), "cmdComparer")->isEnabled());
+
+    BoiteMessage::effacer();
+    supprimerTable("villes");
+    auto sansCommunes = fenetre();
+    QCOMPARE(BoiteMessage::messages().size(), 1);
+    QVERIFY(BoiteMessage::dernier().texte.startsWith(
+        QStringLiteral("Impossible de lire la liste des communes")));
+    QCOMPARE(controle<QComboBox>(sansCommunes.get(), "cboCommunes")->count(), 0);
 }
 
 void TestFenetre::clesIni()
