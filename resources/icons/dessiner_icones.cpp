@@ -204,6 +204,21 @@ const QList<QPair<QString, Dessin>>& dessins()
              p.drawPolygon(devant);
          }},
         {QStringLiteral("imprimer"), [](QPainter& p) { imprimante(p); }},
+        {QStringLiteral("sauvegarder"),
+         [](QPainter& p) {
+             p.setPen(trait(Encre, 2.5));
+             p.setBrush(Bleu);
+             QPolygonF disquette{QPointF(6, 6), QPointF(50, 6), QPointF(58, 14), QPointF(58, 58),
+                                 QPointF(6, 58)};
+             p.drawPolygon(disquette);
+             p.setBrush(Papier);
+             p.drawRect(QRectF(14, 6, 30, 18));
+             p.setBrush(Gris);
+             p.drawRect(QRectF(34, 9, 6, 12));
+             p.setBrush(Papier);
+             p.drawRoundedRect(QRectF(12, 32, 40, 26), 2, 2);
+             lignes(p, QRectF(12, 30, 40, 26), 2);
+         }},
         {QStringLiteral("imprimante"),
          [](QPainter& p) {
              imprimante(p);

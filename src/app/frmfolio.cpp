@@ -10,6 +10,7 @@
 #include "common/partage.h"
 #include "app/verification.h"
 #include "communes/frmcommunes.h"
+#include "comparison/frmcomparaison.h"
 #include "correction/frmcorrection.h"
 #include "platform/dlgcom.h"
 #include "platform/saisie.h"
@@ -908,9 +909,13 @@ void frmFolio::communeSupprimee(const QString& libelle)
     appliquerRegleSelection();
 }
 
-// The comparison, anomaly files and report windows are not built yet; their buttons and
-// menu entries already make their checks and land here.
-void frmFolio::ouvrirComparaison() {}
+void frmFolio::ouvrirComparaison()
+{
+    frmComparaison fenetre(m_contexte,
+                           ui->cboCommunes->currentIndex() >= 0 ? ui->txtInsee->text() : QString(),
+                           this);
+    Modal::executer(fenetre);
+}
 
 void frmFolio::ouvrirCommunes()
 {

@@ -8,6 +8,7 @@
 #include "common/modal.h"
 #include "common/partage.h"
 #include "communes/frmcommunes.h"
+#include "comparison/frmcomparaison.h"
 #include "correction/frmcorrection.h"
 #include "platform/dlgcom.h"
 #include "platform/messages.h"
@@ -82,6 +83,9 @@ void TestFenetres::touches_data()
         return new frmCorrection(c, QStringLiteral("35238"), QStringLiteral("AB1234"),
                                  QStringLiteral("Rennes"));
     }) << "correction.htm";
+    QTest::newRow("comparaison") << Fabrique([](Contexte& c) {
+        return new frmComparaison(c, QStringLiteral("35238"));
+    }) << "comparaison.htm";
     QTest::newRow("statistiques") << Fabrique([](Contexte&) { return new frmStatistiques(); })
                                   << "recherche.htm";
     QTest::newRow("anomalies") << Fabrique([](Contexte& c) {
