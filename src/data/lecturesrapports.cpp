@@ -288,6 +288,33 @@ struct SourceRapport::Prive {
         return {};
     }
 
+    // The file in place, read only: the reason of a failure, or empty.
+    QString ouvrirSqlite(const QString& fichier)
+    {
+        QSqlDatabase b = QSqlDatabase::addDatabase(Pilote, connexion);
+        b.setDatabaseName(fichier);
+        b.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
+        if (!b.open())
+            return QStringLiteral("Le fichier %1 ne peut pas être ouvert: %2")
+                .arg(natif(fichier), texteErreur(b.lastError()));
+        QSqlQuery essai(b);
+        if (!essai.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
+            return QStringLiteral("Le fichier %1 ne peut pas être lu: %2")
+                .arg(natif(fichier), texteErreur(essai.lastError()));
+        return {};
+    }
+
+    // The memory database that receives the tables of an Access file.
+    QString ouvrirMemoire()
+    {
+        QSqlDatabase b = QSqlDatabase::addDatabase(Pilote, connexion);
+        b.setDatabaseName(QStringLiteral(":memory:"));
+        if (!b.open())
+            return QStringLiteral("Le fichier %1 ne peut pas être lu: %2")
+                .arg(natif(chemin), texteErreur(b.lastError()));
+        return {};
+    }
+
     QString erreurLecture(const QSqlQuery& q) const
     {
         return QStringLiteral("Impossible de lire les lignes du rapport dans le fichier %1: %2")
@@ -328,29 +355,18 @@ bool SourceRapport::ouvrir(const QString& chemin, bool accessPermis)
 
     d->chemin = chemin;
     d->connexion = nouveauNomConnexion();
-    QSqlDatabase base = QSqlDatabase::addDatabase(Pilote, d->connexion);
+    QString probleme;
     if (entete == QByteArray("SQLite format 3\0", 16)) {
-        base.setDatabaseName(chemin);
-        base.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
-        if (!base.open())
-            return echec(QStringLiteral("Le fichier %1 ne peut pas être ouvert: %2")
-                             .arg(natif(chemin), texteErreur(base.lastError())));
-        QSqlQuery essai(base);
-        if (!essai.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
-            return echec(QStringLiteral("Le fichier %1 ne peut pas être lu: %2")
-                             .arg(natif(chemin), texteErreur(essai.lastError())));
-        return true;
+        probleme = d->ouvrirSqlite(chemin);
+    } else if (!accessPermis) {
+        probleme = QStringLiteral("Le fichier %1 n'est pas une base de données PLANORAMA.")
+                       .arg(natif(chemin));
+    } else {
+        d->access = std::make_unique<LecteurAccess>();
+        probleme = d->access->ouvrir(chemin) ? d->ouvrirMemoire() : d->access->derniereErreur();
     }
-    if (!accessPermis)
-        return echec(QStringLiteral("Le fichier %1 n'est pas une base de données PLANORAMA.")
-                         .arg(natif(chemin)));
-    d->access = std::make_unique<LecteurAccess>();
-    if (!d->access->ouvrir(chemin))
-        return echec(d->access->derniereErreur());
-    base.setDatabaseName(QStringLiteral(":memory:"));
-    if (!base.open())
-        return echec(QStringLiteral("Le fichier %1 ne peut pas être lu: %2")
-                         .arg(natif(chemin), texteErreur(base.lastError())));
+    if (!probleme.isEmpty())
+        return echec(probleme);
     return true;
 }
 

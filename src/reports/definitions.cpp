@@ -14,12 +14,12 @@ const QList<DefinitionRapport>& definitionsRapports()
          SourceDonnees::Bdd,
          QStringLiteral("villes"),
          {
-             {QStringLiteral("numero"), QStringLiteral("N° commune"), 12, F::Texte, false},
-             {QStringLiteral("libelle"), QStringLiteral("Commune"), 40, F::Texte, false},
-             {QStringLiteral("anomalies"), QStringLiteral("Anomalies"), 14, F::Compteur, true},
+             {QStringLiteral("numero"), QStringLiteral("N° commune"), 13, F::Texte, false},
+             {QStringLiteral("libelle"), QStringLiteral("Commune"), 35, F::Texte, false},
+             {QStringLiteral("anomalies"), QStringLiteral("Anomalies"), 13, F::Compteur, true},
              {QStringLiteral("nombrefolios"), QStringLiteral("Plans vérifiés"), 16, F::Compteur,
               true},
-             {QStringLiteral("foliosanomalies"), QStringLiteral("Plans avec anomalies"), 20,
+             {QStringLiteral("foliosanomalies"), QStringLiteral("Plans avec anomalies"), 23,
               F::Compteur, true},
          },
          {QStringLiteral("numero")},
@@ -78,8 +78,8 @@ const QList<DefinitionRapport>& definitionsRapports()
               false},
              {QStringLiteral("CORRECTION_AUTEUR"), QStringLiteral("Correcteur"), 10, F::Texte,
               false},
-             {QStringLiteral("INFO"), QStringLiteral("Information"), 19, F::Texte, false},
-             {QStringLiteral("RESEAU"), QStringLiteral("Réseau"), 5, F::Texte, false},
+             {QStringLiteral("INFO"), QStringLiteral("Information"), 17, F::Texte, false},
+             {QStringLiteral("RESEAU"), QStringLiteral("Réseau"), 7, F::Texte, false},
          },
          // Identifiers of Pacific need not be unique: the other columns make the order
          // of the pages fixed.

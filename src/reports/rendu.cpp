@@ -42,6 +42,9 @@ QFont police(int taille, bool gras)
     f.setPixelSize(taille);
     f.setBold(gras);
     f.setHintingPreference(QFont::PreferNoHinting);
+    // No ligatures where a script does not need them: the PDF's text reads back letter
+    // for letter ("Pacific", not a "fi" sign).
+    f.setStyleStrategy(QFont::PreferNoShaping);
     return f;
 }
 
