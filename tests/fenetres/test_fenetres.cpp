@@ -6,6 +6,7 @@
 #include "common/partage.h"
 #include "communes/frmcommunes.h"
 #include "correction/frmcorrection.h"
+#include "reports/frmetat.h"
 #include "platform/messages.h"
 #include "platform/shell.h"
 #include "settings/frmparametres.h"
@@ -70,6 +71,12 @@ void TestFenetres::touches_data()
         return new frmCorrection(c, QStringLiteral("35238"), QStringLiteral("AB1234"),
                                  QStringLiteral("Rennes"));
     }) << "correction.htm";
+    QTest::newRow("rapport") << Fabrique([](Contexte& c) {
+        auto* fenetre = new frmEtat(c, GenreRapport::Communes, QString(),
+                                    QStringLiteral("(Toutes les communes)"));
+        fenetre->ouvrir();
+        return fenetre;
+    }) << "rapports.htm";
     QTest::newRow("statistiques") << Fabrique([](Contexte&) { return new frmStatistiques(); })
                                   << "recherche.htm";
 }
