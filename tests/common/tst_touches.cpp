@@ -14,6 +14,7 @@
 #include "platform/messages.h"
 #include "platform/modetest.h"
 #include "platform/shell.h"
+#include "reports/frmetat.h"
 #include "settings/frmparametres.h"
 #include "statistics/frmstatistiques.h"
 
@@ -88,6 +89,12 @@ void TestFenetres::touches_data()
     }) << "comparaison.htm";
     QTest::newRow("statistiques") << Fabrique([](Contexte&) { return new frmStatistiques(); })
                                   << "recherche.htm";
+    QTest::newRow("rapport") << Fabrique([](Contexte& c) {
+        auto* fenetre = new frmEtat(c, GenreRapport::Communes, QString(),
+                                    QStringLiteral("(Toutes les communes)"));
+        fenetre->ouvrir();
+        return fenetre;
+    }) << "rapports.htm";
     QTest::newRow("anomalies") << Fabrique([](Contexte& c) {
         return new frmAnomalies(c, QStringLiteral("35238"));
     }) << "anomalies.htm";
