@@ -7,6 +7,7 @@
 #include <optional>
 
 struct Contexte;
+enum class ModeListe;
 class QAction;
 class QLineEdit;
 class QPushButton;
@@ -89,7 +90,7 @@ private slots:
     void ouvrirAnomalies();
     void ouvrirCorrection();
     void ouvrirRapportPlans();
-    void ouvrirListeCommunes(const QString& genre);
+    void ouvrirListeCommunes(ModeListe mode);
 
 private:
     void ouvrirParametres(bool premiereUtilisation);

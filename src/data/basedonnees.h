@@ -3,6 +3,8 @@
 // Every statement binds its values. Keys and numbers match exactly, letter case ignored.
 // Dates are stored as ISO yyyy-mm-dd.
 
+#include "data/lecture.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -84,6 +86,8 @@ public:
     // True when a plan refers to the commune (forbids deleting it).
     bool communeAPlans(const QString& numeroCommune);
     QList<Plan> plans();
+    // Number of verified plans.
+    Lecture<int> nombrePlans();
 
     // --- anomalies ---
     bool insererAnomalie(const Anomalie& anomalie);

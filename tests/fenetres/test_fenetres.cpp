@@ -8,6 +8,8 @@
 #include "correction/frmcorrection.h"
 #include "platform/messages.h"
 #include "platform/shell.h"
+#include "reports/frmdateplans.h"
+#include "reports/frmlistecommunes.h"
 #include "settings/frmparametres.h"
 #include "statistics/frmstatistiques.h"
 
@@ -70,6 +72,11 @@ void TestFenetres::touches_data()
         return new frmCorrection(c, QStringLiteral("35238"), QStringLiteral("AB1234"),
                                  QStringLiteral("Rennes"));
     }) << "correction.htm";
+    QTest::newRow("liste des communes") << Fabrique([](Contexte& c) {
+        return new frmListeCommunes(c, ModeListe::Communes, QString(), QString());
+    }) << "rapports.htm";
+    QTest::newRow("dates des plans") << Fabrique([](Contexte& c) { return new frmDatePlans(c); })
+                                     << "rapports.htm";
     QTest::newRow("statistiques") << Fabrique([](Contexte&) { return new frmStatistiques(); })
                                   << "recherche.htm";
 }

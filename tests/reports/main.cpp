@@ -1,0 +1,17 @@
+#include <QApplication>
+#include <QTest>
+
+QObject* creerTestCalendrier();
+QObject* creerTestDatePlans();
+QObject* creerTestListeCommunes();
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    int echecs = 0;
+    for (QObject* test : {creerTestCalendrier(), creerTestDatePlans(), creerTestListeCommunes()}) {
+        echecs += QTest::qExec(test, argc, argv);
+        delete test;
+    }
+    return echecs;
+}
