@@ -14,7 +14,9 @@ frmCalendrier::frmCalendrier(QWidget* parent, QDate aujourdhui)
     , m_calendrier(aujourdhui)
 {
     ui->setupUi(this);
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    // A fixed border: a title and a close box, nothing to minimise or maximise.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
     QFont police = font();
     police.setPointSizeF(7.5);
     setFont(police);

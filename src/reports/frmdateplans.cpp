@@ -18,7 +18,9 @@ frmDatePlans::frmDatePlans(Contexte& contexte, QWidget* parent)
     , m_contexte(contexte)
 {
     ui->setupUi(this);
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    // A fixed border: a title and a close box, nothing to minimise or maximise.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
     optDate = {ui->optDate_0, ui->optDate_1};
     TXTDate = {ui->TXTDate_0, ui->TXTDate_1};
     cmdCalendrier = {ui->cmdCalendrier_0, ui->cmdCalendrier_1};

@@ -50,7 +50,9 @@ frmListeCommunes::frmListeCommunes(Contexte& contexte, ModeListe mode,
     , m_mode(mode)
 {
     ui->setupUi(this);
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    // A fixed border: a title and a close box, nothing to minimise or maximise.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
     cboCommunes = {ui->cboCommunes_0, ui->cboCommunes_1, ui->cboCommunes_2};
     optCommune = {ui->optCommune_0, ui->optCommune_1};
 

@@ -123,6 +123,7 @@ private slots:
         const QDate date(f.calendrier().annee(), f.calendrier().mois(), f.calendrier().jour());
         QVERIFY(date == avant || date == apres);
         QCOMPARE(f.windowTitle(), QStringLiteral("Calendrier"));
+        QVERIFY(!(f.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
         QCOMPARE(etiquette(f, "lblMois")->text(), Calendrier::nomMois(date.month()));
         QCOMPARE(etiquette(f, "lblAnnee")->text(), QString::number(date.year()));
         QLabel* jour = cellule(f, f.calendrier().caseChoisie());

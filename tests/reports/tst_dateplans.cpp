@@ -158,6 +158,7 @@ void TestDatePlans::tousLesPlans()
     auto f = ouvrir();
     QVERIFY(BoiteMessage::messages().isEmpty());
     QCOMPARE(f->windowTitle(), QStringLiteral("Rapport sur les plans"));
+    QVERIFY(!(f->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
     QVERIFY(controle<QRadioButton>(f.get(), QStringLiteral("optDate_0"))->isChecked());
     controle<QPushButton>(f.get(), QStringLiteral("cmdAfficher"))->click();
     controle<QPushButton>(f.get(), QStringLiteral("cmdAfficher"))->click();

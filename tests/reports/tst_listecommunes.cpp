@@ -159,6 +159,7 @@ void TestListeCommunes::modes()
     remplir();
     auto f = ouvrir(mode);
     QCOMPARE(f->windowTitle(), titre);
+    QVERIFY(!(f->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
     QCOMPARE(controle<QLabel>(f.get(), "lblTitre")->text(), explication);
     QCOMPARE(controle<QPushButton>(f.get(), "cmdAfficher")->text(), bouton);
     QVERIFY(controle<QRadioButton>(f.get(), "optCommune_1")->isChecked());
