@@ -17,6 +17,8 @@
 #include "platform/shell.h"
 #include "platform/impression.h"
 #include "platform/messages.h"
+#include "reports/frmdateplans.h"
+#include "reports/frmlistecommunes.h"
 #include "settings/fichierini.h"
 #include "settings/frmparametres.h"
 #include "settings/menuparametres.h"
@@ -485,14 +487,14 @@ void frmFolio::mnuDeRapport_Click(int index)
         ouvrirRapportPlans();
         break;
     case 1:
-        ouvrirListeCommunes(QStringLiteral("1"));
+        ouvrirListeCommunes(ModeListe::Communes);
         break;
     case 2:
-        ouvrirListeCommunes(QStringLiteral("2"));
+        ouvrirListeCommunes(ModeListe::Anomalies);
         break;
     case 4:
         if (FichierExiste(pacific)) {
-            ouvrirListeCommunes(QStringLiteral("4"));
+            ouvrirListeCommunes(ModeListe::Pacific);
         } else {
             const QString question =
                 pacific.isEmpty()
@@ -962,10 +964,19 @@ void frmFolio::ouvrirCorrection()
         ui->txtFolio->setFocus();
 }
 
-void frmFolio::ouvrirRapportPlans() {}
-void frmFolio::ouvrirListeCommunes(const QString& genre)
+void frmFolio::ouvrirRapportPlans()
 {
-    Q_UNUSED(genre);
+    frmDatePlans fenetre(m_contexte, this);
+    Modal::executer(fenetre);
+}
+
+void frmFolio::ouvrirListeCommunes(ModeListe mode)
+{
+    // The list opens on the commune chosen here, none when none is chosen.
+    const bool choisie = ui->cboCommunes->currentIndex() >= 0;
+    frmListeCommunes fenetre(m_contexte, mode, choisie ? ui->txtInsee->text() : QString(),
+                             choisie ? ui->cboCommunes->currentText() : QString(), this);
+    Modal::executer(fenetre);
 }
 
 void frmFolio::ouvrirParametres(bool premiereUtilisation)

@@ -10,6 +10,7 @@
 #include <optional>
 
 struct Contexte;
+enum class ModeListe;
 class QAction;
 class QLineEdit;
 class QPushButton;
@@ -93,7 +94,7 @@ private slots:
     void ouvrirAnomalies();
     void ouvrirCorrection();
     void ouvrirRapportPlans();
-    void ouvrirListeCommunes(const QString& genre);
+    void ouvrirListeCommunes(ModeListe mode);
 
 private:
     void ouvrirParametres(bool premiereUtilisation);

@@ -489,6 +489,38 @@ private slots:
         QCOMPARE(f.env.fenetresOuvertes, QStringList{QStringLiteral("frmParametres")});
     }
 
+    void entreesDuMenuRapport()
+    {
+        // Each entry opens its option window, the list on the main window's commune.
+        Fenetre f;
+        const QString pacific = f.env.chemin(QStringLiteral("assemb.mdb"));
+        QFile fichier(pacific);
+        QVERIFY(fichier.open(QIODevice::WriteOnly));
+        fichier.close();
+        f.contexte.config.cheminPacific = pacific;
+        f.choisir(QStringLiteral("Rennes"));
+        QStringList titres;
+        QStringList boutons;
+        QStringList choisies;
+        f.env.action = [&](QDialog& d) {
+            titres << d.windowTitle();
+            boutons << d.findChild<QPushButton*>(QStringLiteral("cmdAfficher"))->text();
+            if (auto* liste = d.findChild<QComboBox*>(QStringLiteral("cboCommunes_0")))
+                choisies << liste->currentText();
+        };
+        for (int i : {0, 1, 2, 4})
+            f.folio->findChild<QAction*>(QStringLiteral("mnuDeRapport_%1").arg(i))->trigger();
+        const QString liste = QStringLiteral("frmListeCommunes");
+        QCOMPARE(f.env.fenetresOuvertes,
+                 (QStringList{QStringLiteral("frmDatePlans"), liste, liste, liste}));
+        QCOMPARE(titres, (QStringList{QStringLiteral("Rapport sur les plans"),
+                                      QStringLiteral("Rapport sur les communes"),
+                                      QStringLiteral("Rapport sur les anomalies"),
+                                      QStringLiteral("Rapport sur les anomalies")}));
+        QCOMPARE(boutons.last(), QStringLiteral("&Afficher le rapport sur les anomalies (Pacific)"));
+        QCOMPARE(choisies, QStringList(3, QStringLiteral("35238 - Rennes")));
+    }
+
     void fermetureRefuseePendantUneAnomalie()
     {
         Fenetre f;

@@ -14,7 +14,9 @@
 #include "platform/messages.h"
 #include "platform/modetest.h"
 #include "platform/shell.h"
+#include "reports/frmdateplans.h"
 #include "reports/frmetat.h"
+#include "reports/frmlistecommunes.h"
 #include "settings/frmparametres.h"
 #include "statistics/frmstatistiques.h"
 
@@ -89,6 +91,11 @@ void TestFenetres::touches_data()
     }) << "comparaison.htm";
     QTest::newRow("statistiques") << Fabrique([](Contexte&) { return new frmStatistiques(); })
                                   << "recherche.htm";
+    QTest::newRow("liste des communes") << Fabrique([](Contexte& c) {
+        return new frmListeCommunes(c, ModeListe::Communes, QString(), QString());
+    }) << "rapports.htm";
+    QTest::newRow("dates des plans") << Fabrique([](Contexte& c) { return new frmDatePlans(c); })
+                                     << "rapports.htm";
     QTest::newRow("rapport") << Fabrique([](Contexte& c) {
         auto* fenetre = new frmEtat(c, GenreRapport::Communes, QString(),
                                     QStringLiteral("(Toutes les communes)"));
