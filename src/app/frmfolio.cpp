@@ -4,6 +4,7 @@
 #include "about/frmapropos.h"
 #include "common/touches.h"
 #include "common/contexte.h"
+#include "common/emplacements.h"
 #include "common/modal.h"
 #include "common/partage.h"
 #include "app/verification.h"
@@ -274,7 +275,7 @@ bool frmFolio::charger()
     ui->cboCommunes->clear();
 
     // 3: the configuration file, recreated when it has gone.
-    config.cheminIni = CheminApplication() + QString::fromLatin1(Ini::NomFichier);
+    config.cheminIni = EmplacementsCourants().fichierIni;
     if (!FichierExiste(config.cheminIni))
         Parametres(config.cheminIni).creerDefaut();
 
