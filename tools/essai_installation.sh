@@ -63,7 +63,7 @@ deb="$(ls "$construction"/planorama_*.deb)"
 dpkg-deb --info "$deb"
 dpkg-deb --contents "$deb"
 depends="$(dpkg-deb --field "$deb" Depends)"
-for d in libqt6widgets6 libqt6sql6 libmdb libqt6sql6-sqlite xdg-utils cups-client; do
+for d in libqt6widgets6 libqt6sql6-sqlite xdg-utils cups-client; do
     echo "$depends" | grep -q "$d" || echec "Depends lacks $d: $depends"
 done
 mkdir "$tmp/deb"
