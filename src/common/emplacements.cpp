@@ -50,9 +50,9 @@ QString homeDuCompte()
 
 } // namespace
 
-Utilisateur Utilisateur::courant()
+EnvironnementUtilisateur EnvironnementUtilisateur::courant()
 {
-    Utilisateur utilisateur;
+    EnvironnementUtilisateur utilisateur;
     utilisateur.home = qEnvironmentVariable("HOME");
     if (utilisateur.home.isEmpty())
         utilisateur.home = homeDuCompte();
@@ -66,7 +66,8 @@ QString Emplacements::baseProposee() const
     return dossierDonnees + NomBase;
 }
 
-Emplacements Emplacements::pour(const QString& dossierExecutable, const Utilisateur& utilisateur)
+Emplacements Emplacements::pour(const QString& dossierExecutable,
+                                const EnvironnementUtilisateur& utilisateur)
 {
     Emplacements lieux;
     const QString executable = dossier(dossierExecutable);
@@ -94,7 +95,7 @@ Emplacements Emplacements::pour(const QString& dossierExecutable, const Utilisat
 
 Emplacements EmplacementsCourants()
 {
-    return Emplacements::pour(CheminApplication(), Utilisateur::courant());
+    return Emplacements::pour(CheminApplication(), EnvironnementUtilisateur::courant());
 }
 
 QString DossierDonnees()

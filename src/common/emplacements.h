@@ -9,13 +9,13 @@
 #include <QString>
 
 // The parts of a user's environment that decide the per-user folders.
-struct Utilisateur {
+struct EnvironnementUtilisateur {
     QString home;          // HOME
     QString configHome;    // XDG_CONFIG_HOME; empty or relative: HOME/.config
     QString dataHome;      // XDG_DATA_HOME; empty or relative: HOME/.local/share
 
     // The running user's: HOME, else the home folder of the account.
-    static Utilisateur courant();
+    static EnvironnementUtilisateur courant();
 };
 
 // Every folder below ends with a separator.
@@ -31,7 +31,8 @@ struct Emplacements {
     QString baseProposee() const;
 
     // The places of a program whose executable stands in `dossierExecutable`.
-    static Emplacements pour(const QString& dossierExecutable, const Utilisateur& utilisateur);
+    static Emplacements pour(const QString& dossierExecutable,
+                             const EnvironnementUtilisateur& utilisateur);
 };
 
 // The places of the running program (its application folder, the current user).

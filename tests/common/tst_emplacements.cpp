@@ -190,7 +190,8 @@ private slots:
         preparation(racine);
         if (QTest::currentTestFailed())
             return;
-        const Utilisateur utilisateur{remplacer(home), remplacer(configHome), remplacer(dataHome)};
+        const EnvironnementUtilisateur utilisateur{remplacer(home), remplacer(configHome),
+                                                   remplacer(dataHome)};
         const Emplacements lieux = Emplacements::pour(remplacer(executable), utilisateur);
 
         QCOMPARE(lieux.installe, installeAttendu);
@@ -248,9 +249,9 @@ private slots:
         QVERIFY(racine.mkpath(QStringLiteral("home/ana")));
         if (installeCas)
             QVERIFY(racine.mkpath(QStringLiteral("usr/share/planorama")));
-        const Emplacements lieux =
-            Emplacements::pour(executable, Utilisateur{racine.filePath(QStringLiteral("home/ana")),
-                                                       QString(), QString()});
+        const EnvironnementUtilisateur ana{racine.filePath(QStringLiteral("home/ana")), QString(),
+                                           QString()};
+        const Emplacements lieux = Emplacements::pour(executable, ana);
         QCOMPARE(lieux.installe, installeCas);
         if (livree) {
             QVERIFY(creerFichier(lieux.baseVide, "vide"));
