@@ -6,6 +6,7 @@
 #include "anomalies/frmanomalies.h"
 #include "common/touches.h"
 #include "common/contexte.h"
+#include "common/emplacements.h"
 #include "common/modal.h"
 #include "common/partage.h"
 #include "app/verification.h"
@@ -247,7 +248,7 @@ bool frmFolio::charger()
     ui->cboCommunes->clear();
 
     // The configuration file, recreated when it has gone.
-    config.cheminIni = Parametres::cheminDansDossier(CheminApplication());
+    config.cheminIni = EmplacementsCourants().fichierIni;
     m_parametres = Parametres(config.cheminIni);
     m_parametres.assurerFichier();
 

@@ -1,5 +1,6 @@
 #include "common/partage.h"
 
+#include "common/emplacements.h"
 #include "platform/bureau.h"
 #include "platform/messages.h"
 #include "platform/shell.h"
@@ -100,13 +101,14 @@ bool DossierExiste(const QString& chemin)
 
 void AfficherAide(QWidget* fenetre, const QString& fichier)
 {
-    const QString chemin = CheminApplication() + fichier;
+    const QString dossier = EmplacementsCourants().dossierAide;
+    const QString chemin = dossier + fichier;
     if (!FichierExiste(chemin)) {
         BoiteMessage::critique(fenetre, QStringLiteral("Fichier d'aide [") + fichier +
                                             QStringLiteral("] introuvable.\n") +
                                             QStringLiteral("Assurez-vous que celui-ci doit se "
                                                            "trouver dans le dossier:\n") +
-                                            QDir::toNativeSeparators(CheminApplication()));
+                                            QDir::toNativeSeparators(dossier));
         return;
     }
     if (Shell::ouvrir(chemin) == ResultatShell::AucuneApplication)

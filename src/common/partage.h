@@ -28,5 +28,6 @@ void DefinirCheminApplication(const QString& dossier);
 bool FichierExiste(const QString& chemin);
 // True for an existing folder or file; false for the empty path.
 bool DossierExiste(const QString& chemin);
-// Opens the help page `fichier` of the application folder with the user's application.
+// Opens the help page `fichier` of the help folder (the application folder, or the
+// installed data folder) with the user's application.
 void AfficherAide(QWidget* fenetre, const QString& fichier);

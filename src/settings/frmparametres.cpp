@@ -3,6 +3,7 @@
 #include "ui_frmparametres.h"
 
 #include "common/contexte.h"
+#include "common/emplacements.h"
 #include "common/partage.h"
 #include "common/touches.h"
 #include "platform/dlgcom.h"
@@ -121,7 +122,7 @@ void frmParametres::lireParametres()
 
 void frmParametres::proposerParametres()
 {
-    txtBDD[0]->setText(CheminApplication() + NomBase);
+    txtBDD[0]->setText(EmplacementsCourants().baseProposee());
     txtBDD[1]->setText(cheminPacificExiste(CheminPacificPropose, false) ? CheminPacificPropose
                                                                          : QString());
     txtBDD[2]->setText(cheminPacificExiste(DossierPacificPropose, true) ? DossierPacificPropose
@@ -181,7 +182,8 @@ void frmParametres::cmdCopier_Click()
     if (dialogue.Folder().isEmpty())
         return;
     const QString destination = avecSeparateur(dialogue.Folder()) + NomBase;
-    const QString source = CheminApplication() + NomBase;
+    // The database the program keeps: beside it, or the user's copy once installed.
+    const QString source = EmplacementsCourants().baseProposee();
 
     if (!FichierExiste(source)) {
         BoiteMessage::exclamation(this,

@@ -96,6 +96,31 @@ private slots:
         QCOMPARE(Shell::appels().constFirst().cible, dossier.filePath(QStringLiteral("aide.htm")));
         QVERIFY(BoiteMessage::messages().isEmpty());
     }
+
+    // Installed, the pages are read from share/planorama and a missing one names it.
+    void pagesInstallees()
+    {
+        QTemporaryDir prefixe;
+        const QString partage = prefixe.filePath(QStringLiteral("share/planorama"));
+        QVERIFY(QDir().mkpath(prefixe.filePath(QStringLiteral("bin"))));
+        QVERIFY(QDir().mkpath(partage));
+        QVERIFY(QFile::copy(dossierRessources() + QStringLiteral("aide.htm"),
+                            partage + QStringLiteral("/aide.htm")));
+        DefinirCheminApplication(prefixe.filePath(QStringLiteral("bin")));
+
+        AfficherAide(nullptr, QStringLiteral("aide.htm"));
+        QVERIFY2(BoiteMessage::messages().isEmpty(), qPrintable(BoiteMessage::dernier().texte));
+        QCOMPARE(Shell::appels().size(), 1);
+        QCOMPARE(Shell::appels().constFirst().cible, partage + QStringLiteral("/aide.htm"));
+
+        AfficherAide(nullptr, QStringLiteral("recherche.htm"));
+        QCOMPARE(Shell::appels().size(), 1);
+        QCOMPARE(BoiteMessage::messages().size(), 1);
+        QCOMPARE(BoiteMessage::dernier().texte,
+                 QStringLiteral("Fichier d'aide [recherche.htm] introuvable.\nAssurez-vous que "
+                                "celui-ci doit se trouver dans le dossier:\n") +
+                     partage + QLatin1Char('/'));
+    }
 };
 
 #include "tst_aide.moc"

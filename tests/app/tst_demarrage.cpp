@@ -6,13 +6,18 @@
 #include "app/frmintro.h"
 #include "common/version.h"
 #include "platform/bureau.h"
+#include "common/partage.h"
+#include "data/basedonnees.h"
 #include "platform/messages.h"
+#include "platform/shell.h"
 #include "settings/fichierini.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -24,6 +29,52 @@ using FauxFichier = std::function<QString(const QString& chemin)>;
 Q_DECLARE_METATYPE(FauxFichier)
 using Preparation = std::function<void(Environnement&, Contexte&)>;
 Q_DECLARE_METATYPE(Preparation)
+namespace {
+
+// The program installed in <env>/usr, run by a user whose home is <env>/home/ana (not made
+// yet) and who has no XDG variables; everything is put back when the object goes.
+class Installation
+{
+public:
+    explicit Installation(const Environnement& env)
+        : m_home(env.chemin(QStringLiteral("home/ana")))
+        , m_prefixe(env.chemin(QStringLiteral("usr")))
+    {
+        for (const char* nom : Noms)
+            m_valeurs << (qEnvironmentVariableIsSet(nom) ? qgetenv(nom) : QByteArray());
+        QDir().mkpath(m_prefixe + QStringLiteral("/bin"));
+        QDir().mkpath(partage());
+        QString erreur;
+        if (!BaseDonnees::creer(partage() + QStringLiteral("/planorama.mdb"), &erreur))
+            qFatal("%s", qPrintable(erreur));
+        QFile::copy(QStringLiteral(PLANORAMA_RESOURCES "/aide.htm"),
+                    partage() + QStringLiteral("/aide.htm"));
+        qputenv("HOME", m_home.toLocal8Bit());
+        qunsetenv("XDG_CONFIG_HOME");
+        qunsetenv("XDG_DATA_HOME");
+        DefinirCheminApplication(m_prefixe + QStringLiteral("/bin"));
+    }
+    ~Installation()
+    {
+        for (int i = 0; i < 3; ++i)
+            if (m_valeurs[i].isNull())
+                qunsetenv(Noms[i]);
+            else
+                qputenv(Noms[i], m_valeurs[i]);
+    }
+
+    const QString& home() const { return m_home; }
+    QString partage() const { return m_prefixe + QStringLiteral("/share/planorama"); }
+    QString bin() const { return m_prefixe + QStringLiteral("/bin"); }
+
+private:
+    static constexpr const char* Noms[3] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"};
+    QString m_home;
+    QString m_prefixe;
+    QList<QByteArray> m_valeurs;
+};
+
+} // namespace
 
 class TestDemarrage : public QObject
 {
@@ -95,6 +146,69 @@ private slots:
         QVERIFY(suivant.lancer());
         QVERIFY(env.fenetresOuvertes.isEmpty());
         QVERIFY(BoiteMessage::messages().isEmpty());
+    }
+
+    // Installed, a new user: the INI file and a copy of the empty database in the user's
+    // folders, that copy proposed, the help pages read from the installed data folder.
+    void premierDemarrageInstalle()
+    {
+        Environnement env;
+        const Installation installation(env);
+        const QString ini = installation.home() + QStringLiteral("/.config/planorama/planorama.ini");
+        const QString base = installation.home() + QStringLiteral("/.local/share/planorama/planorama.mdb");
+        Contexte contexte;
+        QString propose;
+        env.action = [&](QDialog& fenetre) {
+            propose = fenetre.findChild<QLineEdit*>(QStringLiteral("txtBDD_0"))->text();
+            fenetre.findChild<QPushButton*>(QStringLiteral("Bouton_1"))->click();
+        };
+        Demarrage demarrage(contexte, env.chemin(QStringLiteral("verrou")));
+        QVERIFY(demarrage.lancer());
+
+        QCOMPARE(env.fenetresOuvertes, QStringList{QStringLiteral("frmParametres")});
+        QCOMPARE(propose, base);
+        QCOMPARE(contexte.config.cheminIni, ini);
+        QCOMPARE(Ini::lireCle(ini, QString::fromLatin1(Ini::Section), QStringLiteral("bdd")), base);
+        QVERIFY(BoiteMessage::dernier().texte.startsWith(
+            QStringLiteral("Les parametres ont été enregistrés.")));
+        // Nothing written beside the executable, and the user's copy is a database.
+        QVERIFY(QDir(installation.bin()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+        QVERIFY(!QFileInfo::exists(env.ini()));
+        deuxTics(demarrage);
+        frmFolio* folio = demarrage.fenetrePrincipale();
+        QVERIFY(folio);
+
+        BoiteMessage::effacer();
+        QTest::keyClick(folio, Qt::Key_F1);
+        QVERIFY(BoiteMessage::messages().isEmpty());
+        QCOMPARE(Shell::appels().size(), 1);
+        QCOMPARE(Shell::appels().constFirst().cible, installation.partage() + QStringLiteral("/aide.htm"));
+    }
+
+    // Without a place to write in, the program says which folder it could not make and
+    // ends before anything is shown or recorded.
+    void dossierPersonnelInaccessible()
+    {
+        Environnement env;
+        const Installation installation(env);
+        QFile fichier(installation.home());
+        QVERIFY(QDir().mkpath(env.chemin(QStringLiteral("home"))));
+        QVERIFY(fichier.open(QIODevice::WriteOnly));
+        fichier.close();
+        Contexte contexte;
+        Demarrage demarrage(contexte, env.chemin(QStringLiteral("verrou")));
+
+        QVERIFY(!demarrage.lancer());
+        QVERIFY(demarrage.termine());
+        QVERIFY(!demarrage.intro());
+        QCOMPARE(BoiteMessage::messages().size(), 1);
+        QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Exclamation);
+        QCOMPARE(BoiteMessage::dernier().texte,
+                 QStringLiteral("Impossible de créer le dossier:\n<") + installation.home() +
+                     QStringLiteral("/.config/planorama>\nVérifiez que votre dossier personnel "
+                                    "existe et que vous pouvez y écrire.\n\nFIN DU PROGRAMME"));
+        QVERIFY(env.fenetresOuvertes.isEmpty());
+        QVERIFY(!Bureau::premierDemarrageEnregistre());
     }
 
     void cheminBaseAbsent_data()
