@@ -3,6 +3,8 @@
 // Every statement binds its values. Keys and numbers match exactly, letter case ignored.
 // Dates are stored as ISO yyyy-mm-dd.
 
+#include "data/lecture.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -78,6 +80,8 @@ public:
     // True when a plan refers to the commune (forbids deleting it).
     Lecture<bool> communeAPlans(const QString& numeroCommune);
     Lecture<QList<Plan>> plans();
+    // Number of verified plans.
+    Lecture<int> nombrePlans();
 
     // --- anomalies ---
     // Stores one anomaly row as given (its number already chosen).

@@ -3,6 +3,7 @@
 #include "ui_frmparametres.h"
 
 #include "common/contexte.h"
+#include "common/emplacements.h"
 #include "common/partage.h"
 #include "common/touches.h"
 #include "platform/dlgcom.h"
@@ -121,7 +122,7 @@ void frmParametres::lireParametres()
 
 void frmParametres::proposerParametres()
 {
-    txtBDD[0]->setText(CheminApplication() + NomBase);
+    txtBDD[0]->setText(EmplacementsCourants().baseProposee());
     txtBDD[1]->setText(cheminPacificExiste(CheminPacificPropose, false) ? CheminPacificPropose
                                                                          : QString());
     txtBDD[2]->setText(cheminPacificExiste(DossierPacificPropose, true) ? DossierPacificPropose
@@ -181,7 +182,8 @@ void frmParametres::cmdCopier_Click()
     if (dialogue.Folder().isEmpty())
         return;
     const QString destination = avecSeparateur(dialogue.Folder()) + NomBase;
-    const QString source = CheminApplication() + NomBase;
+    // The database the program keeps: beside it, or the user's copy once installed.
+    const QString source = EmplacementsCourants().baseProposee();
 
     if (!FichierExiste(source)) {
         BoiteMessage::exclamation(this,
@@ -280,30 +282,40 @@ bool frmParametres::enregistrer()
     const QString imprimer = ui->txtImprimer->text();
 
     Configuration& config = m_contexte.config;
-    // The five keys in one write: a full disk or a failing file stores none of them, the
-    // file keeps the settings it had and the window stays open to try again.
-    const bool ecrits =
-        (QFileInfo::exists(config.cheminIni) || Parametres(config.cheminIni).creerDefaut()) &&
-        Ini::ecrireCles(QString::fromLatin1(Ini::Section),
-                        {{QString::fromLatin1(Cle::Bdd), base},
-                         {QString::fromLatin1(Cle::BddPacific), pacific},
-                         {QString::fromLatin1(Cle::DossierAnomalies), dossier},
-                         {QString::fromLatin1(Cle::Ouvrir), ouvrir},
-                         {QString::fromLatin1(Cle::Imprimer), imprimer}},
-                        config.cheminIni);
-    if (!ecrits) {
+    // A file that cannot be created is told below, with the keys.
+    if (!QFileInfo::exists(config.cheminIni))
+        Parametres(config.cheminIni).creerDefaut();
+    const struct {
+        const char* cle;
+        const QString& valeur;
+        QString& memoire;
+    } ecritures[] = {
+        {Cle::Bdd, base, config.cheminBase},
+        {Cle::BddPacific, pacific, config.cheminPacific},
+        {Cle::DossierAnomalies, dossier, config.dossierAnomalies},
+        {Cle::Ouvrir, ouvrir, config.extensionOuvrir},
+        {Cle::Imprimer, imprimer, config.extensionImprimer},
+    };
+    // The five keys in one write: a full disk or a failing file stores none of them and
+    // the file keeps the settings it had. Memory follows the file.
+    QList<QPair<QString, QString>> cles;
+    QStringList noms;
+    for (const auto& ecriture : ecritures) {
+        cles.append({QString::fromLatin1(ecriture.cle), ecriture.valeur});
+        noms << QString::fromLatin1(ecriture.cle);
+    }
+    if (!Ini::ecrireCles(QString::fromLatin1(Ini::Section), cles, config.cheminIni)) {
         BoiteMessage::exclamation(
-            this, QStringLiteral("Les paramètres n'ont pas pu être enregistrés dans le fichier "
-                                 "%1.\nLe disque est peut-être plein ou le fichier protégé en "
-                                 "écriture. Les paramètres précédents sont conservés.")
-                      .arg(QDir::toNativeSeparators(config.cheminIni)));
+            this, QStringLiteral("Les paramètres n'ont pas pu être enregistrés dans le fichier:\n") +
+                      QDir::toNativeSeparators(config.cheminIni) +
+                      QStringLiteral("\n\nParamètres non enregistrés: ") +
+                      noms.join(QStringLiteral(", ")) +
+                      QStringLiteral("\n\nVérifiez que ce fichier n'est pas en lecture seule et "
+                                     "que vous pouvez y écrire."));
         return false;
     }
-    config.cheminBase = base;
-    config.cheminPacific = pacific;
-    config.dossierAnomalies = dossier;
-    config.extensionOuvrir = ouvrir;
-    config.extensionImprimer = imprimer;
+    for (const auto& ecriture : ecritures)
+        ecriture.memoire = ecriture.valeur;
     emit parametresEnregistres();
 
     QString avertissements;

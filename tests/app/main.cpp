@@ -1,9 +1,11 @@
-#include <QApplication>
-#include <QTest>
+#include "soutien.h"
+
+#include <memory>
 
 QObject* creerTestDemarrage();
 QObject* creerTestFolio();
 QObject* creerTestVerificationRoute();
+QObject* creerTestVerification();
 QObject* creerTestArretBrutal();
 // The child process of the crash-safety test, when this program is started as one.
 bool estTravailleurVerification();
@@ -14,11 +16,11 @@ int main(int argc, char** argv)
     if (estTravailleurVerification())
         return travailleurVerification(argc, argv);
     QApplication application(argc, argv);
-    int echecs = 0;
-    for (QObject* test : {creerTestDemarrage(), creerTestFolio(), creerTestVerificationRoute(),
-                           creerTestArretBrutal()}) {
-        echecs += QTest::qExec(test, argc, argv);
-        delete test;
-    }
-    return echecs;
+    const std::unique_ptr<QObject> demarrage(creerTestDemarrage());
+    const std::unique_ptr<QObject> folio(creerTestFolio());
+    const std::unique_ptr<QObject> parcours(creerTestVerificationRoute());
+    const std::unique_ptr<QObject> verification(creerTestVerification());
+    const std::unique_ptr<QObject> arrets(creerTestArretBrutal());
+    return Soutien::executer(argc, argv, {demarrage.get(), folio.get(), parcours.get(),
+                                          verification.get(), arrets.get()});
 }

@@ -1,0 +1,1085 @@
+// The verification database (SQLite) and the Access reader (libmdb).
+#include "soutien.h"
+
+#include "data/basedonnees.h"
+#include "data/lecteuraccess.h"
+#include "pannes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QTest>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
+#include <functional>
+
+namespace
+{
+
+QByteArray contenu(const QString& chemin)
+{
+    QFile fichier(chemin);
+    return fichier.open(QIODevice::ReadOnly) ? fichier.readAll() : QByteArray();
+}
+
+bool ecrire(const QString& chemin, const QByteArray& octets)
+{
+    QFile fichier(chemin);
+    return fichier.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           fichier.write(octets) == octets.size();
+}
+
+// Runs statements on a file through a connection of the test's own.
+bool executerSql(const QString& chemin, const QStringList& instructions)
+{
+    bool ok = true;
+    {
+        QSqlDatabase base =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("test-direct"));
+        base.setDatabaseName(chemin);
+        ok = base.open();
+        for (const QString& instruction : instructions) {
+            QSqlQuery requete(base);
+            ok = ok && requete.exec(instruction);
+        }
+        base.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("test-direct"));
+    return ok;
+}
+
+const QString AccessFixture = QStringLiteral(PLANORAMA_FIXTURES "/access/users.mdb");
+
+// Ends the test run when one task outlasts its allowance: a hang fails the test instead
+// of blocking it. The allowance is far above what any sound read takes.
+class ChienDeGarde
+{
+public:
+    explicit ChienDeGarde(std::chrono::seconds allowance)
+        : m_allowance(allowance), m_fil([this] { surveiller(); })
+    {
+    }
+    ~ChienDeGarde()
+    {
+        {
+            std::lock_guard<std::mutex> verrou(m_mutex);
+            m_fin = true;
+        }
+        m_signal.notify_all();
+        m_fil.join();
+    }
+    void tache(const QByteArray& nom)
+    {
+        std::lock_guard<std::mutex> verrou(m_mutex);
+        m_nom = nom;
+        m_debut = std::chrono::steady_clock::now();
+    }
+
+private:
+    void surveiller()
+    {
+        std::unique_lock<std::mutex> verrou(m_mutex);
+        while (!m_signal.wait_for(verrou, std::chrono::milliseconds(200), [this] { return m_fin; })) {
+            if (!m_nom.isEmpty() && std::chrono::steady_clock::now() - m_debut > m_allowance) {
+                // Straight to the test's output: stderr may be captured or held by the
+                // code that hangs.
+                const QByteArray message = "FAIL!  : hang: " + m_nom + "\n";
+                (void)!::write(STDOUT_FILENO, message.constData(), size_t(message.size()));
+                std::abort();
+            }
+        }
+    }
+
+    std::chrono::seconds m_allowance;
+    std::mutex m_mutex;
+    std::condition_variable m_signal;
+    bool m_fin = false;
+    QByteArray m_nom;
+    std::chrono::steady_clock::time_point m_debut;
+    std::thread m_fil;
+};
+
+// Sends what is written on the standard error into a file while it lives.
+class ErreurCapturee
+{
+public:
+    explicit ErreurCapturee(const QString& chemin)
+    {
+        std::fflush(stderr);
+        m_ancien = ::dup(STDERR_FILENO);
+        m_fichier.setFileName(chemin);
+        if (m_ancien >= 0 && m_fichier.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            ::dup2(m_fichier.handle(), STDERR_FILENO);
+    }
+    ~ErreurCapturee()
+    {
+        std::fflush(stderr);
+        if (m_ancien >= 0) {
+            ::dup2(m_ancien, STDERR_FILENO);
+            ::close(m_ancien);
+        }
+    }
+    qint64 taille()
+    {
+        std::fflush(stderr);
+        return QFileInfo(m_fichier.fileName()).size();
+    }
+
+private:
+    int m_ancien = -1;
+    QFile m_fichier;
+};
+
+// The fixture with a few bytes changed near the bytes in use (the rest of the file is
+// zeros that nothing reads): random values, one bit flipped, or values that mean much.
+QByteArray mutant(const QByteArray& fixture, const QList<qsizetype>& utilises, quint32 graine)
+{
+    QRandomGenerator hasard(graine);
+    QByteArray octets = fixture;
+    const int changes = 1 + int(hasard.bounded(8));
+    for (int i = 0; i < changes; ++i) {
+        const qsizetype proche = utilises.at(hasard.bounded(int(utilises.size())));
+        const qsizetype position =
+            qBound<qsizetype>(0, proche + hasard.bounded(9) - 4, octets.size() - 1);
+        switch (hasard.bounded(3)) {
+        case 0:
+            octets[position] = char(hasard.bounded(256));
+            break;
+        case 1:
+            octets[position] = char(octets.at(position) ^ (1 << hasard.bounded(8)));
+            break;
+        default: {
+            static const char remarquables[] = {0, char(0xff), 0x7f, char(0x80), 1, 2};
+            octets[position] = remarquables[hasard.bounded(int(sizeof remarquables))];
+        }
+        }
+    }
+    return octets;
+}
+
+// Every row of the tables, as text, and SQLite's own check of the file; "absent"
+// when there is no file. Read through a connection of the test's own.
+QString vider(const QString& chemin)
+{
+    if (!QFile::exists(chemin))
+        return QStringLiteral("absent");
+    QStringList texte;
+    {
+        QSqlDatabase base =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("test-vidage"));
+        base.setDatabaseName(chemin);
+        if (!base.open())
+            texte << QStringLiteral("non ouverte: ") + base.lastError().text();
+        for (const char* requete :
+             {"PRAGMA integrity_check", "SELECT * FROM villes ORDER BY numero",
+              "SELECT * FROM plans ORDER BY nom", "SELECT * FROM anomalies ORDER BY numero",
+              "SELECT * FROM numerotation ORDER BY insee"}) {
+            QSqlQuery q(base);
+            if (!q.exec(QString::fromLatin1(requete))) {
+                texte << QStringLiteral("échec: ") + q.lastError().text();
+                continue;
+            }
+            while (q.next()) {
+                QStringList valeurs;
+                for (int i = 0; i < q.record().count(); ++i)
+                    valeurs << (q.value(i).isNull() ? QStringLiteral("NULL") : q.value(i).toString());
+                texte << valeurs.join(QLatin1Char('|'));
+            }
+        }
+        base.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("test-vidage"));
+    return texte.join(QLatin1Char('\n'));
+}
+
+// A write of the data layer, the start of its message, and what it is given: the open
+// database and the file it works on (a new file for creer()).
+struct OperationEcriture {
+    const char* nom;
+    const char* message;
+    bool (*faire)(BaseDonnees& base, const QString& fichier, QString* erreur);
+    bool nouveauFichier = false;
+};
+
+Plan planTeste(const char* nom, qint16 anomalies)
+{
+    Plan p;
+    p.nom = QString::fromLatin1(nom);
+    p.commune = QStringLiteral("35238");
+    p.date = QDate(2003, 5, 12);
+    p.verificateur = QStringLiteral("D'Arc");
+    p.anomalies = anomalies;
+    return p;
+}
+
+Anomalie anomalieTestee()
+{
+    Anomalie a;
+    a.numero = QStringLiteral("35238-00002");
+    a.commune = QStringLiteral("L'Hermitage");
+    a.plan = QStringLiteral("35238005502");
+    a.date = QDate(2003, 5, 12);
+    a.verificateur = QStringLiteral("D'Arc");
+    a.insee = QStringLiteral("35238");
+    return a;
+}
+
+Compteurs compteursTestes(qint32 anomalies, qint32 folios, qint32 foliosAnomalies)
+{
+    Compteurs c;
+    c.anomalies = anomalies;
+    c.nombreFolios = folios;
+    c.foliosAnomalies = foliosAnomalies;
+    return c;
+}
+
+const OperationEcriture OperationsEcriture[] = {
+    {"création", "Impossible de créer la base de données",
+     [](BaseDonnees&, const QString& f, QString* e) { return BaseDonnees::creer(f, e); }, true},
+    {"ajout de commune", "Impossible d'ajouter la commune 35999",
+     [](BaseDonnees& b, const QString&, QString* e) {
+         const bool ok = b.ajouterCommune(QStringLiteral("35999"), QStringLiteral("Nouvelle"));
+         *e = b.derniereErreur();
+         return ok;
+     }},
+    {"suppression de commune", "Impossible de supprimer la commune 35000",
+     [](BaseDonnees& b, const QString&, QString* e) {
+         const bool ok = b.supprimerCommune(QStringLiteral("35000"));
+         *e = b.derniereErreur();
+         return ok;
+     }},
+    {"compteurs", "Impossible d'enregistrer les compteurs de la commune 35238",
+     [](BaseDonnees& b, const QString&, QString* e) {
+         const bool ok = b.ecrireCompteurs(QStringLiteral("35238"), compteursTestes(4, 5, 6));
+         *e = b.derniereErreur();
+         return ok;
+     }},
+    {"anomalie", "Impossible d'enregistrer l'anomalie 35238-00002",
+     [](BaseDonnees& b, const QString&, QString* e) {
+         const bool ok = b.insererAnomalie(anomalieTestee());
+         *e = b.derniereErreur();
+         return ok;
+     }},
+    {"anomalie numérotée", "Impossible de créer une anomalie de la commune 35238",
+     [](BaseDonnees& b, const QString&, QString* e) {
+         const bool ok = b.creerAnomalie(anomalieTestee()).estTrouve();
+         *e = b.derniereErreur();
+         return ok;
+     }},
+    {"plan vérifié", "Impossible d'enregistrer le plan 35238005502",
+     [](BaseDonnees& b, const QString&, QString* e) {
+         const bool ok = b.enregistrerPlan(planTeste("35238005502", 1)) ==
+                         BaseDonnees::Issue::Reussi;
+         *e = b.derniereErreur();
+         return ok;
+     }},
+    {"correction", "Impossible de corriger le plan 35238005501",
+     [](BaseDonnees& b, const QString&, QString* e) {
+         const bool ok = b.corrigerPlan(QStringLiteral("35238005501"), QStringLiteral("35238")) ==
+                         BaseDonnees::Issue::Reussi;
+         *e = b.derniereErreur();
+         return ok;
+     }},
+};
+
+const char* const NomsPannes[] = {"disque plein", "erreur d'écriture", "erreur de lecture"};
+
+// Faults injected in all and rows found changed after one (reported at the end).
+int pannesInjectees = 0;
+int donneesPerdues = 0;
+
+// Bytes changed in a copy of a file: position and new value.
+using Changements = QList<QPair<int, int>>;
+
+// Names of the tables read from a damaged file: the user's and the system's.
+const QStringList TablesAccess = {"Users",      "MSysObjects",       "MSysACEs",
+                                  "MSysQueries", "MSysRelationships", "MSysAccessObjects"};
+// Makes what stands at the path of a database that must be refused, from a sound database
+// (`modele`); a lock it takes is kept in `verrou`.
+using FauxBase =
+    std::function<void(const QString& fichier, const QString& modele, QSqlDatabase& verrou)>;
+// Makes what stands at the path of a file the Access reader must refuse, from the Access
+// sample's bytes and a PLANORAMA database.
+using FauxAccess =
+    std::function<void(const QString& fichier, const QByteArray& access, const QString& planorama)>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(FauxBase)
+Q_DECLARE_METATYPE(FauxAccess)
+
+class TestData : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dossier;
+    QString chemin; // a fresh database for each test
+    BaseDonnees base;
+
+    using Issue = BaseDonnees::Issue;
+
+    Compteurs compteurs(qint32 anomalies, qint32 folios, qint32 foliosAnomalies)
+    {
+        Compteurs c;
+        c.anomalies = anomalies;
+        c.nombreFolios = folios;
+        c.foliosAnomalies = foliosAnomalies;
+        return c;
+    }
+
+    Plan plan(const QString& nom, const QString& commune, qint16 anomalies = 0)
+    {
+        Plan p;
+        p.nom = nom;
+        p.commune = commune;
+        p.date = QDate(2003, 5, 12);
+        p.verificateur = QStringLiteral("D'Arc");
+        p.anomalies = anomalies;
+        return p;
+    }
+
+    Anomalie anomalie(const QString& numero, const QString& planCle, const QString& insee)
+    {
+        Anomalie a;
+        a.numero = numero;
+        a.commune = QStringLiteral("L'Hermitage");
+        a.plan = planCle;
+        a.date = QDate(2003, 5, 12);
+        a.verificateur = QStringLiteral("D'Arc");
+        a.insee = insee;
+        return a;
+    }
+
+private slots:
+    void init()
+    {
+        Soutien::debutTest();
+        QVERIFY(dossier.isValid());
+        static int numero = 0;
+        chemin = dossier.filePath(QStringLiteral("base%1.mdb").arg(++numero));
+        QString erreur;
+        QVERIFY2(BaseDonnees::creer(chemin, &erreur), qPrintable(erreur));
+        QVERIFY2(base.ouvrir(chemin), qPrintable(base.derniereErreur()));
+    }
+
+    void cleanup()
+    {
+        base.fermer();
+        Soutien::finTest();
+    }
+
+    void creerRefuseUnFichierExistant()
+    {
+        QString erreur;
+        QVERIFY(BaseDonnees::verifier(chemin, &erreur));
+        const QByteArray avant = contenu(chemin);
+        QVERIFY(!BaseDonnees::creer(chemin, &erreur));
+        QVERIFY2(erreur.contains(QDir::toNativeSeparators(chemin)), qPrintable(erreur));
+        QCOMPARE(contenu(chemin), avant);
+    }
+
+    void verifierRefuse_data()
+    {
+        QTest::addColumn<FauxBase>("creer");
+        QTest::addColumn<QString>("motCle");
+        const FauxBase rien = [](const QString&, const QString&, QSqlDatabase&) {};
+        QTest::newRow("dossier") << FauxBase([](const QString& fichier, const QString&, QSqlDatabase&) {
+            QVERIFY(QDir().mkpath(fichier));
+        }) << "dossier";
+        QTest::newRow("manquant") << rien << "n'existe pas";
+        QTest::newRow("texte") << FauxBase([](const QString& fichier, const QString&, QSqlDatabase&) {
+            QVERIFY(ecrire(fichier, "Ceci n'est pas une base.\r\nnumero;libelle\r\n"));
+        }) << "n'est pas une base de données PLANORAMA";
+        QTest::newRow("vide") << FauxBase([](const QString& fichier, const QString&, QSqlDatabase&) {
+            QVERIFY(ecrire(fichier, QByteArray()));
+        }) << "n'est pas une base de données PLANORAMA";
+        QTest::newRow("lecture seule")
+            << FauxBase([](const QString& fichier, const QString& modele, QSqlDatabase&) {
+                   QVERIFY(QFile::copy(modele, fichier));
+                   QVERIFY(QFile::setPermissions(fichier, QFile::ReadOwner | QFile::ReadGroup |
+                                                              QFile::ReadOther));
+               })
+            << "lecture seule";
+        QTest::newRow("table manquante")
+            << FauxBase([](const QString& fichier, const QString&, QSqlDatabase&) {
+                   QVERIFY(executerSql(
+                       fichier, {"CREATE TABLE villes (numero, libelle, anomalies, nombrefolios, "
+                                 "foliosanomalies)",
+                                 "CREATE TABLE plans (nom, date, commune, verificateur, anomalies)"}));
+               })
+            << "« anomalies »";
+        QTest::newRow("colonne manquante")
+            << FauxBase([](const QString& fichier, const QString&, QSqlDatabase&) {
+                   QVERIFY(executerSql(
+                       fichier, {"CREATE TABLE villes (numero, libelle, anomalies, nombrefolios, "
+                                 "foliosanomalies)",
+                                 "CREATE TABLE plans (nom, date, commune, anomalies)",
+                                 "CREATE TABLE anomalies (numero, commune, plan, date, "
+                                 "verificateur, insee)"}));
+               })
+            << "« verificateur »";
+        QTest::newRow("verrouillé")
+            << FauxBase([](const QString& fichier, const QString& modele, QSqlDatabase& verrou) {
+                   QVERIFY(QFile::copy(modele, fichier));
+                   verrou = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
+                                                      QStringLiteral("verrou"));
+                   verrou.setDatabaseName(fichier);
+                   QVERIFY(verrou.open());
+                   QSqlQuery(verrou).exec(QStringLiteral("BEGIN EXCLUSIVE"));
+               })
+            << "verrouillé";
+    }
+
+    void verifierRefuse()
+    {
+        QFETCH(FauxBase, creer);
+        QFETCH(QString, motCle);
+        static int numero = 0;
+        const QString fichier = dossier.filePath(QStringLiteral("cas-%1.mdb").arg(++numero));
+        QSqlDatabase verrou;
+        creer(fichier, chemin, verrou);
+        if (QTest::currentTestFailed())
+            return;
+        const bool existait = QFileInfo::exists(fichier);
+        const QByteArray avant = contenu(fichier);
+
+        QString erreur;
+        QVERIFY(!BaseDonnees::verifier(fichier, &erreur));
+        QVERIFY2(erreur.contains(QDir::toNativeSeparators(fichier)), qPrintable(erreur));
+        QVERIFY2(erreur.contains(motCle), qPrintable(erreur));
+
+        BaseDonnees autre;
+        QVERIFY(!autre.ouvrir(fichier));
+        QVERIFY(!autre.estOuverte());
+        QCOMPARE(autre.derniereErreur(), erreur);
+        QVERIFY(autre.communes().estEchec());
+
+        // Nothing written, nothing created.
+        QCOMPARE(QFileInfo::exists(fichier), existait);
+        QCOMPARE(contenu(fichier), avant);
+        if (verrou.isValid()) {
+            verrou.close();
+            verrou = QSqlDatabase();
+            QSqlDatabase::removeDatabase(QStringLiteral("verrou"));
+        }
+    }
+
+    void valeurCompteur_data()
+    {
+        QTest::addColumn<QVariant>("valeur");
+        QTest::addColumn<int>("attendu");
+        QTest::newRow("Null") << QVariant(QMetaType::fromType<QString>()) << 0;
+        QTest::newRow("invalide") << QVariant() << 0;
+        QTest::newRow("vide") << QVariant(QString()) << 0;
+        QTest::newRow("texte") << QVariant(QStringLiteral("abc")) << 0;
+        QTest::newRow("blancs devant") << QVariant(QStringLiteral("  12")) << 12;
+        QTest::newRow("suite non numérique") << QVariant(QStringLiteral("12abc")) << 12;
+        QTest::newRow("blancs dedans") << QVariant(QStringLiteral(" 1 2")) << 12;
+        QTest::newRow("négatif") << QVariant(QStringLiteral("-3")) << -3;
+        QTest::newRow("second signe") << QVariant(QStringLiteral("4-2")) << 4;
+        QTest::newRow("décimal arrondi") << QVariant(QStringLiteral("7.6")) << 8;
+        QTest::newRow("entier") << QVariant(qlonglong(32767)) << 32767;
+        QTest::newRow("réel") << QVariant(2.4) << 2;
+    }
+
+    void valeurCompteur()
+    {
+        QFETCH(QVariant, valeur);
+        QFETCH(int, attendu);
+        QCOMPARE(::valeurCompteur(valeur), attendu);
+    }
+
+    void compteursNulsEtTexteNul()
+    {
+        QVERIFY(base.ajouterCommune(QStringLiteral("35238"), QStringLiteral("L'Hermitage")));
+        const auto commune = base.communeParNumero(QStringLiteral("35238"));
+        QVERIFY(commune.estTrouve());
+        QCOMPARE(commune->libelle, QStringLiteral("L'Hermitage"));
+        QCOMPARE(commune->anomalies, qint16(0));
+        QCOMPARE(commune->nombreFolios, qint16(0));
+        QCOMPARE(commune->foliosAnomalies, 0);
+        QCOMPARE(base.dernierNumeroAnomalie(QStringLiteral("35238")).valeur(), 0);
+        QCOMPARE(valeurTexte(QVariant(QMetaType::fromType<QString>())), QString());
+
+        // A date stored by another program as dd/mm/yyyy, a null checker.
+        base.fermer();
+        QVERIFY(executerSql(chemin, {"INSERT INTO plans VALUES ('35238000001', '25/01/1989', "
+                                     "'35238', NULL, NULL)"}));
+        QVERIFY(base.ouvrir(chemin));
+        const auto p = base.planParCle(QStringLiteral("35238000001"));
+        QVERIFY(p.estTrouve());
+        QCOMPARE(p->date, QDate(1989, 1, 25));
+        QCOMPARE(p->verificateur, QString());
+        QCOMPARE(p->anomalies, qint16(0));
+    }
+
+    void numerosSansEgardALaCasse()
+    {
+        QVERIFY(base.ajouterCommune(QStringLiteral("2A004"), QStringLiteral("Ajaccio")));
+        QVERIFY(base.ajouterCommune(QStringLiteral("2B033"), QStringLiteral("Bastia")));
+        const auto commune = base.communeParNumero(QStringLiteral("2a004"));
+        QVERIFY(commune.estTrouve());
+        QCOMPARE(commune->numero, QStringLiteral("2A004"));
+        QVERIFY(base.communeParNumero(QStringLiteral("2A00")).estAbsent());
+        QVERIFY(base.communeParNumero(QStringLiteral("2A00_")).estAbsent());
+
+        QVERIFY(!base.ajouterCommune(QStringLiteral("2a004"), QStringLiteral("Autre")));
+        QVERIFY2(base.derniereErreur().contains(QStringLiteral("existe déjà")),
+                 qPrintable(base.derniereErreur()));
+
+        QVERIFY(base.ajouterCommune(QStringLiteral("01001"), QStringLiteral("Évry")));
+        QCOMPARE(base.communeParLibelle(QStringLiteral("ÉVRY"))->numero, QStringLiteral("01001"));
+        QStringList ordre;
+        for (const Commune& c : base.communes().valeur())
+            ordre << c.numero;
+        QCOMPARE(ordre, QStringList({"01001", "2A004", "2B033"}));
+
+        QVERIFY(base.supprimerCommune(QStringLiteral("2a004")));
+        QVERIFY(base.communeParNumero(QStringLiteral("2A004")).estAbsent());
+        QVERIFY(!base.supprimerCommune(QStringLiteral("2A004")));
+        QVERIFY(!base.derniereErreur().isEmpty());
+    }
+
+    void apostrophesEtJokers()
+    {
+        QVERIFY(base.ajouterCommune(QStringLiteral("35238"), QStringLiteral("L'Hermitage")));
+        QVERIFY(base.ajouterCommune(QStringLiteral("35239"), QStringLiteral("Saint-Médard")));
+        const QString joker = QStringLiteral("35238AB%");
+        QVERIFY(base.insererAnomalie(anomalie(QStringLiteral("35238-00001"), joker, "35238")));
+        QVERIFY(base.insererAnomalie(
+            anomalie(QStringLiteral("35238-00002"), QStringLiteral("35238ABX1"), "35238")));
+        QCOMPARE(base.enregistrerPlan(plan(joker, QStringLiteral("35238"))), Issue::Reussi);
+        QCOMPARE(base.enregistrerPlan(plan(QStringLiteral("35238ABX1"), QStringLiteral("35238"))),
+                 Issue::Reussi);
+        QCOMPARE(base.enregistrerPlan(plan(QStringLiteral("35239_00001"), QStringLiteral("35239"))),
+                 Issue::Reussi);
+
+        QVERIFY(base.planExiste(joker).valeur());
+        QVERIFY(base.planExiste(QStringLiteral("35238ab%")).valeur());
+        QVERIFY(!base.planExiste(QStringLiteral("35238AB_1")).valeur());
+        QVERIFY(!base.planExiste(QStringLiteral("35238A%")).valeur());
+        QCOMPARE(base.planParCle(QStringLiteral("35238abx1"))->verificateur,
+                 QStringLiteral("D'Arc"));
+        QCOMPARE(base.planParCle(QStringLiteral("35238abx1"))->date, QDate(2003, 5, 12));
+        QCOMPARE(base.communeParLibelle(QStringLiteral("l'hermitage"))->numero,
+                 QStringLiteral("35238"));
+        QCOMPARE(base.communeParLibelle(QStringLiteral("SAINT-MÉDARD"))->numero,
+                 QStringLiteral("35239"));
+
+        // The prefix is taken literally.
+        QCOMPARE(base.plansDeCommune(QStringLiteral("35238")).valeur().size(), 2);
+        QCOMPARE(base.plansDeCommune(QStringLiteral("35238")).valeur().first().nom, joker);
+        QCOMPARE(base.plansDeCommune(joker).valeur().size(), 1);
+        QVERIFY(base.plansDeCommune(QStringLiteral("3523_")).valeur().isEmpty());
+        QVERIFY(base.plansDeCommune(QStringLiteral("%")).valeur().isEmpty());
+        QCOMPARE(base.plansDeCommune(QStringLiteral("35239_")).valeur().size(), 1);
+        QVERIFY(base.communeAPlans(QStringLiteral("35238")).valeur());
+        QVERIFY(!base.communeAPlans(QStringLiteral("3523%")).valeur());
+
+        // The correction withdraws the "%" plan and its anomaly only.
+        QVERIFY2(base.corrigerPlan(joker, QStringLiteral("35238")) == Issue::Reussi,
+                 qPrintable(base.derniereErreur()));
+        QVERIFY(!base.planExiste(joker).valeur());
+        QVERIFY(base.planExiste(QStringLiteral("35238ABX1")).valeur());
+        const QList<Anomalie> restantes = base.anomalies().valeur();
+        QCOMPARE(restantes.size(), 1);
+        QCOMPARE(restantes.first().plan, QStringLiteral("35238ABX1"));
+        QCOMPARE(restantes.first().commune, QStringLiteral("L'Hermitage"));
+        QCOMPARE(restantes.first().verificateur, QStringLiteral("D'Arc"));
+        const auto commune = base.communeParNumero(QStringLiteral("35238"));
+        QCOMPARE(commune->anomalies, qint16(1));
+        QCOMPARE(commune->nombreFolios, qint16(1));
+        QCOMPARE(commune->foliosAnomalies, 1);
+
+        // A plan that is not there is not "corrected" a second time.
+        QCOMPARE(base.corrigerPlan(joker, QStringLiteral("35238")), Issue::Echec);
+        QCOMPARE(base.communeParNumero(QStringLiteral("35238"))->nombreFolios, qint16(1));
+        QCOMPARE(base.corrigerPlan(QStringLiteral("35239_00001"), QStringLiteral("35239")),
+                 Issue::Reussi);
+        QCOMPARE(base.communeParNumero(QStringLiteral("35239"))->nombreFolios, qint16(0));
+    }
+
+    void enregistrerPlanEstUneTransaction()
+    {
+        QVERIFY(base.ajouterCommune(QStringLiteral("35238"), QStringLiteral("L'Hermitage")));
+        // The plan's count is the rows stored for its key, whatever the caller says.
+        for (const char* numero : {"35238-00001", "35238-00002", "35238-00003"})
+            QVERIFY(base.insererAnomalie(anomalie(QString::fromLatin1(numero), "35238005501", "35238")));
+        qint32 comptees = -1;
+        QCOMPARE(base.enregistrerPlan(plan(QStringLiteral("35238005501"), QStringLiteral("35238"), 1),
+                                      &comptees),
+                 Issue::Reussi);
+        QCOMPARE(comptees, 3);
+        auto commune = base.communeParNumero(QStringLiteral("35238"));
+        QCOMPARE(commune->anomalies, qint16(3));
+        QCOMPARE(commune->nombreFolios, qint16(1));
+        QCOMPARE(commune->foliosAnomalies, 1);
+        const auto enregistre = base.planParCle(QStringLiteral("35238005501"));
+        QCOMPARE(enregistre->anomalies, qint16(3));
+        QCOMPARE(enregistre->commune, QStringLiteral("35238"));
+
+        // Duplicate key: said as such, counters untouched.
+        QCOMPARE(base.enregistrerPlan(plan(QStringLiteral("35238005501"), QStringLiteral("35238"))),
+                 Issue::DejaVerifie);
+        commune = base.communeParNumero(QStringLiteral("35238"));
+        QCOMPARE(commune->anomalies, qint16(3));
+        QCOMPARE(commune->nombreFolios, qint16(1));
+
+        // Counters of a missing commune: the inserted plan is rolled back.
+        QCOMPARE(base.enregistrerPlan(plan(QStringLiteral("99999000001"), QStringLiteral("99999"))),
+                 Issue::Echec);
+        QVERIFY(!base.planExiste(QStringLiteral("99999000001")).valeur());
+        QCOMPARE(base.plans().valeur().size(), 1);
+
+        // Anomaly numbers: duplicates refused, highest sequence per commune.
+        QVERIFY(base.insererAnomalie(anomalie("35238-00012", "35238005501", "35238")));
+        QVERIFY(base.insererAnomalie(anomalie("2a004-00040", "2A004000001", "2a004")));
+        QVERIFY(!base.insererAnomalie(anomalie("35238-00012", "35238005501", "35238")));
+        QVERIFY2(base.derniereErreur().contains(QStringLiteral("35238-00012")),
+                 qPrintable(base.derniereErreur()));
+        QCOMPARE(base.dernierNumeroAnomalie(QStringLiteral("35238")).valeur(), 12);
+        QCOMPARE(base.dernierNumeroAnomalie(QStringLiteral("2A004")).valeur(), 40);
+    }
+
+    void limiteDesCompteurs()
+    {
+        QVERIFY(base.ajouterCommune(QStringLiteral("35238"), QStringLiteral("L'Hermitage")));
+        QVERIFY(base.ecrireCompteurs(QStringLiteral("35238"), compteurs(32767, 32767, 40000)));
+        QCOMPARE(base.communeParNumero(QStringLiteral("35238"))->anomalies, qint16(32767));
+
+        QVERIFY(!base.ecrireCompteurs(QStringLiteral("35238"), compteurs(32768, 1, 1)));
+        QVERIFY2(base.derniereErreur().contains(QStringLiteral("32767")),
+                 qPrintable(base.derniereErreur()));
+        QCOMPARE(base.enregistrerPlan(plan(QStringLiteral("35238000001"), QStringLiteral("35238"))),
+                 Issue::Limite);
+        QVERIFY(base.limiteAtteinte());
+        QVERIFY(!base.planExiste(QStringLiteral("35238000001")).valeur());
+        // The next number would pass the 16-bit limit: nothing stored.
+        QVERIFY(base.creerAnomalie(anomalie(QString(), "35238000001", "35238")).estEchec());
+        QVERIFY(base.limiteAtteinte());
+        QVERIFY(base.anomalies().valeur().isEmpty());
+        const auto commune = base.communeParNumero(QStringLiteral("35238"));
+        QCOMPARE(commune->anomalies, qint16(32767));
+        QCOMPARE(commune->nombreFolios, qint16(32767));
+        QCOMPARE(commune->foliosAnomalies, 40000);
+
+        // The 32-bit counter at its limit: refused, not wrapped to a negative count.
+        QVERIFY(base.ajouterCommune(QStringLiteral("35239"), QStringLiteral("Autre")));
+        QVERIFY(base.ecrireCompteurs(QStringLiteral("35239"), compteurs(0, 0, 2147483647)));
+        QVERIFY(base.insererAnomalie(anomalie("35239-00001", "35239000001", "35239")));
+        QCOMPARE(base.enregistrerPlan(plan(QStringLiteral("35239000001"), QStringLiteral("35239"))),
+                 Issue::Limite);
+        QCOMPARE(base.communeParNumero(QStringLiteral("35239"))->foliosAnomalies, 2147483647);
+    }
+
+    // Numbers are never handed out twice: not after a correction, not to two checkers.
+    void numerotation()
+    {
+        QVERIFY(base.ajouterCommune(QStringLiteral("35238"), QStringLiteral("L'Hermitage")));
+        QVERIFY(base.ecrireCompteurs(QStringLiteral("35238"), compteurs(12, 3, 2)));
+        const auto creer = [this](BaseDonnees& b, const char* cle) {
+            const Lecture<Anomalie> a = b.creerAnomalie(anomalie(QString(), cle, "35238"));
+            return a.estTrouve() ? a->numero : QStringLiteral("échec: ") + a.erreur();
+        };
+        QCOMPARE(creer(base, "35238AB0001"), QStringLiteral("35238-00013"));
+        QCOMPARE(creer(base, "35238AB0001"), QStringLiteral("35238-00014"));
+        QCOMPARE(base.enregistrerPlan(plan(QStringLiteral("35238AB0001"), QStringLiteral("35238"))),
+                 Issue::Reussi);
+        QCOMPARE(base.communeParNumero(QStringLiteral("35238"))->anomalies, qint16(14));
+
+        // Withdrawn: its rows go, the counter falls back, the numbers stay used.
+        QCOMPARE(base.corrigerPlan(QStringLiteral("35238AB0001"), QStringLiteral("35238")),
+                 Issue::Reussi);
+        const auto apres = base.communeParNumero(QStringLiteral("35238"));
+        QCOMPARE(apres->anomalies, qint16(12));
+        QCOMPARE(apres->nombreFolios, qint16(3));
+        QCOMPARE(apres->foliosAnomalies, 2);
+        QCOMPARE(creer(base, "35238AB0002"), QStringLiteral("35238-00015"));
+
+        // A second connection, as a second checker on the same file.
+        BaseDonnees autre;
+        QVERIFY(autre.ouvrir(chemin));
+        QCOMPARE(creer(autre, "35238AB0003"), QStringLiteral("35238-00016"));
+        QCOMPARE(creer(base, "35238AB0002"), QStringLiteral("35238-00017"));
+        // Both record: the counters grow from what is stored, neither overwrites the other.
+        QCOMPARE(autre.enregistrerPlan(plan(QStringLiteral("35238AB0003"), QStringLiteral("35238"))),
+                 Issue::Reussi);
+        QCOMPARE(base.enregistrerPlan(plan(QStringLiteral("35238AB0002"), QStringLiteral("35238"))),
+                 Issue::Reussi);
+        const auto fin = base.communeParNumero(QStringLiteral("35238"));
+        QCOMPARE(fin->nombreFolios, qint16(5));
+        QCOMPARE(fin->foliosAnomalies, 4);
+        QCOMPARE(fin->anomalies, qint16(15));
+        QCOMPARE(base.planParCle(QStringLiteral("35238AB0002"))->anomalies, qint16(2));
+    }
+
+    // Every write of the data layer meets a full disk, a failing write and a failing read at
+    // each of its calls to the file, one after the other: it fails with the message of its
+    // operation (or goes through whole), the rows before it stay as they were, and once the
+    // fault is gone the same open database does the write.
+    void pannesDesEcritures_data()
+    {
+        QTest::addColumn<int>("operation");
+        QTest::addColumn<int>("genre");
+        for (int o = 0; o < int(std::size(OperationsEcriture)); ++o)
+            for (int g = 0; g < int(std::size(NomsPannes)); ++g)
+                QTest::addRow("%s, %s", OperationsEcriture[o].nom, NomsPannes[g]) << o << g;
+    }
+
+    void pannesDesEcritures()
+    {
+        QFETCH(int, operation);
+        QFETCH(int, genre);
+        const OperationEcriture& op = OperationsEcriture[operation];
+        const QString modele = dossier.filePath(QStringLiteral("modele-pannes.mdb"));
+        if (!QFile::exists(modele)) {
+            QVERIFY(BaseDonnees::creer(modele));
+            QVERIFY(executerSql(
+                modele, {"INSERT INTO villes VALUES ('35238', 'L''Hermitage', 1, 1, 1)",
+                         "INSERT INTO villes (numero, libelle) VALUES ('35000', 'Vide')",
+                         "INSERT INTO plans VALUES ('35238005501', '2003-05-12', '35238', "
+                         "'D''Arc', 1)",
+                         "INSERT INTO anomalies VALUES ('35238-00001', 'L''Hermitage', "
+                         "'35238005501', '2003-05-12', 'D''Arc', '35238')"}));
+        }
+        static int numero = 0;
+        // A fresh copy of the model and the database open on it.
+        auto preparer = [&](BaseDonnees& b, QString* fichier, QString* cible) {
+            *fichier = dossier.filePath(QStringLiteral("pannes-%1.mdb").arg(++numero));
+            if (!QFile::copy(modele, *fichier) || !b.ouvrir(*fichier))
+                return false;
+            *cible = op.nouveauFichier ? dossier.filePath(QStringLiteral("nouvelle-%1.mdb").arg(numero))
+                                       : *fichier;
+            return true;
+        };
+
+        QString fichier, cible;
+        QString attendu;
+        {
+            BaseDonnees b;
+            QVERIFY(preparer(b, &fichier, &cible));
+            QString erreur;
+            QVERIFY2(op.faire(b, cible, &erreur), qPrintable(erreur));
+            attendu = vider(cible);
+        }
+        Pannes::installer();
+        for (int rang = 1;; ++rang) {
+            QVERIFY2(rang < 500, "the fault never stops reaching the operation");
+            BaseDonnees b;
+            QVERIFY(preparer(b, &fichier, &cible));
+            const QString avant = vider(cible);
+            Pannes::armer(Pannes::Genre(genre), rang, cible);
+            QString erreur;
+            const bool fait = op.faire(b, cible, &erreur);
+            const int pannes = Pannes::declenchees();
+            Pannes::desarmer();
+            if (pannes == 0) { // past the operation's last call to the file
+                QVERIFY2(fait, qPrintable(erreur));
+                QCOMPARE(vider(cible), attendu);
+                break;
+            }
+            ++pannesInjectees;
+            const QString apres = vider(cible);
+            if (fait) {
+                QCOMPARE(apres, attendu);
+                continue;
+            }
+            QVERIFY2(erreur.startsWith(QString::fromUtf8(op.message)), qPrintable(erreur));
+            if (apres != avant)
+                ++donneesPerdues;
+            QCOMPARE(apres, avant);
+            QVERIFY2(op.faire(b, cible, &erreur), qPrintable(erreur));
+            QCOMPARE(vider(cible), attendu);
+        }
+    }
+
+    void cleanupTestCase()
+    {
+        qInfo("Pannes injectées: %d, données perdues: %d", pannesInjectees, donneesPerdues);
+    }
+
+    // A file left in WAL mode by another program is put back to a rollback journal.
+    void ouvrirRemetLeJournalClassique()
+    {
+        base.fermer();
+        QVERIFY(executerSql(chemin, {"PRAGMA journal_mode = WAL"}));
+        QVERIFY2(base.ouvrir(chemin), qPrintable(base.derniereErreur()));
+        QVERIFY(base.ajouterCommune(QStringLiteral("35238"), QStringLiteral("Rennes")));
+        base.fermer();
+        QCOMPARE(vider(chemin).section(QLatin1Char('\n'), 0, 0), QStringLiteral("ok"));
+        QString mode;
+        {
+            QSqlDatabase b = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
+                                                       QStringLiteral("test-journal"));
+            b.setDatabaseName(chemin);
+            QVERIFY(b.open());
+            QSqlQuery q(b);
+            QVERIFY(q.exec(QStringLiteral("PRAGMA journal_mode")) && q.next());
+            mode = q.value(0).toString();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("test-journal"));
+        QCOMPARE(mode, QStringLiteral("delete"));
+    }
+
+    void deuxBasesOuvertesALaFois()
+    {
+        BaseDonnees autre;
+        QVERIFY(autre.ouvrir(chemin));
+        QVERIFY(autre.ajouterCommune(QStringLiteral("35238"), QStringLiteral("L'Hermitage")));
+        QVERIFY(base.communeParNumero(QStringLiteral("35238")).estTrouve());
+        autre.fermer();
+        QVERIFY(!autre.estOuverte());
+        QVERIFY(autre.communes().estEchec());
+        QVERIFY(!autre.derniereErreur().isEmpty());
+        QCOMPARE(base.communes().valeur().size(), 1);
+    }
+
+    // --- Access reader ---
+
+    void accessLitLaFixture()
+    {
+        LecteurAccess lecteur;
+        QVERIFY2(lecteur.ouvrir(AccessFixture), qPrintable(lecteur.derniereErreur()));
+        QCOMPARE(lecteur.tables(), QStringList{QStringLiteral("Users")});
+        const QStringList attendues = {"UserId", "UserName", "UserSex", "UserBirthday",
+                                       "UserMarried"};
+        QCOMPARE(lecteur.colonnes(QStringLiteral("Users")), attendues);
+
+        QList<QVariantList> lignes;
+        QStringList noms;
+        QVERIFY(lecteur.lireTable(QStringLiteral("users"), &lignes, &noms));
+        QCOMPARE(noms, attendues);
+        QCOMPARE(lignes.size(), 3);
+        const QVariantList& premiere = lignes.at(0);
+        QCOMPARE(premiere.at(0).metaType(), QMetaType::fromType<qint64>());
+        QCOMPARE(premiere.at(0).toLongLong(), 1);
+        QCOMPARE(premiere.at(1).toString(), QStringLiteral("Nuintun"));
+        QCOMPARE(premiere.at(2).toString(), QStringLiteral("Male"));
+        QCOMPARE(premiere.at(3).toDateTime().date(), QDate(1989, 1, 25));
+        QCOMPARE(premiere.at(4).metaType(), QMetaType::fromType<bool>());
+        QCOMPARE(premiere.at(4).toBool(), true);
+        QCOMPARE(lignes.at(1).at(1).toString(), QStringLiteral("Angela"));
+        QCOMPARE(lignes.at(1).at(3).toDateTime().date(), QDate(1988, 12, 18));
+        QCOMPARE(lignes.at(1).at(4).toBool(), false);
+        QCOMPARE(lignes.at(2).at(0).toLongLong(), 3);
+        QCOMPARE(lignes.at(2).at(1).toString(), QStringLiteral("张三"));
+        QCOMPARE(lignes.at(2).at(2).toString(), QStringLiteral("男"));
+        QCOMPARE(lignes.at(2).at(3).toDateTime().date(), QDate(1986, 12, 18));
+
+        QVERIFY(!lecteur.lireTable(QStringLiteral("Absente"), &lignes));
+        QVERIFY(lecteur.derniereErreur().contains(QStringLiteral("Absente")));
+        QVERIFY(lignes.isEmpty());
+    }
+
+    // Nulls: the fixture with the null flags of three values cleared in its data page
+    // (page 27; each row ends with its null mask, one bit per column).
+    void accessValeursNulles()
+    {
+        QByteArray octets = contenu(AccessFixture);
+        const int masqueAngela = 0x1bfd9, masqueZhang = 0x1bfb2;
+        QVERIFY(octets.size() > masqueAngela);
+        QCOMPARE(quint8(octets.at(masqueAngela)), quint8(0x0f)); // married (bit 4) false
+        QCOMPARE(quint8(octets.at(masqueZhang)), quint8(0x1f));
+        octets[masqueAngela] = char(0x03); // UserSex and UserBirthday null
+        octets[masqueZhang] = char(0x1e);  // UserId null
+        const QString fichier = dossier.filePath(QStringLiteral("access-nuls.mdb"));
+        QVERIFY(ecrire(fichier, octets));
+
+        LecteurAccess lecteur;
+        QVERIFY2(lecteur.ouvrir(fichier), qPrintable(lecteur.derniereErreur()));
+        QList<QVariantList> lignes;
+        QVERIFY(lecteur.lireTable(QStringLiteral("Users"), &lignes));
+        QCOMPARE(lignes.size(), 3);
+        QCOMPARE(lignes.at(1).at(1).toString(), QStringLiteral("Angela"));
+        QVERIFY(lignes.at(1).at(2).isNull());
+        QVERIFY(lignes.at(1).at(3).isNull());
+        QCOMPARE(lignes.at(1).at(4).toBool(), false);
+        QVERIFY(lignes.at(2).at(0).isNull());
+        QCOMPARE(lignes.at(2).at(1).toString(), QStringLiteral("张三"));
+        QCOMPARE(lignes.at(2).at(4).toBool(), true);
+        QVERIFY(!lignes.at(0).at(2).isNull());
+    }
+
+    void accessRefuseLesMauvaisFichiers_data()
+    {
+        QTest::addColumn<FauxAccess>("creer");
+        QTest::newRow("manquant") << FauxAccess([](const QString&, const QByteArray&, const QString&) {});
+        QTest::newRow("dossier") << FauxAccess([](const QString& f, const QByteArray&, const QString&) {
+            QVERIFY(QDir().mkpath(f));
+        });
+        QTest::newRow("vide") << FauxAccess([](const QString& f, const QByteArray&, const QString&) {
+            QVERIFY(ecrire(f, QByteArray()));
+        });
+        QTest::newRow("texte renommé")
+            << FauxAccess([](const QString& f, const QByteArray&, const QString&) {
+                   QVERIFY(ecrire(f, "UserId;UserName\r\n1;Nuintun\r\n"));
+               });
+        QTest::newRow("base PLANORAMA")
+            << FauxAccess([](const QString& f, const QByteArray&, const QString& planorama) {
+                   QVERIFY(QFile::copy(planorama, f));
+               });
+        QTest::newRow("4096 premiers octets")
+            << FauxAccess([](const QString& f, const QByteArray& access, const QString&) {
+                   QVERIFY(ecrire(f, access.left(4096)));
+               });
+        QTest::newRow("première moitié")
+            << FauxAccess([](const QString& f, const QByteArray& access, const QString&) {
+                   QVERIFY(ecrire(f, access.left(access.size() / 2)));
+               });
+    }
+
+    void accessRefuseLesMauvaisFichiers()
+    {
+        QFETCH(FauxAccess, creer);
+        static int numero = 0;
+        const QString fichier = dossier.filePath(QStringLiteral("access-%1.mdb").arg(++numero));
+        const QByteArray fixture = contenu(AccessFixture);
+        QVERIFY(fixture.size() > 8192);
+        creer(fichier, fixture, chemin);
+        if (QTest::currentTestFailed())
+            return;
+
+        LecteurAccess lecteur;
+        QVERIFY(!lecteur.ouvrir(fichier));
+        QVERIFY2(lecteur.derniereErreur().contains(QDir::toNativeSeparators(fichier)),
+                 qPrintable(lecteur.derniereErreur()));
+        QVERIFY(lecteur.tables().isEmpty());
+        QList<QVariantList> lignes;
+        QVERIFY(!lecteur.lireTable(QStringLiteral("Users"), &lignes));
+    }
+
+    // Bytes changed in the fixture where the reader once looped for ever (a property block
+    // of the catalog whose length no longer moves on) or crashed (a usage map pointer sent
+    // to another row): the file is read or refused, quickly and in silence.
+    void accessEndommage_data()
+    {
+        QTest::addColumn<Changements>("changements");
+        QTest::newRow("bloc de propriétés sans fin") << Changements{{0x1ec4b, 0x20}};
+        QTest::newRow("carte d'usage d'une autre ligne")
+            << Changements{{0x3037, 0x20}};
+        QTest::newRow("quatre octets") << Changements{
+            {0x3037, 0x20}, {0xa3d0, 0xff}, {0x1d4ad, 0x80}, {0x1d51f, 0x9c}};
+    }
+
+    void accessEndommage()
+    {
+        QFETCH(Changements, changements);
+        QByteArray octets = contenu(AccessFixture);
+        for (const auto& [position, valeur] : changements)
+            octets[position] = char(valeur);
+        const QString fichier = dossier.filePath(QStringLiteral("access-endommage.mdb"));
+        QVERIFY(ecrire(fichier, octets));
+        const QString nomNatif = QDir::toNativeSeparators(fichier);
+
+        ChienDeGarde chien(std::chrono::seconds(60));
+        chien.tache(QTest::currentDataTag());
+        ErreurCapturee erreur(dossier.filePath(QStringLiteral("stderr.txt")));
+        LecteurAccess lecteur;
+        if (lecteur.ouvrir(fichier)) {
+            for (const QString& table : TablesAccess) {
+                QList<QVariantList> lignes;
+                QStringList colonnes;
+                if (lecteur.lireTable(table, &lignes, &colonnes)) {
+                    for (const QVariantList& ligne : lignes)
+                        QCOMPARE(ligne.size(), colonnes.size());
+                } else {
+                    QVERIFY2(lecteur.derniereErreur().contains(nomNatif),
+                             qPrintable(lecteur.derniereErreur()));
+                }
+            }
+        } else {
+            QVERIFY2(lecteur.derniereErreur().contains(nomNatif),
+                     qPrintable(lecteur.derniereErreur()));
+        }
+        QCOMPARE(erreur.taille(), 0);
+    }
+
+    // Hundreds of copies of the fixture with a few bytes changed (a fixed seed): each gives
+    // its rows or the message of a damaged file naming it. A watchdog ends the run if one
+    // hangs; libmdb's warnings stay off the terminal.
+    void accessMutantsNeBloquentPas()
+    {
+        const QByteArray fixture = contenu(AccessFixture);
+        QList<qsizetype> utilises;
+        for (qsizetype i = 0; i < fixture.size(); ++i)
+            if (fixture.at(i) != 0)
+                utilises << i;
+        QVERIFY(!utilises.isEmpty());
+        const QString fichier = dossier.filePath(QStringLiteral("access-mutant.mdb"));
+        const QString nomNatif = QDir::toNativeSeparators(fichier);
+
+        ChienDeGarde chien(std::chrono::seconds(60));
+        ErreurCapturee erreur(dossier.filePath(QStringLiteral("stderr.txt")));
+        int lues = 0, refusees = 0;
+        for (quint32 graine = 1; graine <= 300; ++graine) {
+            QVERIFY(ecrire(fichier, mutant(fixture, utilises, graine)));
+            chien.tache("mutant " + QByteArray::number(graine));
+            LecteurAccess lecteur;
+            if (!lecteur.ouvrir(fichier)) {
+                QVERIFY2(lecteur.derniereErreur().contains(nomNatif),
+                         qPrintable(lecteur.derniereErreur()));
+                ++refusees;
+                continue;
+            }
+            for (const QString& table : TablesAccess) {
+                QList<QVariantList> lignes;
+                QStringList colonnes;
+                if (lecteur.lireTable(table, &lignes, &colonnes)) {
+                    ++lues;
+                    for (const QVariantList& ligne : lignes)
+                        QCOMPARE(ligne.size(), colonnes.size());
+                } else {
+                    QVERIFY2(lecteur.derniereErreur().contains(nomNatif),
+                             qPrintable(lecteur.derniereErreur()));
+                    QVERIFY(lignes.isEmpty());
+                    ++refusees;
+                }
+            }
+        }
+        chien.tache({});
+        // Both outcomes occur: the mutants reach the parts of the file that matter.
+        QVERIFY(lues > 0);
+        QVERIFY(refusees > 0);
+        QVERIFY2(erreur.taille() < 4096, qPrintable(QString::number(erreur.taille())));
+    }
+
+    // A copy cut at any page boundary is refused, or its table read whole or refused:
+    // never a crash, never a table silently shorter.
+    void accessTronqueAuxPages()
+    {
+        const QByteArray fixture = contenu(AccessFixture);
+        const QString fichier = dossier.filePath(QStringLiteral("access-pages.mdb"));
+        const QString nomNatif = QDir::toNativeSeparators(fichier);
+        for (int pages = 1; pages * 4096 < fixture.size(); ++pages) {
+            QVERIFY(ecrire(fichier, fixture.left(pages * 4096)));
+            LecteurAccess lecteur;
+            if (!lecteur.ouvrir(fichier)) {
+                QVERIFY(lecteur.derniereErreur().contains(nomNatif));
+                continue;
+            }
+            QCOMPARE(lecteur.tables(), QStringList{QStringLiteral("Users")});
+            QList<QVariantList> lignes;
+            if (lecteur.lireTable(QStringLiteral("Users"), &lignes))
+                QCOMPARE(lignes.size(), 3);
+            else
+                QVERIFY2(lecteur.derniereErreur().contains(nomNatif),
+                         qPrintable(lecteur.derniereErreur()));
+        }
+    }
+};
+
+QObject* creerTestData()
+{
+    return new TestData;
+}
+#include "tst_data.moc"
