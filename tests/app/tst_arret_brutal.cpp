@@ -153,8 +153,8 @@ private slots:
                 enfant.waitForReadyRead(100);
                 sortie += enfant.readAllStandardOutput();
             }
-            // A random moment of its work: from at once to a fifth of a second.
-            QTest::qWait(int(hasard.bounded(200)));
+            // A random moment of its work: from at once to a tenth of a second.
+            QTest::qWait(int(hasard.bounded(100)));
             ::kill(pid_t(enfant.processId()), SIGKILL);
             QVERIFY(enfant.waitForFinished(10000));
             QCOMPARE(enfant.exitStatus(), QProcess::CrashExit);

@@ -1,6 +1,6 @@
 // The INI file: default text, reading and writing one key, encoding, robustness.
 #include "soutien.h"
-#include "support/pannes_fichiers.h"
+#include "pannes_fichiers.h"
 
 #include "settings/fichierini.h"
 

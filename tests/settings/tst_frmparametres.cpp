@@ -10,7 +10,7 @@
 #include "platform/shell.h"
 #include "settings/fichierini.h"
 #include "settings/frmparametres.h"
-#include "support/pannes_fichiers.h"
+#include "pannes_fichiers.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "support/pannes_fichiers.h"
+#include "pannes_fichiers.h"
 
 #include <QByteArray>
 #include <QFile>
