@@ -963,18 +963,24 @@ private slots:
     // to another row): the file is read or refused, quickly and in silence.
     void accessEndommage_data()
     {
+        QTest::addColumn<QString>("source");
         QTest::addColumn<Changements>("changements");
-        QTest::newRow("bloc de propriétés sans fin") << Changements{{0x1ec4b, 0x20}};
+        QTest::newRow("bloc de propriétés sans fin") << AccessFixture << Changements{{0x1ec4b, 0x20}};
         QTest::newRow("carte d'usage d'une autre ligne")
-            << Changements{{0x3037, 0x20}};
-        QTest::newRow("quatre octets") << Changements{
+            << AccessFixture << Changements{{0x3037, 0x20}};
+        QTest::newRow("quatre octets") << AccessFixture << Changements{
             {0x3037, 0x20}, {0xa3d0, 0xff}, {0x1d4ad, 0x80}, {0x1d51f, 0x9c}};
+        // A file the fuzzer reported slow (catalog rows without end); kept as it was found.
+        QTest::newRow("catalogue de l'essai aléatoire")
+            << QStringLiteral(PLANORAMA_FIXTURES "/access/fuzz-lent-1.mdb") << Changements{};
     }
 
     void accessEndommage()
     {
+        QFETCH(QString, source);
         QFETCH(Changements, changements);
-        QByteArray octets = contenu(AccessFixture);
+        QByteArray octets = contenu(source);
+        QVERIFY(!octets.isEmpty());
         for (const auto& [position, valeur] : changements)
             octets[position] = char(valeur);
         const QString fichier = dossier.filePath(QStringLiteral("access-endommage.mdb"));
