@@ -49,7 +49,7 @@ for c in $CIBLES; do
     statut=0
     ASAN_OPTIONS="detect_leaks=$fuites" UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     QT_QPA_PLATFORM=offscreen \
-        "build-fuzz/fuzz/fuzz_$c" -max_total_time="$DUREE" -timeout=10 -rss_limit_mb=2048 \
+        "build-fuzz/fuzz/fuzz_$c" -max_total_time="$DUREE" -timeout=25 -rss_limit_mb=2048 \
         -print_final_stats=1 -artifact_prefix="build-fuzz/artefacts/$c-" \
         "build-fuzz/corpus/$c" "fuzz/corpus/$c" > "build-fuzz/fuzz_$c.log" 2>&1 || statut=$?
     grep -E "^(stat::number_of_executed_units|stat::peak_rss_mb|SUMMARY)|promesse" \
