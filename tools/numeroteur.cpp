@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QTextStream>
+#include <QThread>
 
 int main(int argc, char** argv)
 {
@@ -18,7 +19,10 @@ int main(int argc, char** argv)
         return 2;
     }
     BaseDonnees base;
-    if (!base.ouvrir(arguments.at(1))) {
+    // The opening check gives up quickly on a file the other copies are writing to.
+    for (int essai = 0; essai < 100 && !base.ouvrir(arguments.at(1)); ++essai)
+        QThread::msleep(20);
+    if (!base.estOuverte()) {
         erreurs << base.derniereErreur() << '\n';
         return 1;
     }
