@@ -1,4 +1,5 @@
-// Draws the main window's button pictures at 32 and 64 pixels.
+// Draws the main window's button pictures at 32 and 64 pixels, and the program's own
+// icon at the usual sizes of the desktop's icon theme (planorama-<size>.png).
 // g++ -std=c++20 -fPIC dessiner_icones.cpp $(pkg-config --cflags --libs Qt6Gui) -o dessiner
 // QT_QPA_PLATFORM=offscreen ./dessiner <folder>
 
@@ -204,6 +205,21 @@ const QList<QPair<QString, Dessin>>& dessins()
              p.drawPolygon(devant);
          }},
         {QStringLiteral("imprimer"), [](QPainter& p) { imprimante(p); }},
+        {QStringLiteral("sauvegarder"),
+         [](QPainter& p) {
+             p.setPen(trait(Encre, 2.5));
+             p.setBrush(Bleu);
+             QPolygonF disquette{QPointF(6, 6), QPointF(50, 6), QPointF(58, 14), QPointF(58, 58),
+                                 QPointF(6, 58)};
+             p.drawPolygon(disquette);
+             p.setBrush(Papier);
+             p.drawRect(QRectF(14, 6, 30, 18));
+             p.setBrush(Gris);
+             p.drawRect(QRectF(34, 9, 6, 12));
+             p.setBrush(Papier);
+             p.drawRoundedRect(QRectF(12, 32, 40, 26), 2, 2);
+             lignes(p, QRectF(12, 30, 40, 26), 2);
+         }},
         {QStringLiteral("imprimante"),
          [](QPainter& p) {
              imprimante(p);
@@ -211,6 +227,40 @@ const QList<QPair<QString, Dessin>>& dessins()
          }},
     };
     return liste;
+}
+
+// The program's icon: a plan folio, its parcels and roads, checked.
+void programme(QPainter& p)
+{
+    p.setPen(trait(Encre, 2.5));
+    p.setBrush(Papier);
+    QPolygonF folio{QPointF(8, 4), QPointF(42, 4), QPointF(54, 16), QPointF(54, 60), QPointF(8, 60)};
+    p.drawPolygon(folio);
+    p.setBrush(QColor(215, 220, 230));
+    p.drawPolygon(QPolygonF{QPointF(42, 4), QPointF(42, 16), QPointF(54, 16)});
+    p.setPen(trait(Bleu, 3));
+    p.drawLine(QPointF(14, 22), QPointF(48, 22));
+    p.drawLine(QPointF(26, 10), QPointF(26, 54));
+    p.setPen(trait(Gris, 2));
+    p.drawLine(QPointF(14, 36), QPointF(26, 36));
+    p.drawLine(QPointF(26, 44), QPointF(40, 30));
+    p.setPen(trait(Vert.darker(120), 2));
+    p.setBrush(Vert);
+    p.drawEllipse(QPointF(45, 47), 15, 15);
+    p.setPen(trait(Qt::white, 5));
+    p.drawPolyline(QPolygonF{QPointF(38, 47), QPointF(43, 53), QPointF(52, 40)});
+}
+
+QImage dessiner(const Dessin& dessin, int taille)
+{
+    QImage image(taille, taille, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(taille / 64.0, taille / 64.0);
+    dessin(p);
+    p.end();
+    return image;
 }
 
 } // namespace
@@ -221,16 +271,12 @@ int main(int argc, char** argv)
     const QDir dossier(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("."));
     for (const auto& [nom, dessin] : dessins()) {
         for (const int taille : {32, 64}) {
-            QImage image(taille, taille, QImage::Format_ARGB32_Premultiplied);
-            image.fill(Qt::transparent);
-            QPainter p(&image);
-            p.setRenderHint(QPainter::Antialiasing);
-            p.scale(taille / 64.0, taille / 64.0);
-            dessin(p);
-            p.end();
             const QString fichier = nom + (taille == 64 ? QStringLiteral("@2x.png") : QStringLiteral(".png"));
-            image.save(dossier.filePath(fichier));
+            dessiner(dessin, taille).save(dossier.filePath(fichier));
         }
     }
+    for (const int taille : {16, 22, 24, 32, 48, 64, 128, 256})
+        dessiner(programme, taille)
+            .save(dossier.filePath(QStringLiteral("planorama-%1.png").arg(taille)));
     return 0;
 }

@@ -14,11 +14,9 @@
 #include <QStyle>
 
 namespace {
-// Shown as the maker's identity. Neutral values: the reserved example.org domain
-// stands in until the maker publishes a real site and mailbox.
-const char* const Concepteur = "Les développeurs de PLANORAMA";
-const char* const Site = "https://www.example.org/planorama";
-const char* const Mail = "planorama@example.org";
+const char* const Concepteur = ConcepteurProgramme;
+const char* const Site = SiteProgramme;
+const char* const Mail = MailProgramme;
 
 bool estModificateur(int touche)
 {

@@ -3,13 +3,14 @@
 #include "common/contexte.h"
 #include "app/frmfolio.h"
 #include "app/frmintro.h"
+#include "common/emplacements.h"
 #include "common/modal.h"
 #include "common/partage.h"
 #include "platform/messages.h"
-#include "settings/fichierini.h"
 #include "settings/frmparametres.h"
 #include "settings/parametres.h"
 
+#include <QDir>
 #include <QTimer>
 
 Demarrage::Demarrage(Contexte& contexte, const QString& cheminVerrou, QObject* parent)
@@ -28,23 +29,50 @@ bool Demarrage::lancer()
         return false;
     }
 
+    // Installed, the program writes into the user's folders: without them it cannot work.
+    const Emplacements lieux = EmplacementsCourants();
+    QString dossierEnEchec;
+    if (!CreerDossiers(lieux, &dossierEnEchec)) {
+        BoiteMessage::exclamation(
+            nullptr, QStringLiteral("Impossible de créer le dossier:\n<") +
+                         QDir::toNativeSeparators(QDir::cleanPath(dossierEnEchec)) +
+                         QStringLiteral(">\nVérifiez que votre dossier personnel existe et que "
+                                        "vous pouvez y écrire.\n\nFIN DU PROGRAMME"));
+        m_termine = true;
+        return false;
+    }
+    // The only copy running: no write of the INI file is under way, and whatever a write
+    // cut short left beside it can go.
+    Ini::supprimerRestes(lieux.fichierIni);
+
     m_intro = std::make_unique<frmIntro>();
     m_intro->Timer1->stop();
     CentrerFenetre(m_intro.get());
-    m_intro->show();
 
+    // The splash stays above every window: it shows once the first start's message and
+    // settings have been dealt with, so that it never hides them.
     if (!Bureau::premierDemarrageEnregistre()) {
         Bureau::enregistrerPremierDemarrage(CheminApplication());
         BoiteMessage::information(
-            m_intro.get(),
+            nullptr,
             QStringLiteral("Certains paramètres du programme doivent être définis lors de la "
                            "première utilisation.\nLa fenêtre suivante va vous permettre de "
                            "renseigner ceux-ci."));
-        m_contexte.config.cheminIni = CheminApplication() + QString::fromLatin1(Ini::NomFichier);
+        m_contexte.config.cheminIni = lieux.fichierIni;
         Parametres(m_contexte.config.cheminIni).creerDefaut();
-        frmParametres parametres(m_contexte, true, m_intro.get());
+        // The settings window proposes the user's own copy of the empty database.
+        if (!CopierBaseVide(lieux))
+            BoiteMessage::exclamation(
+                nullptr,
+                QStringLiteral("Impossible de copier la base de données vide du programme:\n<") +
+                    QDir::toNativeSeparators(lieux.baseVide) +
+                    QStringLiteral(">\ndans le dossier:\n<") +
+                    QDir::toNativeSeparators(QDir::cleanPath(lieux.dossierDonnees)) +
+                    QStringLiteral(">"));
+        frmParametres parametres(m_contexte, true);
         Modal::executer(parametres);
     }
+    m_intro->show();
 
     connect(m_intro.get(), &frmIntro::fermee, this, &Demarrage::introFermee);
     m_intro->Timer1->start();

@@ -2,18 +2,24 @@
 #include "ui_frmfolio.h"
 
 #include "about/frmapropos.h"
+#include "anomalies/envoifichier.h"
+#include "anomalies/frmanomalies.h"
 #include "common/touches.h"
 #include "common/contexte.h"
+#include "common/emplacements.h"
 #include "common/modal.h"
 #include "common/partage.h"
 #include "app/verification.h"
 #include "communes/frmcommunes.h"
+#include "comparison/frmcomparaison.h"
 #include "correction/frmcorrection.h"
 #include "platform/dlgcom.h"
 #include "platform/saisie.h"
 #include "platform/shell.h"
 #include "platform/impression.h"
 #include "platform/messages.h"
+#include "reports/frmdateplans.h"
+#include "reports/frmlistecommunes.h"
 #include "settings/fichierini.h"
 #include "settings/frmparametres.h"
 #include "settings/menuparametres.h"
@@ -138,6 +144,7 @@ frmFolio::frmFolio(Contexte& contexte, QWidget* parent)
         connect(cmdPlusMoins[i], &QPushButton::clicked, this, [this, i] { cmdPlusMoins_Click(i); });
 
     preparerAides();
+    InstallerEntreeBoutons(this);
 }
 
 frmFolio::~frmFolio()
@@ -204,12 +211,10 @@ bool frmFolio::eventFilter(QObject* objet, QEvent* evenement)
 void frmFolio::showEvent(QShowEvent* evenement)
 {
     QMainWindow::showEvent(evenement);
-    // Placed again once shown, so that the frame's corner is where it was left: a move
-    // before the first show may place the client area there instead.
-    if (m_positionInitiale) {
-        move(*m_positionInitiale);
-        m_positionInitiale.reset();
-    }
+    // The position read at loading was given before the window existed, which alone places
+    // the frame's corner there (as x() and y() give it at the end). A move now would place
+    // the client area there, and the window would climb by its title bar at every start.
+    m_positionInitiale.reset();
 }
 
 bool frmFolio::toucheFenetre(int touche)
@@ -243,14 +248,17 @@ bool frmFolio::charger()
     ui->cboCommunes->clear();
 
     // The configuration file, recreated when it has gone.
-    config.cheminIni = Parametres::cheminDansDossier(CheminApplication());
+    config.cheminIni = EmplacementsCourants().fichierIni;
     m_parametres = Parametres(config.cheminIni);
     m_parametres.assurerFichier();
 
     ui->txtUtilisateur->setText(m_parametres.lire(Cle::Utilisateur));
-    m_positionInitiale = QPoint(qRound(Ini::nombreEnTete(m_parametres.lire(Cle::Gauche)) / 15.0),
-                                qRound(Ini::nombreEnTete(m_parametres.lire(Cle::Haut)) / 15.0));
-    move(*m_positionInitiale);
+    // The frame's corner, in twips; a place off every screen brings the window back on one.
+    const auto pixels = [this](const char* cle) {
+        return qRound(qBound(-1e6, Ini::nombreEnTete(m_parametres.lire(cle)), 1e6) / 15.0);
+    };
+    m_positionInitiale =
+        PositionAtteignable(QRect(QPoint(pixels(Cle::Gauche), pixels(Cle::Haut)), frameSize()));
 
     // The database is mandatory.
     config.cheminBase = m_parametres.lire(Cle::Bdd);
@@ -331,6 +339,9 @@ bool frmFolio::charger()
 
     ui->lblAide->setText(QString::fromUtf8(TexteAide));
     Etat_Controles(Mode::SelectionPlan);
+    // The position last, before the window exists: a geometry set after it (keeping the
+    // window above sets it again) would make it the client area's instead of the frame's.
+    move(*m_positionInitiale);
     return true;
 }
 
@@ -446,7 +457,9 @@ void frmFolio::txtFolio_Edite(const QString& texte)
     const QString majuscules = texte.toUpper();
     if (majuscules == texte)
         return;
-    const int curseur = ui->txtFolio->cursorPosition();
+    // Upper case may be longer than what was typed ("ß" gives "SS"): the cursor stays
+    // after the upper-cased text that stood before it, so the next letters land in order.
+    const int curseur = int(texte.left(ui->txtFolio->cursorPosition()).toUpper().size());
     ui->txtFolio->setText(majuscules);
     ui->txtFolio->setCursorPosition(curseur);
 }
@@ -490,14 +503,14 @@ void frmFolio::mnuDeRapport_Click(int index)
         ouvrirRapportPlans();
         break;
     case 1:
-        ouvrirListeCommunes(QStringLiteral("1"));
+        ouvrirListeCommunes(ModeListe::Communes);
         break;
     case 2:
-        ouvrirListeCommunes(QStringLiteral("2"));
+        ouvrirListeCommunes(ModeListe::Anomalies);
         break;
     case 4:
         if (FichierExiste(pacific)) {
-            ouvrirListeCommunes(QStringLiteral("4"));
+            ouvrirListeCommunes(ModeListe::Pacific);
         } else {
             const QString question =
                 pacific.isEmpty()
@@ -861,33 +874,17 @@ void frmFolio::envoyerFichierAnomalie(bool ouvrir)
                       QStringLiteral("]\nn'existe pas !"));
         return;
     }
-    const QString nom = QDir::toNativeSeparators(fichier);
-    switch (ouvrir ? Shell::ouvrir(fichier) : Shell::imprimer(fichier)) {
-    case ResultatShell::AucuneApplication:
-        BoiteMessage::information(this, QStringLiteral("Aucune application associée avec le type de "
-                                                       "fichier [") +
-                                            extension + QStringLiteral("]."));
+    const ResultatShell resultat =
+        envoyerFichier(this, fichier, ouvrir ? VerbeShell::Ouvrir : VerbeShell::Imprimer,
+                       QLatin1Char('[') + extension + QLatin1Char(']'), true);
+    if (resultat == ResultatShell::AucuneApplication && ouvrir) {
         // Nothing would print what nothing can open.
-        if (ouvrir)
-            ui->cmdImprimer->setEnabled(false);
-        break;
-    case ResultatShell::Echec:
-        // A launcher that failed is not a file sent.
-        BoiteMessage::information(this, QStringLiteral("Le fichier [") + nom +
-                                            QStringLiteral("]\nn'a pas pu être envoyé à "
-                                                           "l'application associée."));
-        break;
-    case ResultatShell::Reussi:
-        BoiteMessage::information(
-            this, (ouvrir ? QStringLiteral("OUVERTURE DU FICHIER D'ANOMALIE")
-                          : QStringLiteral("IMPRESSION DU FICHIER D'ANOMALIE")) +
-                      QStringLiteral("\n\nLe fichier [") + nom +
-                      QStringLiteral("]\na été envoyé à l'application associée."));
+        ui->cmdImprimer->setEnabled(false);
+    } else if (resultat == ResultatShell::Reussi) {
         if (ouvrir)
             ui->cmdImprimer->setFocus();
         else
             ui->cmdCreerAnomalie->setFocus();
-        break;
     }
 }
 
@@ -930,9 +927,13 @@ void frmFolio::communeSupprimee(const QString& libelle)
     appliquerRegleSelection();
 }
 
-// The comparison, anomaly files and report windows are not built yet; their buttons and
-// menu entries already make their checks and land here.
-void frmFolio::ouvrirComparaison() {}
+void frmFolio::ouvrirComparaison()
+{
+    frmComparaison fenetre(m_contexte,
+                           ui->cboCommunes->currentIndex() >= 0 ? ui->txtInsee->text() : QString(),
+                           this);
+    Modal::executer(fenetre);
+}
 
 void frmFolio::ouvrirCommunes()
 {
@@ -945,7 +946,11 @@ void frmFolio::ouvrirCommunes()
     suivreListe();
 }
 
-void frmFolio::ouvrirAnomalies() {}
+void frmFolio::ouvrirAnomalies()
+{
+    frmAnomalies fenetre(m_contexte, ui->txtInsee->text(), this);
+    Modal::executer(fenetre);
+}
 
 void frmFolio::ouvrirCorrection()
 {
@@ -961,20 +966,33 @@ void frmFolio::ouvrirCorrection()
                                                        "vérifié."));
         return;
     }
-    connect(&fenetre, &frmCorrection::planCorrige, this, [this] {
+    bool corrige = false;
+    connect(&fenetre, &frmCorrection::planCorrige, this, [this, &corrige] {
+        corrige = true;
         ui->txtFolio->clear();
         suivreListe();
         ui->cmdGestionVilles->setEnabled(true);
         ui->cmdParametres->setEnabled(true);
     });
     Modal::executer(fenetre);
-    ui->txtFolio->setFocus();
+    // Left with Escape, the window keeps its focus where the user had it.
+    if (corrige)
+        ui->txtFolio->setFocus();
 }
 
-void frmFolio::ouvrirRapportPlans() {}
-void frmFolio::ouvrirListeCommunes(const QString& genre)
+void frmFolio::ouvrirRapportPlans()
 {
-    Q_UNUSED(genre);
+    frmDatePlans fenetre(m_contexte, this);
+    Modal::executer(fenetre);
+}
+
+void frmFolio::ouvrirListeCommunes(ModeListe mode)
+{
+    // The list opens on the commune chosen here, none when none is chosen.
+    const bool choisie = ui->cboCommunes->currentIndex() >= 0;
+    frmListeCommunes fenetre(m_contexte, mode, choisie ? ui->txtInsee->text() : QString(),
+                             choisie ? ui->cboCommunes->currentText() : QString(), this);
+    Modal::executer(fenetre);
 }
 
 void frmFolio::ouvrirParametres(bool premiereUtilisation)

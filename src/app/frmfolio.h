@@ -10,6 +10,7 @@
 #include <optional>
 
 struct Contexte;
+enum class ModeListe;
 class QAction;
 class QLineEdit;
 class QPushButton;
@@ -93,7 +94,7 @@ private slots:
     void ouvrirAnomalies();
     void ouvrirCorrection();
     void ouvrirRapportPlans();
-    void ouvrirListeCommunes(const QString& genre);
+    void ouvrirListeCommunes(ModeListe mode);
 
 private:
     void ouvrirParametres(bool premiereUtilisation);
@@ -121,7 +122,7 @@ private:
     std::array<QPushButton*, 2> cmdPlusMoins{};
     std::array<QAction*, 5> mnuDeRapport{};
     std::array<QAction*, 5> mnuDeParametres{};
-    // Position read at loading, applied once the window has its frame.
+    // Position read at loading (the frame's corner), given before the window exists.
     std::optional<QPoint> m_positionInitiale;
 
     Parametres m_parametres;

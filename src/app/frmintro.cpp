@@ -39,6 +39,9 @@ void frmIntro::closeEvent(QCloseEvent* evenement)
     evenement->accept();
     if (!m_fermee) {
         m_fermee = true;
+        // Off the screen before the main window loads: kept above every window, it would
+        // hide the messages of that loading.
+        hide();
         emit fermee();
     }
 }

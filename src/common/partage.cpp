@@ -1,5 +1,6 @@
 #include "common/partage.h"
 
+#include "common/emplacements.h"
 #include "platform/bureau.h"
 #include "platform/messages.h"
 #include "platform/shell.h"
@@ -39,6 +40,35 @@ void CentrerFenetre(QWidget* fenetre)
                   zone.y() + (zone.height() - taille.height()) / 2);
 }
 
+QPoint PositionAtteignable(const QRect& cadre, const QList<QRect>& ecrans)
+{
+    if (ecrans.isEmpty())
+        return cadre.topLeft();
+    // The title bar, by which the window is moved: a grip of it on a screen is enough.
+    const QRect titre(cadre.topLeft(), QSize(cadre.width(), qMin(cadre.height(), 20)));
+    const int largeurPrise = qMin(cadre.width(), 50);
+    const int hauteurPrise = qMin(titre.height(), 10);
+    for (const QRect& ecran : ecrans) {
+        const QRect prise = titre.intersected(ecran);
+        if (prise.width() >= largeurPrise && prise.height() >= hauteurPrise)
+            return cadre.topLeft();
+    }
+    const QRect& principal = ecrans.first();
+    return QPoint(principal.x() + (principal.width() - cadre.width()) / 2,
+                  principal.y() + (principal.height() - cadre.height()) / 2);
+}
+
+QPoint PositionAtteignable(const QRect& cadre)
+{
+    QList<QRect> ecrans;
+    if (const QScreen* principal = QGuiApplication::primaryScreen())
+        ecrans << principal->availableGeometry();
+    for (const QScreen* ecran : QGuiApplication::screens())
+        if (ecran != QGuiApplication::primaryScreen())
+            ecrans << ecran->availableGeometry();
+    return PositionAtteignable(cadre, ecrans);
+}
+
 void PremierPlan(QWidget* fenetre, bool auDessus)
 {
     Bureau::garderAuDessus(fenetre, auDessus);
@@ -71,13 +101,14 @@ bool DossierExiste(const QString& chemin)
 
 void AfficherAide(QWidget* fenetre, const QString& fichier)
 {
-    const QString chemin = CheminApplication() + fichier;
+    const QString dossier = EmplacementsCourants().dossierAide;
+    const QString chemin = dossier + fichier;
     if (!FichierExiste(chemin)) {
         BoiteMessage::critique(fenetre, QStringLiteral("Fichier d'aide [") + fichier +
                                             QStringLiteral("] introuvable.\n") +
                                             QStringLiteral("Assurez-vous que celui-ci doit se "
                                                            "trouver dans le dossier:\n") +
-                                            QDir::toNativeSeparators(CheminApplication()));
+                                            QDir::toNativeSeparators(dossier));
         return;
     }
     if (Shell::ouvrir(chemin) == ResultatShell::AucuneApplication)

@@ -1,6 +1,9 @@
 #pragma once
 // Routines shared by every window.
 
+#include <QList>
+#include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QString>
 
@@ -8,6 +11,13 @@ class QWidget;
 
 // Centres the window on the screen that holds it.
 void CentrerFenetre(QWidget* fenetre);
+// Where a window whose frame would stand at `cadre` goes so that the user can reach it:
+// where it is when its title bar lies on one of the screens (available areas, the primary
+// first), otherwise centred on the primary one (a screen unplugged, a position such as
+// -30000 written while minimised).
+QPoint PositionAtteignable(const QRect& cadre, const QList<QRect>& ecrans);
+// The same on the screens of this machine.
+QPoint PositionAtteignable(const QRect& cadre);
 // Keeps the window above the other windows (true) or releases it (false).
 void PremierPlan(QWidget* fenetre, bool auDessus);
 // Folder of the executable, ending with a separator.
@@ -18,5 +28,6 @@ void DefinirCheminApplication(const QString& dossier);
 bool FichierExiste(const QString& chemin);
 // True for an existing folder or file; false for the empty path.
 bool DossierExiste(const QString& chemin);
-// Opens the help page `fichier` of the application folder with the user's application.
+// Opens the help page `fichier` of the help folder (the application folder, or the
+// installed data folder) with the user's application.
 void AfficherAide(QWidget* fenetre, const QString& fichier);

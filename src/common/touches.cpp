@@ -4,7 +4,45 @@
 #include "common/partage.h"
 
 #include <QDialog>
+#include <QKeyEvent>
+#include <QPushButton>
 #include <QShortcut>
+#include <QToolButton>
+
+namespace {
+
+class EntreeBouton : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* objet, QEvent* evenement) override
+    {
+        if (evenement->type() != QEvent::KeyPress)
+            return false;
+        const auto* touche = static_cast<QKeyEvent*>(evenement);
+        const Qt::KeyboardModifiers modificateurs = touche->modifiers() & ~Qt::KeypadModifier;
+        if ((touche->key() != Qt::Key_Return && touche->key() != Qt::Key_Enter) ||
+            modificateurs != Qt::NoModifier)
+            return false;
+        auto* bouton = static_cast<QAbstractButton*>(objet);
+        // A held key does not press the button again and again.
+        if (!touche->isAutoRepeat() && bouton->isEnabled())
+            bouton->click();
+        return true;
+    }
+};
+
+} // namespace
+
+void InstallerEntreeBoutons(QWidget* fenetre)
+{
+    auto* filtre = new EntreeBouton(fenetre);
+    for (QAbstractButton* bouton : fenetre->findChildren<QAbstractButton*>())
+        if (qobject_cast<QPushButton*>(bouton) || qobject_cast<QToolButton*>(bouton))
+            bouton->installEventFilter(filtre);
+}
 
 void InstallerTouches(QWidget* fenetre, std::function<void()> aide, std::function<void()> fermer)
 {
@@ -16,6 +54,7 @@ void InstallerTouches(QWidget* fenetre, std::function<void()> aide, std::functio
     raccourci(Qt::Key_F1, std::move(aide));
     raccourci(Qt::Key_F2, [fenetre] { AfficherApropos(fenetre); });
     raccourci(Qt::Key_Escape, std::move(fermer));
+    InstallerEntreeBoutons(fenetre);
 }
 
 void InstallerTouches(QDialog* fenetre, const QString& pageAide)

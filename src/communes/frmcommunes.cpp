@@ -239,7 +239,10 @@ void frmCommunes::valider()
         return;
     }
 
-    const QString numero = saisi.trimmed();
+    // Stored as the main window looks them up: a name without surrounding blanks, a
+    // Corsican number in capitals, as its anomaly files are named.
+    const QString numero = saisi.trimmed().toUpper();
+    const QString nom = libelle.trimmed();
     const Lecture<Commune> existante = m_contexte.base.communeParNumero(numero);
     if (existante.estEchec()) {
         BoiteMessage::critique(this, QStringLiteral("Impossible d'ajouter la commune.\n") +
@@ -257,13 +260,13 @@ void frmCommunes::valider()
         return;
     }
 
-    if (!m_contexte.base.ajouterCommune(numero, libelle)) {
+    if (!m_contexte.base.ajouterCommune(numero, nom)) {
         BoiteMessage::critique(this, QStringLiteral("Impossible d'ajouter la commune.\n") +
                                          m_contexte.base.derniereErreur());
         ui->txtInsee->setFocus();
         return;
     }
-    emit communeAjoutee(numero, libelle);
+    emit communeAjoutee(numero, nom);
     relire();
     etatConsultation();
     Boutons[0]->setFocus();

@@ -1303,6 +1303,19 @@ Lecture<QList<Plan>> BaseDonnees::plans()
         lirePlan);
 }
 
+Lecture<int> BaseDonnees::nombrePlans()
+{
+    const QString operation = QStringLiteral("de compter les plans vérifiés");
+    if (!d->debut(operation))
+        return Lecture<int>::echec(d->erreur);
+    QSqlQuery q(d->base());
+    if (!d->executer(q, QStringLiteral("SELECT COUNT(*) FROM plans"), {}) || !q.next()) {
+        d->echecRequete(operation, q);
+        return Lecture<int>::echec(d->erreur);
+    }
+    return Lecture<int>::trouve(q.value(0).toInt());
+}
+
 // --- anomalies ---
 
 bool BaseDonnees::insererAnomalie(const Anomalie& a)

@@ -7,6 +7,8 @@
 // (postgresql://[user@]host[:port]/database[?param=value...]). A URI never holds a password:
 // libpq finds it in ~/.pgpass, PGPASSWORD or a service file.
 
+#include "data/lecture.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -112,6 +114,8 @@ public:
     // True when a plan refers to the commune (forbids deleting it).
     Lecture<bool> communeAPlans(const QString& numeroCommune);
     Lecture<QList<Plan>> plans();
+    // Number of verified plans.
+    Lecture<int> nombrePlans();
 
     // --- anomalies ---
     // Stores one anomaly row as given (its number already chosen).

@@ -1,9 +1,13 @@
 #include "platform/dlgcom.h"
 
+#include "platform/modetest.h"
+
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QList>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -86,6 +90,10 @@ bool cDlgCom::ShowFileDialog(bool ouvrir)
         e.derniere = demande;
         if (!e.reponses.isEmpty())
             chemin = e.reponses.takeFirst();
+        else
+            ModeTest::nonScripte(QStringLiteral("cDlgCom: %1 dialog with no scripted path (title \"%2\")")
+                                     .arg(ouvrir ? QStringLiteral("open") : QStringLiteral("save"),
+                                          demande.titre));
     } else {
         QFileDialog dialogue(m_parent);
         // An empty title leaves the dialog's own caption ("Ouvrir", "Enregistrer sous").
@@ -134,15 +142,58 @@ bool cDlgCom::ShowOpenFolder()
         e.derniere = demande;
         if (!e.reponses.isEmpty())
             dossier = e.reponses.takeFirst();
+        else
+            ModeTest::nonScripte(
+                QStringLiteral("cDlgCom: folder dialog with no scripted path (title \"%1\")")
+                    .arg(demande.titre));
     } else {
-        dossier = QFileDialog::getExistingDirectory(m_parent, m_dialogTitle, QString(),
-                                                    QFileDialog::ShowDirsOnly);
+        const auto navigateur = navigateurDossiers(m_parent, m_dialogTitle);
+        if (navigateur->exec() == QDialog::Accepted)
+            dossier = navigateur->property("dossier").toString();
     }
     if (dossier.isEmpty())
         return false;
     // As the system gives it: the root ends with a separator, any other folder has none.
     m_folder = QDir::toNativeSeparators(dossier);
     return true;
+}
+
+std::unique_ptr<QDialog> cDlgCom::navigateurDossiers(QWidget* parent, const QString& instruction)
+{
+    // The instruction is often a long sentence: a caption would cut it, so it stands whole
+    // above the tree, as the folder browser of other desktops shows it.
+    auto fenetre = std::make_unique<QDialog>(parent);
+    fenetre->setWindowTitle(QStringLiteral("Rechercher un dossier"));
+    fenetre->setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    auto* disposition = new QVBoxLayout(fenetre.get());
+
+    auto* texte = new QLabel(instruction, fenetre.get());
+    texte->setObjectName(QStringLiteral("lblInstruction"));
+    texte->setTextFormat(Qt::PlainText);
+    texte->setWordWrap(true);
+    texte->setVisible(!instruction.isEmpty());
+    disposition->addWidget(texte);
+
+    auto* arbre = new QFileDialog(fenetre.get());
+    arbre->setObjectName(QStringLiteral("dlgDossiers"));
+    arbre->setWindowFlags(Qt::Widget);
+    arbre->setOption(QFileDialog::DontUseNativeDialog, true);
+    arbre->setOption(QFileDialog::ShowDirsOnly, true);
+    arbre->setFileMode(QFileDialog::Directory);
+    // From the user's own folder, not from wherever the program was started.
+    arbre->setDirectory(QDir::homePath());
+    arbre->setSizeGripEnabled(false);
+    disposition->addWidget(arbre, 1);
+    texte->setBuddy(arbre);
+
+    QDialog* exterieur = fenetre.get();
+    QObject::connect(arbre, &QFileDialog::finished, exterieur, [exterieur, arbre](int resultat) {
+        const QStringList choix = arbre->selectedFiles();
+        exterieur->setProperty("dossier", choix.isEmpty() ? QString() : choix.constFirst());
+        exterieur->done(resultat);
+    });
+    fenetre->resize(fenetre->sizeHint().expandedTo(QSize(560, 420)));
+    return fenetre;
 }
 
 void cDlgCom::activerModeTest(bool actif)
@@ -163,6 +214,11 @@ cDlgCom::Demande cDlgCom::derniereDemande()
 int cDlgCom::nombreDemandes()
 {
     return etat().nombre;
+}
+
+int cDlgCom::reponsesRestantes()
+{
+    return int(etat().reponses.size());
 }
 
 void cDlgCom::effacer()

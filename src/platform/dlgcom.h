@@ -5,7 +5,9 @@
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+#include <memory>
 
+class QDialog;
 class QWidget;
 
 class cDlgCom
@@ -58,14 +60,20 @@ public:
     // After a successful file dialog, Flags holds the bits passed, masked with MasqueFlags
     // (Qt's dialog returns no option bits); after a cancel, 0.
 
+    // The folder browser that ShowOpenFolder shows, not yet shown: the instruction text
+    // whole (wrapped) above the folder tree, in a window captioned "Rechercher un dossier".
+    // Accepted, its selected folder is the property "dossier" of the returned window.
+    static std::unique_ptr<QDialog> navigateurDossiers(QWidget* parent, const QString& instruction);
+
     // Test hooks: in test mode nothing is shown; the next dialog answers the next scripted
-    // path (a file for ShowOpen/ShowSave, a folder for ShowOpenFolder). An empty path, or
-    // no scripted path left, is a cancel.
+    // path (a file for ShowOpen/ShowSave, a folder for ShowOpenFolder). An empty path is a
+    // cancel; with no scripted path left the request is reported (ModeTest) and cancelled.
     static void activerModeTest(bool actif);
     static void ajouterReponse(const QString& chemin);
     static Demande derniereDemande();
     static int nombreDemandes();
     static void effacer();
+    static int reponsesRestantes();
 
 private:
     bool ShowFileDialog(bool ouvrir);

@@ -1,5 +1,7 @@
 #include "platform/messages.h"
 
+#include "platform/modetest.h"
+
 #include <QAbstractButton>
 #include <QMessageBox>
 
@@ -9,6 +11,7 @@ struct EtatTest {
     bool actif = false;
     QList<Reponse> reponses;
     QList<MessageAffiche> messages;
+    std::function<void(const MessageAffiche&)> temoin;
 };
 
 EtatTest& etat()
@@ -69,9 +72,15 @@ Reponse afficher(QWidget* parent, IconeMessage icone, const QString& texte,
     EtatTest& e = etat();
     if (e.actif) {
         e.messages.append({icone, QString::fromUtf8(BoiteMessage::Titre), texte, boutons, defaut});
-        if (prendReponse && !e.reponses.isEmpty())
+        if (e.temoin)
+            e.temoin(e.messages.last());
+        if (!prendReponse)
+            return defaut;
+        if (!e.reponses.isEmpty())
             return e.reponses.takeFirst();
-        return defaut;
+        ModeTest::nonScripte(QStringLiteral("BoiteMessage: question with no scripted answer: \"%1\"")
+                                 .arg(texte));
+        return boutons.contains(Reponse::Annuler) ? Reponse::Annuler : Reponse::Non;
     }
     const auto boite = BoiteMessage::construire(parent, icone, texte, boutons, defaut);
     const int resultat = boite->exec();
@@ -129,6 +138,11 @@ void BoiteMessage::activerModeTest(bool actif)
     etat().actif = actif;
 }
 
+void BoiteMessage::definirTemoin(std::function<void(const MessageAffiche&)> temoin)
+{
+    etat().temoin = std::move(temoin);
+}
+
 void BoiteMessage::ajouterReponse(Reponse reponse)
 {
     etat().reponses.append(reponse);
@@ -145,6 +159,11 @@ MessageAffiche BoiteMessage::dernier()
     if (liste.isEmpty())
         return {IconeMessage::Information, QString(), QString(), {}, Reponse::Ok};
     return liste.last();
+}
+
+int BoiteMessage::reponsesRestantes()
+{
+    return int(etat().reponses.size());
 }
 
 void BoiteMessage::effacer()

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class QMessageBox;
@@ -45,11 +46,17 @@ public:
                                                    Reponse defaut);
 
     // Test hooks. In test mode nothing is shown and every message is recorded. A question
-    // takes the next scripted answer, or its default button when none is left; the
-    // messages with OK alone (information, exclamation, critique) take no scripted answer.
+    // takes the next scripted answer; with none left it is reported (ModeTest) and answers
+    // Cancel, else No. The messages with OK alone (information, exclamation, critique)
+    // take no scripted answer.
     static void activerModeTest(bool actif);
     static void ajouterReponse(Reponse reponse);
+    // Runs at each message recorded, when it is "shown", so that a test can look at the
+    // screen as the user would see it then (an empty function removes it).
+    static void definirTemoin(std::function<void(const MessageAffiche&)> temoin);
     static QList<MessageAffiche> messages();
     static MessageAffiche dernier();
     static void effacer();
+    // Scripted answers not taken yet.
+    static int reponsesRestantes();
 };

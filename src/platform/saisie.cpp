@@ -1,6 +1,7 @@
 #include "platform/saisie.h"
 
 #include "platform/messages.h"
+#include "platform/modetest.h"
 
 #include <QInputDialog>
 #include <QList>
@@ -37,7 +38,9 @@ QString BoiteSaisie::demander(QWidget* parent, const QString& invite, const QStr
         e.derniereInvite = invite;
         e.dernierTitre = legende;
         if (e.reponses.isEmpty()) {
-            texte = valeurDefaut; // as Enter on the proposed text
+            ModeTest::nonScripte(
+                QStringLiteral("BoiteSaisie: input box with no scripted answer: \"%1\"").arg(invite));
+            accepte = false;
         } else {
             const auto reponse = e.reponses.takeFirst();
             texte = reponse.first;
@@ -82,6 +85,11 @@ QString BoiteSaisie::dernierTitre()
 int BoiteSaisie::nombreDemandes()
 {
     return etat().nombre;
+}
+
+int BoiteSaisie::reponsesRestantes()
+{
+    return int(etat().reponses.size());
 }
 
 void BoiteSaisie::effacer()

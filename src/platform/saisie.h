@@ -14,11 +14,12 @@ public:
                             const QString& valeurDefaut = QString(), bool* ok = nullptr);
 
     // Test hooks: the next answers, in order; an answer with `accepte` false is a cancel.
-    // With no scripted answer left, the box answers its proposed text, accepted.
+    // With no scripted answer left, the request is reported (ModeTest) and cancelled.
     static void activerModeTest(bool actif);
     static void ajouterReponse(const QString& texte, bool accepte = true);
     static QString derniereInvite();
     static QString dernierTitre();
     static int nombreDemandes();
     static void effacer();
+    static int reponsesRestantes();
 };

@@ -1,5 +1,7 @@
 #include "platform/shell.h"
 
+#include "platform/modetest.h"
+
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -73,7 +75,13 @@ ResultatShell enregistrer(VerbeShell verbe, const QString& cible)
 {
     EtatTest& e = etat();
     e.appels.append({verbe, cible});
-    return e.resultats.isEmpty() ? ResultatShell::Reussi : e.resultats.takeFirst();
+    if (!e.resultats.isEmpty())
+        return e.resultats.takeFirst();
+    ModeTest::nonScripte(QStringLiteral("Shell: %1 \"%2\" with no scripted result")
+                             .arg(verbe == VerbeShell::Ouvrir ? QStringLiteral("opening")
+                                                              : QStringLiteral("printing"),
+                                  cible));
+    return ResultatShell::Echec;
 }
 
 } // namespace
@@ -114,6 +122,11 @@ void Shell::ajouterResultat(ResultatShell resultat)
 QList<Shell::Appel> Shell::appels()
 {
     return etat().appels;
+}
+
+int Shell::resultatsRestants()
+{
+    return int(etat().resultats.size());
 }
 
 void Shell::effacer()

@@ -26,9 +26,10 @@ public:
         QString cible;
     };
     // Test hooks: in test mode no process starts; each call is recorded and answered by
-    // the next scripted result, else Reussi.
+    // the next scripted result; with none left the call is reported (ModeTest) and fails.
     static void activerModeTest(bool actif);
     static void ajouterResultat(ResultatShell resultat);
     static QList<Appel> appels();
     static void effacer();
+    static int resultatsRestants();
 };

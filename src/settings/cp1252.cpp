@@ -54,6 +54,11 @@ int octet(char16_t c)
 
 } // namespace
 
+int octetDe(char16_t caractere)
+{
+    return octet(caractere);
+}
+
 QString decoder(QByteArrayView octets)
 {
     QString texte(octets.size(), Qt::Uninitialized);

@@ -1,5 +1,5 @@
 #pragma once
-// Private to the INI file: the windows-1252 code page, both ways.
+// The windows-1252 code page, both ways: the INI file and the documents the program writes.
 // Bytes 0x81, 0x8D, 0x8F, 0x90 and 0x9D, which the code page leaves undefined, decode to the
 // control characters of the same value (as Windows does), so that every byte string decodes
 // and encodes back to the same bytes.
@@ -14,5 +14,7 @@ namespace Cp1252 {
 QString decoder(QByteArrayView octets);
 // Nothing when a character of the text has no byte in the code page.
 std::optional<QByteArray> encoder(QStringView texte);
+// Byte of one character, or -1 when the code page has none for it.
+int octetDe(char16_t caractere);
 
 } // namespace Cp1252

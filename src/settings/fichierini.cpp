@@ -2,11 +2,14 @@
 
 #include "settings/cp1252.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QSaveFile>
 #include <QStringList>
+
+#include <algorithm>
 
 namespace Ini {
 
@@ -98,17 +101,80 @@ Analyse analyser(QStringView contenu)
     return {Genre::Cle, rogner(ligne.first(egal)), rogner(ligne.sliced(egal + 1))};
 }
 
-// A file that begins with the UTF-8 byte-order mark is UTF-8, any other windows-1252.
-QString decoderFichier(const QByteArray& octets)
+// How a file was read, so that a write gives it back in the same form.
+enum class Forme {
+    Cp1252,   // or UTF-8 behind a byte-order mark, by the rule of encoderFichier
+    Utf8Nu,   // UTF-8 without a byte-order mark, as editors of other systems save it
+};
+
+struct Contenu {
+    QString texte;
+    Forme forme = Forme::Cp1252;
+};
+
+// True for bytes that are well-formed UTF-8 (no overlong form, no surrogate, nothing past
+// U+10FFFF) holding at least one multi-byte sequence. A windows-1252 text with accents
+// almost never passes: an accented letter alone is a lone lead or continuation byte.
+bool utf8Multioctet(QByteArrayView octets)
 {
-    if (octets.startsWith(Bom))
-        return QString::fromUtf8(QByteArrayView(octets).sliced(3));
-    return Cp1252::decoder(octets);
+    bool multioctet = false;
+    const qsizetype n = octets.size();
+    for (qsizetype i = 0; i < n;) {
+        const auto c = static_cast<unsigned char>(octets[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int suite = 0;
+        unsigned char min = 0x80;
+        unsigned char max = 0xBF; // bounds of the byte after the lead byte
+        if (c >= 0xC2 && c <= 0xDF) {
+            suite = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            suite = 2;
+            if (c == 0xE0)
+                min = 0xA0; // overlong
+            else if (c == 0xED)
+                max = 0x9F; // surrogates
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            suite = 3;
+            if (c == 0xF0)
+                min = 0x90; // overlong
+            else if (c == 0xF4)
+                max = 0x8F; // past U+10FFFF
+        } else {
+            return false;
+        }
+        if (i + suite >= n)
+            return false;
+        for (int k = 1; k <= suite; ++k) {
+            const auto s = static_cast<unsigned char>(octets[i + k]);
+            if (s < (k == 1 ? min : 0x80) || s > (k == 1 ? max : 0xBF))
+                return false;
+        }
+        multioctet = true;
+        i += suite + 1;
+    }
+    return multioctet;
 }
 
-// windows-1252 when the whole text fits in it, otherwise UTF-8 behind a byte-order mark.
-QByteArray encoderFichier(const QString& texte)
+// A file that begins with the UTF-8 byte-order mark is UTF-8; so is a file whose bytes are
+// well-formed UTF-8 with at least one multi-byte sequence; any other is windows-1252.
+Contenu decoderFichier(const QByteArray& octets)
 {
+    if (octets.startsWith(Bom))
+        return {QString::fromUtf8(QByteArrayView(octets).sliced(3)), Forme::Cp1252};
+    if (utf8Multioctet(octets))
+        return {QString::fromUtf8(octets), Forme::Utf8Nu};
+    return {Cp1252::decoder(octets), Forme::Cp1252};
+}
+
+// A file read as UTF-8 without a mark stays so. Otherwise windows-1252 when the whole
+// text fits in it, else UTF-8 behind a byte-order mark.
+QByteArray encoderFichier(const QString& texte, Forme forme = Forme::Cp1252)
+{
+    if (forme == Forme::Utf8Nu)
+        return texte.toUtf8();
     if (auto octets = Cp1252::encoder(texte); octets && !octets->startsWith(Bom))
         return *octets;
     return QByteArray(Bom) + texte.toUtf8();
@@ -241,7 +307,7 @@ QString lireCle(const QString& chemin, const QString& section, const QString& cl
     QFile fichier(chemin);
     if (!fichier.open(QIODevice::ReadOnly))
         return {};
-    const QString texte = decoderFichier(fichier.readAll());
+    const QString texte = decoderFichier(fichier.readAll()).texte;
 
     Lignes lignes(texte);
     Ligne ligne;
@@ -270,7 +336,7 @@ bool ecrireCle(const QString& section, const QString& cle, const QString& valeur
     QString uneLigne = valeur;
     uneLigne.replace(u'\r', u' ').replace(u'\n', u' ');
 
-    QString texte;
+    Contenu contenu;
     const QFileInfo info(chemin);
     if (info.exists()) {
         if (!ecrivable(info))
@@ -281,9 +347,10 @@ bool ecrireCle(const QString& section, const QString& cle, const QString& valeur
         const QByteArray octets = fichier.readAll();
         if (fichier.error() != QFileDevice::NoError)
             return false;
-        texte = decoderFichier(octets);
+        contenu = decoderFichier(octets);
     }
-    return ecrireFichier(chemin, encoderFichier(avecCle(texte, nomSection, nomCle, uneLigne)));
+    return ecrireFichier(chemin, encoderFichier(avecCle(contenu.texte, nomSection, nomCle, uneLigne),
+                                                contenu.forme));
 }
 
 QByteArray texteDefaut(const QDateTime& maintenant, const QSize& ecranTwips,
@@ -322,6 +389,27 @@ bool creerFichierDefaut(const QString& chemin, const QSize& ecranTwips, const QS
                         const QDateTime& maintenant)
 {
     return ecrireFichier(chemin, texteDefaut(maintenant, ecranTwips, fenetreTwips));
+}
+
+int supprimerRestes(const QString& chemin)
+{
+    const QFileInfo info(chemin);
+    const QString prefixe = info.fileName() + u'.';
+    QDir dossier = info.absoluteDir();
+    int supprimes = 0;
+    const QStringList noms = dossier.entryList({prefixe + QStringLiteral("??????")},
+                                               QDir::Files | QDir::Hidden | QDir::System |
+                                                   QDir::CaseSensitive);
+    for (const QString& nom : noms) {
+        const QStringView suffixe = QStringView(nom).sliced(prefixe.size());
+        const bool gabarit = std::all_of(suffixe.begin(), suffixe.end(), [](QChar c) {
+            return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || estChiffre(c);
+        });
+        // A link is never followed: only a file of this folder is a leftover.
+        if (gabarit && !QFileInfo(dossier.filePath(nom)).isSymLink() && dossier.remove(nom))
+            ++supprimes;
+    }
+    return supprimes;
 }
 
 double nombreEnTete(const QString& texte)

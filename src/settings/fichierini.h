@@ -2,15 +2,20 @@
 // The INI file: read and write one key, create the default file.
 // Western European code page (windows-1252), CRLF line ends. A file that must hold a
 // character outside that code page is written as UTF-8 with a byte-order mark instead,
-// and read back as such.
+// and read back as such; a file saved as UTF-8 without the mark is read and kept as such.
 //
-// Encoding rule, applied to the whole file at each write: when every character of the
-// file's text has a windows-1252 byte, the file is written in windows-1252 (byte for byte
-// what the classic program wrote); otherwise the whole file is written as UTF-8 behind the
-// byte-order mark EF BB BF, so that a value such as "Łódź" or "Αθήνα" reads back exactly
-// as written instead of being mangled. Reading decodes a file that begins with that mark
-// as UTF-8 and any other file as windows-1252 (every byte decodes, so a windows-1252 file
-// keeps its bytes through a write).
+// Reading: a file that begins with the byte-order mark EF BB BF is UTF-8; a file whose
+// bytes are well-formed UTF-8 holding at least one multi-byte sequence (as editors of
+// other systems save "Hélène" or a folder named "données") is UTF-8 without the mark; any
+// other file is windows-1252 (every byte decodes, so a windows-1252 file keeps its bytes
+// through a write). Accented letters in windows-1252 are lone bytes above 0x7F, which are
+// not well-formed UTF-8, so the two are not confused in practice.
+//
+// Writing, applied to the whole file at each write: a file read as UTF-8 without the mark
+// is written back as UTF-8 without the mark. Any other file, and a new one, is written in
+// windows-1252 when every character of its text has a windows-1252 byte; otherwise the
+// whole file is written as UTF-8 behind the byte-order mark, so that a value such as
+// "Łódź" or "Αθήνα" reads back exactly as written instead of being mangled.
 //
 // Lines: "[section]", ";comment", blank, or "key=value" split at the first "="; lines
 // before the first section belong to none; only the first section of a name counts.
@@ -43,6 +48,11 @@ QByteArray texteDefaut(const QDateTime& maintenant, const QSize& ecranTwips,
 // Writes the default file, replacing any file of that name; false when it cannot be written.
 bool creerFichierDefaut(const QString& chemin, const QSize& ecranTwips, const QSize& fenetreTwips,
                         const QDateTime& maintenant = QDateTime::currentDateTime());
+
+// Removes what writes cut short (the program killed meanwhile) left beside the file: the
+// temporary files "<name>.XXXXXX" (six letters or digits) of its atomic writes. Only to be
+// called while no other copy of the program can be writing. Returns how many were removed.
+int supprimerRestes(const QString& chemin);
 
 // Leading-number rule: blanks, an optional sign, digits and a decimal point at the start;
 // anything after is ignored; empty or non-numeric text gives 0.

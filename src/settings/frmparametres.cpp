@@ -3,6 +3,7 @@
 #include "ui_frmparametres.h"
 
 #include "common/contexte.h"
+#include "common/emplacements.h"
 #include "common/partage.h"
 #include "common/touches.h"
 #include "data/basedonnees.h"
@@ -10,6 +11,7 @@
 #include "platform/messages.h"
 #include "settings/fichierini.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeySequence>
@@ -132,7 +134,7 @@ void frmParametres::lireParametres()
 
 void frmParametres::proposerParametres()
 {
-    txtBDD[0]->setText(CheminApplication() + NomBase);
+    txtBDD[0]->setText(EmplacementsCourants().baseProposee());
     txtBDD[1]->setText(cheminPacificExiste(CheminPacificPropose, false) ? CheminPacificPropose
                                                                          : QString());
     txtBDD[2]->setText(cheminPacificExiste(DossierPacificPropose, true) ? DossierPacificPropose
@@ -198,7 +200,8 @@ void frmParametres::cmdCopier_Click()
     if (dialogue.Folder().isEmpty())
         return;
     const QString destination = avecSeparateur(dialogue.Folder()) + NomBase;
-    const QString source = CheminApplication() + NomBase;
+    // The database the program keeps: beside it, or the user's copy once installed.
+    const QString source = EmplacementsCourants().baseProposee();
 
     if (!FichierExiste(source)) {
         BoiteMessage::exclamation(this,
@@ -362,19 +365,39 @@ bool frmParametres::enregistrer()
     const QString imprimer = ui->txtImprimer->text();
 
     Configuration& config = m_contexte.config;
+    Parametres parametres(config.cheminIni);
+    // A file that cannot be created is told below, key by key.
     if (!QFileInfo::exists(config.cheminIni))
-        Parametres(config.cheminIni).creerDefaut();
-    const QString section = QString::fromLatin1(Ini::Section);
-    Ini::ecrireCle(section, QStringLiteral("bdd"), base, config.cheminIni);
-    config.cheminBase = base;
-    Ini::ecrireCle(section, QStringLiteral("bdd_pacific"), pacific, config.cheminIni);
-    config.cheminPacific = pacific;
-    Ini::ecrireCle(section, QStringLiteral("dossier_anomalies"), dossier, config.cheminIni);
-    config.dossierAnomalies = dossier;
-    Ini::ecrireCle(section, QStringLiteral("ouvrir"), ouvrir, config.cheminIni);
-    config.extensionOuvrir = ouvrir;
-    Ini::ecrireCle(section, QStringLiteral("imprimer"), imprimer, config.cheminIni);
-    config.extensionImprimer = imprimer;
+        parametres.creerDefaut();
+    const struct {
+        const char* cle;
+        const QString& valeur;
+        QString& memoire;
+    } ecritures[] = {
+        {Cle::Bdd, base, config.cheminBase},
+        {Cle::BddPacific, pacific, config.cheminPacific},
+        {Cle::DossierAnomalies, dossier, config.dossierAnomalies},
+        {Cle::Ouvrir, ouvrir, config.extensionOuvrir},
+        {Cle::Imprimer, imprimer, config.extensionImprimer},
+    };
+    // Memory follows the file: a value that could not be written is not used either.
+    QStringList nonEcrites;
+    for (const auto& ecriture : ecritures) {
+        if (parametres.ecrire(ecriture.cle, ecriture.valeur))
+            ecriture.memoire = ecriture.valeur;
+        else
+            nonEcrites << QString::fromLatin1(ecriture.cle);
+    }
+    if (!nonEcrites.isEmpty()) {
+        BoiteMessage::exclamation(
+            this, QStringLiteral("Les paramètres n'ont pas pu être enregistrés dans le fichier:\n") +
+                      QDir::toNativeSeparators(config.cheminIni) +
+                      QStringLiteral("\n\nParamètres non enregistrés: ") +
+                      nonEcrites.join(QStringLiteral(", ")) +
+                      QStringLiteral("\n\nVérifiez que ce fichier n'est pas en lecture seule et "
+                                     "que vous pouvez y écrire."));
+        return false;
+    }
     emit parametresEnregistres();
 
     QString avertissements;

@@ -1,10 +1,14 @@
-#include <QApplication>
+#include "soutien.h"
 
-int lancerTestApropos(int argc, char** argv);
-int lancerTestAide(int argc, char** argv);
+#include <memory>
+
+QObject* creerTestApropos();
+QObject* creerTestAide();
 
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
-    return lancerTestApropos(argc, argv) + lancerTestAide(argc, argv);
+    const std::unique_ptr<QObject> apropos(creerTestApropos());
+    const std::unique_ptr<QObject> aide(creerTestAide());
+    return Soutien::executer(argc, argv, {apropos.get(), aide.get()});
 }

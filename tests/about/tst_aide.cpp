@@ -1,3 +1,5 @@
+#include "soutien.h"
+
 #include "common/partage.h"
 #include "platform/messages.h"
 #include "platform/shell.h"
@@ -20,14 +22,8 @@ class TestAide : public QObject
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        BoiteMessage::activerModeTest(true);
-        BoiteMessage::effacer();
-        Shell::activerModeTest(true);
-        Shell::effacer();
-    }
-    void cleanup() { DefinirCheminApplication(QString()); }
+    void init() { Soutien::debutTest(); }
+    void cleanup() { Soutien::finTest(); }
 
     void pages_data()
     {
@@ -64,6 +60,17 @@ private slots:
         QVERIFY(QFile::exists(dossierRessources() + QStringLiteral("aide.css")));
     }
 
+    void numeroDeCommune()
+    {
+        // The register's page tells what the register accepts and stores.
+        QFile fichier(dossierRessources() + QStringLiteral("communes.htm"));
+        QVERIFY(fichier.open(QIODevice::ReadOnly));
+        const QString texte = QString::fromUtf8(fichier.readAll());
+        QVERIFY(texte.contains(QStringLiteral("Le numéro doit être numérique")));
+        QVERIFY(texte.contains(QStringLiteral("2A et 2B, sont acceptés avec leur lettre, qui est "
+                                              "enregistrée en capitale")));
+    }
+
     void pageManquante()
     {
         QTemporaryDir dossier;
@@ -83,17 +90,42 @@ private slots:
         QVERIFY(QFile::copy(dossierRessources() + QStringLiteral("aide.htm"),
                             dossier.filePath(QStringLiteral("aide.htm"))));
         DefinirCheminApplication(dossier.path());
+        Shell::ajouterResultat(ResultatShell::Reussi);
         AfficherAide(nullptr, QStringLiteral("aide.htm"));
         QCOMPARE(Shell::appels().size(), 1);
         QCOMPARE(Shell::appels().constFirst().cible, dossier.filePath(QStringLiteral("aide.htm")));
         QVERIFY(BoiteMessage::messages().isEmpty());
     }
+
+    // Installed, the pages are read from share/planorama and a missing one names it.
+    void pagesInstallees()
+    {
+        QTemporaryDir prefixe;
+        const QString partage = prefixe.filePath(QStringLiteral("share/planorama"));
+        QVERIFY(QDir().mkpath(prefixe.filePath(QStringLiteral("bin"))));
+        QVERIFY(QDir().mkpath(partage));
+        QVERIFY(QFile::copy(dossierRessources() + QStringLiteral("aide.htm"),
+                            partage + QStringLiteral("/aide.htm")));
+        DefinirCheminApplication(prefixe.filePath(QStringLiteral("bin")));
+
+        AfficherAide(nullptr, QStringLiteral("aide.htm"));
+        QVERIFY2(BoiteMessage::messages().isEmpty(), qPrintable(BoiteMessage::dernier().texte));
+        QCOMPARE(Shell::appels().size(), 1);
+        QCOMPARE(Shell::appels().constFirst().cible, partage + QStringLiteral("/aide.htm"));
+
+        AfficherAide(nullptr, QStringLiteral("recherche.htm"));
+        QCOMPARE(Shell::appels().size(), 1);
+        QCOMPARE(BoiteMessage::messages().size(), 1);
+        QCOMPARE(BoiteMessage::dernier().texte,
+                 QStringLiteral("Fichier d'aide [recherche.htm] introuvable.\nAssurez-vous que "
+                                "celui-ci doit se trouver dans le dossier:\n") +
+                     partage + QLatin1Char('/'));
+    }
 };
 
 #include "tst_aide.moc"
 
-int lancerTestAide(int argc, char** argv)
+QObject* creerTestAide()
 {
-    TestAide test;
-    return QTest::qExec(&test, argc, argv);
+    return new TestAide;
 }

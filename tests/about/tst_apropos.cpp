@@ -1,4 +1,8 @@
+#include "pilote.h"
+#include "soutien.h"
+
 #include "about/frmapropos.h"
+#include "common/version.h"
 #include "platform/infossysteme.h"
 #include "common/partage.h"
 #include "platform/messages.h"
@@ -17,26 +21,19 @@ class TestApropos : public QObject
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        BoiteMessage::activerModeTest(true);
-        BoiteMessage::effacer();
-        Shell::activerModeTest(true);
-        Shell::effacer();
-    }
-    void cleanup()
-    {
-        InfosSysteme::definirCheminsRecherche({}, false);
-        InfosSysteme::definirLanceur(nullptr);
-    }
+    void init() { Soutien::debutTest(); }
+    void cleanup() { Soutien::finTest(); }
 
     void contenu()
     {
         frmApropos fenetre;
         QCOMPARE(fenetre.windowTitle(), QStringLiteral("A propos de..."));
-        QCOMPARE(fenetre.findChild<QLabel*>("lblVersion")->text(), QStringLiteral("Version 1.1.0"));
-        QCOMPARE(fenetre.findChild<QLabel*>("lblTitle")->text(), QStringLiteral("PLANORAMA"));
-        const QString infos = fenetre.findChild<QPlainTextEdit*>("txtInformations")->toPlainText();
+        QCOMPARE(Soutien::controle<QLabel>(&fenetre, QStringLiteral("lblVersion"))->text(),
+                 QStringLiteral("Version ") + versionProgramme());
+        QCOMPARE(Soutien::controle<QLabel>(&fenetre, QStringLiteral("lblTitle"))->text(), QStringLiteral("PLANORAMA"));
+        const QString infos =
+            Soutien::controle<QPlainTextEdit>(&fenetre, QStringLiteral("txtInformations"))
+                ->toPlainText();
         QVERIFY(infos.startsWith(QStringLiteral("Ce programme permet d'avoir un suivi")));
         QVERIFY(infos.endsWith(QStringLiteral("l'état de celles-ci.\n")));
     }
@@ -47,7 +44,7 @@ private slots:
         bool lance = false;
         InfosSysteme::definirLanceur([&](const QString&) { return lance = true; });
         frmApropos fenetre;
-        QTest::mouseClick(fenetre.findChild<QPushButton*>("cmdSysInfo"), Qt::LeftButton);
+        Soutien::cliquer(&fenetre, QStringLiteral("cmdSysInfo"));
         QVERIFY(!lance);
         QCOMPARE(BoiteMessage::messages().size(), 1);
         QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Information);
@@ -70,7 +67,7 @@ private slots:
             return true;
         });
         frmApropos fenetre;
-        QTest::mouseClick(fenetre.findChild<QPushButton*>("cmdSysInfo"), Qt::LeftButton);
+        Soutien::cliquer(&fenetre, QStringLiteral("cmdSysInfo"));
         QCOMPARE(lance, programme);
         QVERIFY(BoiteMessage::messages().isEmpty());
     }
@@ -92,9 +89,10 @@ private slots:
         QFETCH(QString, prefixe);
         QFETCH(QString, message);
         frmApropos fenetre;
-        QLabel* lien = fenetre.findChild<QLabel*>(label);
+        QLabel* lien = Soutien::controle<QLabel>(&fenetre, label);
         QVERIFY(!lien->text().isEmpty());
 
+        Shell::ajouterResultat(ResultatShell::Reussi);
         QTest::mouseClick(lien, Qt::LeftButton);
         QCOMPARE(Shell::appels().size(), 1);
         QCOMPARE(Shell::appels().constFirst().verbe, VerbeShell::Ouvrir);
@@ -111,9 +109,9 @@ private slots:
     void soulignement()
     {
         frmApropos fenetre;
-        QLabel* site = fenetre.findChild<QLabel*>("lblUrl_0");
-        QLabel* mail = fenetre.findChild<QLabel*>("lblUrl_1");
-        QWidget* texte = fenetre.findChild<QPlainTextEdit*>("txtInformations")->viewport();
+        QLabel* site = Soutien::controle<QLabel>(&fenetre, QStringLiteral("lblUrl_0"));
+        QLabel* mail = Soutien::controle<QLabel>(&fenetre, QStringLiteral("lblUrl_1"));
+        QWidget* texte = Soutien::controle<QPlainTextEdit>(&fenetre, QStringLiteral("txtInformations"))->viewport();
         QEvent entree(QEvent::Enter);
         QCoreApplication::sendEvent(site, &entree);
         QVERIFY(site->font().underline());
@@ -141,7 +139,7 @@ private slots:
         fenetre.show();
         QVERIFY(QTest::qWaitForWindowExposed(&fenetre));
         // Keys go to the focused control first: the window must still see them.
-        QTest::keyClick(fenetre.findChild<QPlainTextEdit*>("txtInformations"), Qt::Key(touche));
+        QTest::keyClick(Soutien::controle<QPlainTextEdit>(&fenetre, QStringLiteral("txtInformations")), Qt::Key(touche));
         QCOMPARE(fenetre.isVisible(), !ferme);
         QVERIFY(BoiteMessage::messages().isEmpty());
         QVERIFY(Shell::appels().isEmpty());
@@ -151,15 +149,14 @@ private slots:
     {
         frmApropos fenetre;
         fenetre.show();
-        QTest::mouseClick(fenetre.findChild<QPushButton*>("cmdOK"), Qt::LeftButton);
+        Soutien::cliquer(&fenetre, QStringLiteral("cmdOK"));
         QVERIFY(!fenetre.isVisible());
     }
 };
 
 #include "tst_apropos.moc"
 
-int lancerTestApropos(int argc, char** argv)
+QObject* creerTestApropos()
 {
-    TestApropos test;
-    return QTest::qExec(&test, argc, argv);
+    return new TestApropos;
 }

@@ -1,17 +1,19 @@
-#include <QApplication>
-#include <QTest>
+#include "soutien.h"
+
+#include <memory>
 
 QObject* creerTestDemarrage();
 QObject* creerTestFolio();
 QObject* creerTestVerificationRoute();
+QObject* creerTestVerification();
 
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
-    int echecs = 0;
-    for (QObject* test : {creerTestDemarrage(), creerTestFolio(), creerTestVerificationRoute()}) {
-        echecs += QTest::qExec(test, argc, argv);
-        delete test;
-    }
-    return echecs;
+    const std::unique_ptr<QObject> demarrage(creerTestDemarrage());
+    const std::unique_ptr<QObject> folio(creerTestFolio());
+    const std::unique_ptr<QObject> parcours(creerTestVerificationRoute());
+    const std::unique_ptr<QObject> verification(creerTestVerification());
+    return Soutien::executer(argc, argv,
+                             {demarrage.get(), folio.get(), parcours.get(), verification.get()});
 }

@@ -1,3 +1,5 @@
+#include "soutien.h"
+
 #include "common/contexte.h"
 #include "common/partage.h"
 #include "communes/frmcommunes.h"
@@ -47,14 +49,13 @@ private:
 
 void TestFrmCommunes::init()
 {
+    Soutien::debutTest();
     m_dossier = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dossier->isValid());
     m_contexte = std::make_unique<Contexte>();
     const QString chemin = m_dossier->filePath(QStringLiteral("planorama.mdb"));
     QVERIFY(BaseDonnees::creer(chemin));
     QVERIFY(m_contexte->base.ouvrir(chemin));
-    BoiteMessage::activerModeTest(true);
-    BoiteMessage::effacer();
 }
 
 void TestFrmCommunes::cleanup()
@@ -62,8 +63,7 @@ void TestFrmCommunes::cleanup()
     m_fenetre.reset();
     m_contexte.reset();
     m_dossier.reset();
-    BoiteMessage::effacer();
-    DefinirCheminApplication(QString());
+    Soutien::finTest();
 }
 
 frmCommunes* TestFrmCommunes::fenetre()
@@ -106,6 +106,7 @@ void TestFrmCommunes::valider_data()
     QTest::addColumn<QString>("message");   // empty: accepted
     QTest::addColumn<QString>("champRefus"); // box that gets the focus back
     QTest::addColumn<QString>("stocke");     // number stored when accepted
+    QTest::addColumn<QString>("nomStocke");  // name stored when accepted
 
     const QString court = QStringLiteral("Saisissez un numéro de commune (département + No insee).");
     const QString sansNom = QStringLiteral("Saisissez un nom de commune.");
@@ -113,16 +114,20 @@ void TestFrmCommunes::valider_data()
         "Saisissez un numéro de commune (département + No insee) valide et numérique.");
     const QString insee = QStringLiteral("txtInsee");
 
-    QTest::newRow("4 caractères, nom vide") << "3523" << "" << court << insee << "";
-    QTest::newRow("5 caractères, nom vide") << "35238" << "" << sansNom << "txtLibelle" << "";
-    QTest::newRow("nom de blancs") << "35238" << "   " << sansNom << "txtLibelle" << "";
-    QTest::newRow("lettre dans le numéro") << "35a38" << "Rennes" << nonNumerique << insee << "";
-    QTest::newRow("décimal") << "352.8" << "Rennes" << nonNumerique << insee << "";
-    QTest::newRow("2C refusé") << "2C004" << "Nulle part" << nonNumerique << insee << "";
-    QTest::newRow("2A accepté") << "2A004" << "Ajaccio" << "" << "" << "2A004";
-    QTest::newRow("2b accepté") << "2b033" << "Bastia" << "" << "" << "2b033";
-    QTest::newRow("6 chiffres") << "971101" << "Les Abymes" << "" << "" << "971101";
-    QTest::newRow("5 chiffres, nom avec blancs") << "35238" << " Rennes " << "" << "" << "35238";
+    QTest::newRow("4 caractères, nom vide") << "3523" << "" << court << insee << "" << "";
+    QTest::newRow("5 caractères, nom vide") << "35238" << "" << sansNom << "txtLibelle" << "" << "";
+    QTest::newRow("nom de blancs") << "35238" << "   " << sansNom << "txtLibelle" << "" << "";
+    QTest::newRow("lettre dans le numéro") << "35a38" << "Rennes" << nonNumerique << insee << "" << "";
+    QTest::newRow("décimal") << "352.8" << "Rennes" << nonNumerique << insee << "" << "";
+    QTest::newRow("2C refusé") << "2C004" << "Nulle part" << nonNumerique << insee << "" << "";
+    QTest::newRow("2A accepté") << "2A004" << "Ajaccio" << "" << "" << "2A004" << "Ajaccio";
+    // Its anomaly files are named in capitals: a lower-case number would not find them.
+    QTest::newRow("2b en capitales") << "2b033" << "Bastia" << "" << "" << "2B033" << "Bastia";
+    QTest::newRow("6 chiffres") << "971101" << "Les Abymes" << "" << "" << "971101" << "Les Abymes";
+    // The main window finds a commune by its name without blanks around it.
+    QTest::newRow("nom rogné") << "35238" << "  Rennes  " << "" << "" << "35238" << "Rennes";
+    QTest::newRow("blancs intérieurs gardés") << "56260" << " La  Roche " << "" << ""
+                                              << "56260" << "La  Roche";
 }
 
 void TestFrmCommunes::valider()
@@ -132,6 +137,7 @@ void TestFrmCommunes::valider()
     QFETCH(QString, message);
     QFETCH(QString, champRefus);
     QFETCH(QString, stocke);
+    QFETCH(QString, nomStocke);
 
     QVERIFY(m_contexte->base.ajouterCommune(QStringLiteral("29019"), QStringLiteral("Brest")));
     QSignalSpy ajouts(fenetre(), &frmCommunes::communeAjoutee);
@@ -161,11 +167,12 @@ void TestFrmCommunes::valider()
     QVERIFY(!fenetre()->enAjout());
     QCOMPARE(ajouts.size(), 1);
     QCOMPARE(ajouts.first().at(0).toString(), stocke);
-    QCOMPARE(ajouts.first().at(1).toString(), libelle);
+    QCOMPARE(ajouts.first().at(1).toString(), nomStocke);
     const auto commune = m_contexte->base.communeParNumero(stocke);
     QVERIFY(commune.estTrouve());
     QCOMPARE(commune->numero, stocke);
-    QCOMPARE(commune->libelle, libelle);
+    QCOMPARE(commune->libelle, nomStocke);
+    QCOMPARE(m_contexte->base.communeParLibelle(nomStocke)->numero, stocke);
     QCOMPARE(fenetre()->nombreCommunes(), 2);
 }
 
@@ -227,7 +234,6 @@ void TestFrmCommunes::suppressionRefuseeSousPlan()
     QVERIFY(m_contexte->base.ajouterCommune(QStringLiteral("35238"), QStringLiteral("Rennes")));
     QVERIFY(m_contexte->base.enregistrerPlan(plan(QStringLiteral("35238"), QStringLiteral("005501"))) == BaseDonnees::Issue::Reussi);
     QSignalSpy suppressions(fenetre(), &frmCommunes::communeSupprimee);
-    BoiteMessage::ajouterReponse(Reponse::Oui);
     bouton(1)->click();
     QCOMPARE(BoiteMessage::messages().size(), 1); // no confirmation asked
     QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Information);
@@ -244,7 +250,6 @@ void TestFrmCommunes::suppressionBaseIllisible()
     QVERIFY(m_contexte->base.ajouterCommune(QStringLiteral("35238"), QStringLiteral("Rennes")));
     QSignalSpy suppressions(fenetre(), &frmCommunes::communeSupprimee);
     m_contexte->base.fermer();
-    BoiteMessage::ajouterReponse(Reponse::Oui);
     bouton(1)->click();
     QCOMPARE(BoiteMessage::messages().size(), 1); // no confirmation asked
     QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Critique);
@@ -358,6 +363,19 @@ void TestFrmCommunes::touches()
     QCOMPARE(fenetre()->focusWidget(), bouton(2));
     QVERIFY(m_contexte->base.communes().valeur().isEmpty()); // nothing pressed
     QVERIFY(BoiteMessage::messages().isEmpty());
+    // Enter once more presses Valider: number, Enter, name, Enter, Enter adds the commune.
+    QSignalSpy ajouts(fenetre(), &frmCommunes::communeAjoutee);
+    QTest::keyClick(bouton(2), Qt::Key_Return);
+    QCOMPARE(ajouts.size(), 1);
+    QCOMPARE(m_contexte->base.communeParNumero(QStringLiteral("35238"))->libelle,
+             QStringLiteral("Rennes"));
+    QVERIFY(!fenetre()->enAjout());
+    QCOMPARE(fenetre()->focusWidget(), bouton(0));
+    QVERIFY(BoiteMessage::messages().isEmpty());
+    // Enter on Ajouter starts the next one.
+    QTest::keyClick(bouton(0), Qt::Key_Enter, Qt::KeypadModifier);
+    QVERIFY(fenetre()->enAjout());
+    QCOMPARE(fenetre()->focusWidget(), champ("txtInsee"));
 
     DefinirCheminApplication(m_dossier->path());
     QTest::keyClick(champ("txtLibelle"), Qt::Key_F1);
@@ -370,5 +388,5 @@ void TestFrmCommunes::touches()
     QCOMPARE(fenetre()->result(), int(QDialog::Rejected));
 }
 
-QTEST_MAIN(TestFrmCommunes)
+PLANORAMA_TEST_MAIN(TestFrmCommunes)
 #include "tst_frmcommunes.moc"

@@ -1,3 +1,5 @@
+#include "soutien.h"
+
 #include "common/contexte.h"
 #include "common/partage.h"
 #include "correction/frmcorrection.h"
@@ -47,22 +49,20 @@ private:
 
 void TestFrmCorrection::init()
 {
+    Soutien::debutTest();
     m_dossier = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dossier->isValid());
     m_contexte = std::make_unique<Contexte>();
     m_chemin = m_dossier->filePath(QStringLiteral("planorama.mdb"));
     QVERIFY(BaseDonnees::creer(m_chemin));
     QVERIFY(m_contexte->base.ouvrir(m_chemin));
-    BoiteMessage::activerModeTest(true);
-    BoiteMessage::effacer();
 }
 
 void TestFrmCorrection::cleanup()
 {
     m_contexte.reset();
     m_dossier.reset();
-    BoiteMessage::effacer();
-    DefinirCheminApplication(QString());
+    Soutien::finTest();
 }
 
 void TestFrmCorrection::commune(const QString& numero, const QString& libelle, int anomalies,
@@ -281,7 +281,21 @@ void TestFrmCorrection::touches()
     QTest::keyClick(f->findChild<QPushButton*>(QStringLiteral("cmdCorriger")), Qt::Key_Escape);
     QVERIFY(!f->isVisible());
     QVERIFY(m_contexte->base.planExiste(QStringLiteral("35238005501")).valeur());
+
+    // Enter on the focused Corriger button corrects the plan, after its question.
+    f->show();
+    QVERIFY(QTest::qWaitForWindowActive(f.get()));
+    auto* corriger = f->findChild<QPushButton*>(QStringLiteral("cmdCorriger"));
+    corriger->setFocus();
+    QSignalSpy corrections(f.get(), &frmCorrection::planCorrige);
+    BoiteMessage::effacer();
+    BoiteMessage::ajouterReponse(Reponse::Oui);
+    QTest::keyClick(corriger, Qt::Key_Return);
+    QCOMPARE(BoiteMessage::dernier().texte,
+             QStringLiteral("Confirmez la correction du plan selectionné en cliquant sur le bouton OUI."));
+    QCOMPARE(corrections.size(), 1);
+    QVERIFY(!m_contexte->base.planExiste(QStringLiteral("35238005501")).valeur());
 }
 
-QTEST_MAIN(TestFrmCorrection)
+PLANORAMA_TEST_MAIN(TestFrmCorrection)
 #include "tst_frmcorrection.moc"

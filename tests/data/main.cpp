@@ -1,10 +1,14 @@
-#include <QCoreApplication>
+#include "soutien.h"
 
-int lancerTestData(int argc, char** argv);
-int lancerTestRegles(int argc, char** argv);
+#include <memory>
+
+QObject* creerTestData();
+QObject* creerTestRegles();
 
 int main(int argc, char** argv)
 {
-    QCoreApplication application(argc, argv);
-    return lancerTestData(argc, argv) + lancerTestRegles(argc, argv);
+    QApplication application(argc, argv);
+    const std::unique_ptr<QObject> donnees(creerTestData());
+    const std::unique_ptr<QObject> regles(creerTestRegles());
+    return Soutien::executer(argc, argv, {donnees.get(), regles.get()});
 }

@@ -134,9 +134,8 @@ private slots:
     }
 };
 
-int lancerTestRegles(int argc, char** argv)
+QObject* creerTestRegles()
 {
-    TestRegles test;
-    return QTest::qExec(&test, argc, argv);
+    return new TestRegles;
 }
 #include "tst_regles.moc"

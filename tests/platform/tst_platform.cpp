@@ -1,16 +1,23 @@
 // The desktop seams: message boxes, input box, file and folder dialogs, shell open/print,
 // printing, single instance, first-start record, keep-above, French translation.
+#include "soutien.h"
+
 #include "platform/bureau.h"
 #include "platform/dlgcom.h"
 #include "platform/impression.h"
 #include "platform/messages.h"
+#include "platform/modetest.h"
 #include "platform/saisie.h"
 #include "platform/shell.h"
 #include "platform/traduction.h"
 
 #include <QPushButton>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPrinter>
 #include <QProcess>
@@ -19,8 +26,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
+#include <functional>
 
 Q_DECLARE_METATYPE(IconeMessage)
+Q_DECLARE_METATYPE(std::function<QString()>)
 
 class TestPlateforme : public QObject
 {
@@ -42,12 +51,15 @@ private slots:
     void fichierChoisi();
     void fichierAnnule();
     void dossier();
+    void navigateurDeDossiers();
 
     void shellOuvreEtImprime();
     void shellAucuneApplication();
     void shellLanceurQuiDure();
 
     void impressionTexte();
+    void requeteNonScriptee_data();
+    void requeteNonScriptee();
     void instanceUnique();
     void verrouAbandonne();
     void premierDemarrage();
@@ -71,20 +83,12 @@ void TestPlateforme::initTestCase()
 
 void TestPlateforme::init()
 {
-    BoiteMessage::activerModeTest(true);
-    BoiteSaisie::activerModeTest(true);
-    cDlgCom::activerModeTest(true);
-    Impression::activerModeTest(true);
-    Shell::activerModeTest(true);
+    Soutien::debutTest();
 }
 
 void TestPlateforme::cleanup()
 {
-    BoiteMessage::effacer();
-    BoiteSaisie::effacer();
-    cDlgCom::effacer();
-    Impression::effacer();
-    Shell::effacer();
+    Soutien::finTest();
     qputenv("PATH", m_path);
 }
 
@@ -112,9 +116,10 @@ void TestPlateforme::messageEnregistre()
 
 void TestPlateforme::questionReponses()
 {
-    // No scripted answer: the default button.
+    BoiteMessage::ajouterReponse(Reponse::Oui);
+    BoiteMessage::ajouterReponse(Reponse::Oui);
     QCOMPARE(BoiteMessage::question(nullptr, QStringLiteral("q1")), Reponse::Oui);
-    QCOMPARE(BoiteMessage::question(nullptr, QStringLiteral("q2"), Reponse::Non), Reponse::Non);
+    QCOMPARE(BoiteMessage::question(nullptr, QStringLiteral("q2"), Reponse::Non), Reponse::Oui);
     BoiteMessage::ajouterReponse(Reponse::Non);
     BoiteMessage::ajouterReponse(Reponse::Annuler);
     QCOMPARE(BoiteMessage::question(nullptr, QStringLiteral("q3")), Reponse::Non);
@@ -151,6 +156,7 @@ void TestPlateforme::boiteReelleEnFrancais()
 void TestPlateforme::saisie()
 {
     bool ok = false;
+    BoiteSaisie::ajouterReponse(QStringLiteral("pdf"));
     QCOMPARE(BoiteSaisie::demander(nullptr, QStringLiteral("Extension ?"), QString(),
                                    QStringLiteral("pdf"), &ok),
              QStringLiteral("pdf"));
@@ -173,7 +179,8 @@ void TestPlateforme::saisie()
 void TestPlateforme::filtreVideParDefaut()
 {
     cDlgCom dlg;
-    QVERIFY(!dlg.ShowOpen()); // no scripted answer: cancelled
+    cDlgCom::ajouterReponse(QString()); // cancel
+    QVERIFY(!dlg.ShowOpen());
     QCOMPARE(dlg.Filter(), QStringLiteral("Tous(*.*)|*.*"));
     QCOMPARE(dlg.FilterIndex(), 1);
     const cDlgCom::Demande d = cDlgCom::derniereDemande();
@@ -191,6 +198,7 @@ void TestPlateforme::deuxFiltres()
     dlg.setDialogTitle(QStringLiteral("Exporter"));
     dlg.setDefaultEx(QStringLiteral("txt"));
     dlg.setInitDir(QStringLiteral("/tmp"));
+    cDlgCom::ajouterReponse(QString());
     QVERIFY(!dlg.ShowSave());
     const cDlgCom::Demande d = cDlgCom::derniereDemande();
     QCOMPARE(d.genre, cDlgCom::Demande::Enregistrer);
@@ -253,6 +261,7 @@ void TestPlateforme::dossier()
 {
     cDlgCom frais;
     frais.setDialogTitle(QStringLiteral("Sélectionnez le dossier des plans"));
+    cDlgCom::ajouterReponse(QString());
     QVERIFY(!frais.ShowOpenFolder());
     QCOMPARE(frais.Folder(), QString());
     QCOMPARE(cDlgCom::derniereDemande().genre, cDlgCom::Demande::Dossier);
@@ -264,6 +273,52 @@ void TestPlateforme::dossier()
     cDlgCom::ajouterReponse(QString());
     QVERIFY(!frais.ShowOpenFolder());
     QCOMPARE(frais.Folder(), QStringLiteral("/srv/plans"));
+}
+
+void TestPlateforme::navigateurDeDossiers()
+{
+    // The real browser, not executed: the instruction whole above the folder tree.
+    const QString instruction = QStringLiteral(
+        "Selectionnez le dossier dans lequel se trouve le fichier de données de Pacific "
+        "<assemb.mdb>. Généralement, il s'agit du dossier [c:\\program files\\pacific\\base]:");
+    QTemporaryDir racine;
+    QVERIFY(QDir(racine.path()).mkdir(QStringLiteral("plans")));
+    const auto fenetre = cDlgCom::navigateurDossiers(nullptr, instruction);
+    QCOMPARE(fenetre->windowTitle(), QStringLiteral("Rechercher un dossier"));
+    auto* texte = fenetre->findChild<QLabel*>(QStringLiteral("lblInstruction"));
+    auto* arbre = fenetre->findChild<QFileDialog*>(QStringLiteral("dlgDossiers"));
+    QVERIFY(texte && arbre);
+    arbre->setDirectory(racine.path());
+    fenetre->show();
+    QVERIFY(QTest::qWaitForWindowExposed(fenetre.get()));
+
+    QCOMPARE(texte->text(), instruction);
+    QVERIFY(texte->isVisible());
+    QVERIFY(texte->wordWrap());
+    // Whole: the label is as tall as its wrapped text needs, and not wider than the window.
+    QVERIFY(texte->height() >= texte->heightForWidth(texte->width()));
+    QVERIFY(texte->geometry().right() <= fenetre->contentsRect().right());
+    // Above the folder tree and its buttons.
+    QVERIFY(arbre->isVisible());
+    QVERIFY(texte->geometry().bottom() < arbre->geometry().top());
+    QCOMPARE(arbre->fileMode(), QFileDialog::Directory);
+    QVERIFY(arbre->testOption(QFileDialog::ShowDirsOnly));
+
+    // Choosing a folder closes the window with it; cancelling closes it with nothing.
+    arbre->setDirectory(racine.filePath(QStringLiteral("plans")));
+    static_cast<QDialog*>(arbre)->accept(); // the button "Choisir"
+    QCOMPARE(fenetre->result(), int(QDialog::Accepted));
+    QVERIFY(!fenetre->isVisible());
+    QCOMPARE(QFileInfo(fenetre->property("dossier").toString()).canonicalFilePath(),
+             QFileInfo(racine.filePath(QStringLiteral("plans"))).canonicalFilePath());
+
+    const auto annule = cDlgCom::navigateurDossiers(nullptr, QString());
+    QVERIFY(annule->findChild<QLabel*>(QStringLiteral("lblInstruction"))->isHidden());
+    annule->show();
+    QVERIFY(QTest::qWaitForWindowExposed(annule.get()));
+    annule->findChild<QFileDialog*>()->reject();
+    QCOMPARE(annule->result(), int(QDialog::Rejected));
+    QVERIFY(!annule->isVisible());
 }
 
 // ---- Shell: real processes, fake launchers on PATH
@@ -351,6 +406,7 @@ void TestPlateforme::shellAucuneApplication()
     // Test mode: nothing starts, the call is recorded and answered from the script.
     Shell::activerModeTest(true);
     Shell::ajouterResultat(ResultatShell::AucuneApplication);
+    Shell::ajouterResultat(ResultatShell::Reussi);
     QCOMPARE(Shell::ouvrir(fichier), ResultatShell::AucuneApplication);
     QCOMPARE(Shell::imprimer(fichier), ResultatShell::Reussi);
     QCOMPARE(Shell::appels().size(), 2);
@@ -380,8 +436,9 @@ void TestPlateforme::shellLanceurQuiDure()
 void TestPlateforme::impressionTexte()
 {
     Impression::ajouterReponseConfiguration(true);
+    Impression::ajouterReponseConfiguration(false);
     QVERIFY(Impression::configurer(nullptr));
-    QVERIFY(!Impression::configurer(nullptr)); // none left: cancelled
+    QVERIFY(!Impression::configurer(nullptr));
     QCOMPARE(Impression::nombreConfigurations(), 2);
     QVERIFY(Impression::imprimerTexte(QStringLiteral("Plans: 3")));
     QCOMPARE(Impression::textesImprimes(), QStringList{QStringLiteral("Plans: 3")});
@@ -399,6 +456,60 @@ void TestPlateforme::impressionTexte()
     QFile f(pdf);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QVERIFY(f.read(5) == "%PDF-");
+}
+
+// ---- A request no test scripted
+
+using Requete = std::function<QString()>;
+
+void TestPlateforme::requeteNonScriptee_data()
+{
+    QTest::addColumn<Requete>("requete");
+    QTest::addColumn<QString>("debutMessage");
+    QTest::addColumn<QString>("reponse");
+
+    QTest::newRow("question") << Requete([] {
+        return QString::number(int(BoiteMessage::question(nullptr, QStringLiteral("Quitter ?"))));
+    }) << "BoiteMessage: question with no scripted answer: \"Quitter ?\""
+       << QString::number(int(Reponse::Non));
+    QTest::newRow("question avec annuler") << Requete([] {
+        return QString::number(int(BoiteMessage::questionAnnuler(nullptr, QStringLiteral("Q"))));
+    }) << "BoiteMessage: question" << QString::number(int(Reponse::Annuler));
+    QTest::newRow("saisie") << Requete([] {
+        bool ok = true;
+        const QString texte = BoiteSaisie::demander(nullptr, QStringLiteral("Extension ?"),
+                                                    QString(), QStringLiteral("pdf"), &ok);
+        return texte + (ok ? QStringLiteral("/accepté") : QStringLiteral("/annulé"));
+    }) << "BoiteSaisie: input box with no scripted answer: \"Extension ?\"" << "/annulé";
+    QTest::newRow("fichier") << Requete([] {
+        cDlgCom dlg;
+        dlg.setDialogTitle(QStringLiteral("Ouvrir un plan"));
+        return dlg.ShowOpen() ? dlg.FileName() : QStringLiteral("annulé");
+    }) << "cDlgCom: open dialog with no scripted path (title \"Ouvrir un plan\")" << "annulé";
+    QTest::newRow("dossier") << Requete([] {
+        cDlgCom dlg;
+        return dlg.ShowOpenFolder() ? dlg.Folder() : QStringLiteral("annulé");
+    }) << "cDlgCom: folder dialog" << "annulé";
+    QTest::newRow("configuration de l'imprimante") << Requete([] {
+        return Impression::configurer(nullptr) ? QStringLiteral("acceptée") : QStringLiteral("refusée");
+    }) << "Impression: printer set-up" << "refusée";
+    QTest::newRow("ouverture") << Requete([] {
+        return QString::number(int(Shell::ouvrir(QStringLiteral("/tmp/a.pdf"))));
+    }) << "Shell: opening \"/tmp/a.pdf\"" << QString::number(int(ResultatShell::Echec));
+}
+
+void TestPlateforme::requeteNonScriptee()
+{
+    QFETCH(Requete, requete);
+    QFETCH(QString, debutMessage);
+    QFETCH(QString, reponse);
+
+    // Caught here instead of failing this test; cleanup() puts the failing report back.
+    QStringList signales;
+    ModeTest::definirSignalement([&signales](const QString& message) { signales << message; });
+    QCOMPARE(requete(), reponse);
+    QCOMPARE(signales.size(), 1);
+    QVERIFY2(signales.constFirst().startsWith(debutMessage), qPrintable(signales.constFirst()));
 }
 
 // ---- Desktop services
@@ -474,5 +585,5 @@ void TestPlateforme::garderAuDessus()
     QVERIFY(!cachee.isVisible());
 }
 
-QTEST_MAIN(TestPlateforme)
+PLANORAMA_TEST_MAIN(TestPlateforme)
 #include "tst_platform.moc"

@@ -1,3 +1,5 @@
+#include "soutien.h"
+
 #include "common/partage.h"
 #include "platform/messages.h"
 #include "platform/shell.h"
@@ -16,14 +18,8 @@ class TestStatistiques : public QObject
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        BoiteMessage::activerModeTest(true);
-        BoiteMessage::effacer();
-        Shell::activerModeTest(true);
-        Shell::effacer();
-    }
-    void cleanup() { DefinirCheminApplication(QString()); }
+    void init() { Soutien::debutTest(); }
+    void cleanup() { Soutien::finTest(); }
 
     void ouverture()
     {
@@ -86,5 +82,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestStatistiques)
+PLANORAMA_TEST_MAIN(TestStatistiques)
 #include "tst_statistiques.moc"

@@ -1,0 +1,47 @@
+#include "anomalies/envoifichier.h"
+
+#include "platform/messages.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+QString messageEnvoi(VerbeShell verbe, const QString& fichier)
+{
+    return (verbe == VerbeShell::Ouvrir ? QStringLiteral("OUVERTURE DU FICHIER D'ANOMALIE")
+                                        : QStringLiteral("IMPRESSION DU FICHIER D'ANOMALIE")) +
+           QStringLiteral("\n\nLe fichier [") + QDir::toNativeSeparators(fichier) +
+           QStringLiteral("]\na été envoyé à l'application associée.");
+}
+
+ResultatShell envoyerFichier(QWidget* parent, const QString& fichier, VerbeShell verbe,
+                             const QString& typeFichier, bool annoncerEnvoi)
+{
+    const QString nom = QDir::toNativeSeparators(fichier);
+    // A file removed since it was listed is not handed to a launcher that would only fail.
+    if (!QFileInfo(fichier).isFile()) {
+        BoiteMessage::exclamation(parent, QStringLiteral("Le fichier [") + nom +
+                                              QStringLiteral("]\nn'existe pas !"));
+        return ResultatShell::Echec;
+    }
+    const ResultatShell resultat =
+        verbe == VerbeShell::Ouvrir ? Shell::ouvrir(fichier) : Shell::imprimer(fichier);
+    switch (resultat) {
+    case ResultatShell::AucuneApplication:
+        BoiteMessage::information(parent,
+                                  QStringLiteral("Aucune application associée avec le type de "
+                                                 "fichier ") +
+                                      typeFichier + QLatin1Char('.'));
+        break;
+    case ResultatShell::Echec:
+        // A launcher that failed is not a file sent.
+        BoiteMessage::information(parent, QStringLiteral("Le fichier [") + nom +
+                                              QStringLiteral("]\nn'a pas pu être envoyé à "
+                                                             "l'application associée."));
+        break;
+    case ResultatShell::Reussi:
+        if (annoncerEnvoi)
+            BoiteMessage::information(parent, messageEnvoi(verbe, fichier));
+        break;
+    }
+    return resultat;
+}

@@ -1,0 +1,28 @@
+#pragma once
+// The one place that hands an anomaly file to the user's application, to open or to print
+// it, and tells the user how it went.
+
+#include "platform/shell.h"
+
+#include <QString>
+
+class QWidget;
+
+// Sends `fichier` to the application that opens (VerbeShell::Ouvrir) or prints it. Shows
+// through BoiteMessage:
+// - a missing file: "Le fichier [...]\nn'existe pas !" (exclamation), nothing launched,
+//   the result is Echec;
+// - no application: "Aucune application associée avec le type de fichier " + `typeFichier`
+//   + "." (information): `typeFichier` is "[pdf]" for a named extension, "choisi" for the
+//   user's choice;
+// - a launcher that failed: "Le fichier [...]\nn'a pas pu être envoyé à l'application
+//   associée." (information);
+// - when `annoncerEnvoi`, a file sent: "OUVERTURE DU FICHIER D'ANOMALIE" (or "IMPRESSION
+//   ...") + "\n\nLe fichier [...]\na été envoyé à l'application associée.".
+// Returns what the launcher answered.
+ResultatShell envoyerFichier(QWidget* parent, const QString& fichier, VerbeShell verbe,
+                             const QString& typeFichier, bool annoncerEnvoi);
+
+// "OUVERTURE DU FICHIER D'ANOMALIE\n\nLe fichier [...]\na été envoyé à l'application
+// associée." (or IMPRESSION).
+QString messageEnvoi(VerbeShell verbe, const QString& fichier);

@@ -1,0 +1,339 @@
+#include "anomalies/frmanomalies.h"
+#include "ui_frmanomalies.h"
+
+#include "anomalies/listefichiers.h"
+#include "common/contexte.h"
+#include "common/partage.h"
+#include "common/touches.h"
+#include "platform/dlgcom.h"
+#include "platform/impression.h"
+#include "platform/messages.h"
+#include "platform/saisie.h"
+
+#include <QDir>
+#include <QItemSelectionModel>
+#include <QSet>
+#include <algorithm>
+
+namespace {
+// The panel is shown again at most this often during an operation.
+constexpr qint64 IntervalleAffichageMs = 50;
+} // namespace
+
+frmAnomalies::frmAnomalies(Contexte& contexte, const QString& numeroCommune, QWidget* parent)
+    : QDialog(parent)
+    , ui(new Ui::frmAnomalies)
+    , m_contexte(contexte)
+    , m_modele(new ModeleFichiers(this))
+    , m_dossier(contexte.config.dossierAnomalies)
+    , m_extensionOuvrir(contexte.config.extensionOuvrir)
+    , m_extensionImprimer(contexte.config.extensionImprimer)
+{
+    ui->setupUi(this);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    cboInsee = {ui->cboInsee_0, ui->cboInsee_1};
+    ui->File1->setModel(m_modele);
+    ui->txtTitre->setFont([this] {
+        QFont gras = ui->txtTitre->font();
+        gras.setBold(true);
+        return gras;
+    }());
+    ui->picMessage->hide();
+
+    connect(ui->cmdOuvrir, &QPushButton::clicked, this, [this] { executer(Operation::Ouvrir); });
+    connect(ui->cmdImprimer, &QPushButton::clicked, this,
+            [this] { executer(Operation::Imprimer); });
+    connect(ui->cmdCopier, &QPushButton::clicked, this, [this] { executer(Operation::Copier); });
+    connect(ui->cmdSauver, &QPushButton::clicked, this, [this] { executer(Operation::Deplacer); });
+    connect(ui->cmdSupprimer, &QPushButton::clicked, this,
+            [this] { executer(Operation::Supprimer); });
+    connect(ui->cmdImprimante, &QPushButton::clicked, this, &frmAnomalies::configurerImprimante);
+    connect(ui->cmdRechercher, &QPushButton::clicked, this, &frmAnomalies::rechercher);
+    connect(ui->cmdRafraichir, &QPushButton::clicked, this, &frmAnomalies::rafraichir);
+    connect(ui->cmdFermer, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui->File1, &QAbstractItemView::doubleClicked, this, &frmAnomalies::doubleClic);
+
+    InstallerTouches(this, QStringLiteral("anomalies.htm"));
+    PremierPlan(this, true);
+    Etat_Controles(true);
+
+    {
+        const QSignalBlocker bloqueur(ui->cboType);
+        ui->cboType->clear();
+        ui->cboType->addItems(typesFichiers(m_extensionOuvrir, m_extensionImprimer));
+    }
+    const bool communesLues = chargerCommunes(numeroCommune);
+    {
+        const QSignalBlocker bloqueur(ui->cboType);
+        ui->cboType->setCurrentIndex(0);
+    }
+    // Without the communes nothing is listed until the user chooses a kind.
+    if (communesLues)
+        choisirType();
+    else
+        appliquerMotif(MotifFichiers::aucun());
+
+    connect(ui->cboInsee_0, &QComboBox::currentIndexChanged, this, &frmAnomalies::choisirCommune);
+    connect(ui->cboType, &QComboBox::currentIndexChanged, this, &frmAnomalies::choisirType);
+}
+
+frmAnomalies::~frmAnomalies()
+{
+    delete ui;
+}
+
+bool frmAnomalies::chargerCommunes(const QString& numeroCommune)
+{
+    const QSignalBlocker bloqueur0(cboInsee[0]);
+    const QSignalBlocker bloqueur1(cboInsee[1]);
+    cboInsee[0]->clear();
+    cboInsee[1]->clear();
+    const QList<Commune> communes = m_contexte.base.communes();
+    // A failed read leaves the list empty, and says why.
+    if (!m_contexte.base.derniereErreur().isEmpty()) {
+        BoiteMessage::critique(this, m_contexte.base.derniereErreur());
+        return false;
+    }
+    for (const Commune& commune : communes) {
+        const QString numero = commune.numero.trimmed();
+        if (numero.isEmpty())
+            continue;
+        cboInsee[0]->addItem(numero + QStringLiteral(" - ") + commune.libelle);
+        cboInsee[1]->addItem(numero);
+    }
+    const int position = cboInsee[1]->findText(numeroCommune.trimmed(), Qt::MatchExactly);
+    cboInsee[0]->setCurrentIndex(position);
+    cboInsee[1]->setCurrentIndex(position);
+    return true;
+}
+
+void frmAnomalies::showEvent(QShowEvent* evenement)
+{
+    QDialog::showEvent(evenement);
+    if (!m_centree) {
+        m_centree = true;
+        CentrerFenetre(this);
+    }
+}
+
+void frmAnomalies::resizeEvent(QResizeEvent* evenement)
+{
+    QDialog::resizeEvent(evenement);
+    placerPanneau();
+}
+
+void frmAnomalies::placerPanneau()
+{
+    QWidget* panneau = ui->picMessage;
+    const int largeur = qMin(width() - 40, qMax(480, width() * 3 / 4));
+    const int hauteur = panneau->sizeHint().height();
+    panneau->setGeometry((width() - largeur) / 2, (height() - hauteur) / 2, largeur, hauteur);
+}
+
+void frmAnomalies::Etat_Controles(bool etat)
+{
+    if (!etat) {
+        placerPanneau();
+        ui->picMessage->show();
+        ui->picMessage->raise();
+    } else {
+        ui->picMessage->hide();
+    }
+    for (QWidget* controle :
+         std::initializer_list<QWidget*>{cboInsee[0], cboInsee[1], ui->File1, ui->cmdOuvrir,
+                                         ui->cmdSauver, ui->cmdSupprimer, ui->cmdRechercher,
+                                         ui->cmdCopier, ui->cmdImprimer, ui->cmdImprimante,
+                                         ui->cmdRafraichir, ui->cboType})
+        controle->setEnabled(etat);
+}
+
+QStringList frmAnomalies::fichiers() const
+{
+    return m_modele->noms();
+}
+
+void frmAnomalies::choisirCommune()
+{
+    {
+        const QSignalBlocker bloqueur(cboInsee[1]);
+        cboInsee[1]->setCurrentIndex(cboInsee[0]->currentIndex());
+    }
+    if (cboInsee[0]->currentIndex() >= 0)
+        choisirType();
+    else
+        appliquerMotif(MotifFichiers::aucun());
+}
+
+void frmAnomalies::choisirType()
+{
+    const int type = ui->cboType->currentIndex();
+    if (type < 0)
+        return;
+    const QString numero = cboInsee[1]->currentIndex() >= 0 ? cboInsee[1]->currentText() : QString();
+    appliquerMotif(MotifFichiers::pour(numero, type, m_extensionOuvrir, m_extensionImprimer));
+}
+
+void frmAnomalies::appliquerMotif(const MotifFichiers& motif)
+{
+    m_motif = motif;
+    m_modele->relire(m_dossier, m_motif);
+    afficherTotal();
+    if (m_modele->nombre() > 0) {
+        const QModelIndex dernier = m_modele->index(m_modele->nombre() - 1);
+        ui->File1->selectionModel()->setCurrentIndex(dernier, QItemSelectionModel::ClearAndSelect);
+        ui->File1->scrollTo(dernier);
+    }
+}
+
+void frmAnomalies::rafraichir()
+{
+    QSet<QString> choisis;
+    for (const QModelIndex& index : ui->File1->selectionModel()->selectedIndexes())
+        choisis.insert(m_modele->nom(index.row()));
+    const QString courant = m_modele->nom(ui->File1->currentIndex().row());
+
+    m_modele->relire(m_dossier, m_motif);
+    afficherTotal();
+
+    QItemSelectionModel* selection = ui->File1->selectionModel();
+    QItemSelection garde;
+    QModelIndex nouveauCourant;
+    for (int i = 0; i < m_modele->nombre() && !choisis.isEmpty(); ++i) {
+        const QString& nom = m_modele->noms()[i];
+        if (choisis.contains(nom))
+            garde.select(m_modele->index(i), m_modele->index(i));
+        if (!courant.isEmpty() && nom == courant)
+            nouveauCourant = m_modele->index(i);
+    }
+    if (nouveauCourant.isValid())
+        selection->setCurrentIndex(nouveauCourant, QItemSelectionModel::NoUpdate);
+    selection->select(garde, QItemSelectionModel::ClearAndSelect);
+}
+
+void frmAnomalies::afficherTotal()
+{
+    // The word stays plural whatever the number.
+    ui->lblNb_anomalies->setText(QStringLiteral("Liste des anomalies (total: ") +
+                                 QString::number(m_modele->nombre()) +
+                                 QStringLiteral(" fichiers)"));
+}
+
+void frmAnomalies::rechercher()
+{
+    if (m_modele->nombre() == 0) {
+        BoiteMessage::information(this, QStringLiteral("Aucun fichier n'existe."));
+        return;
+    }
+    const QString saisie = BoiteSaisie::demander(
+        this, QStringLiteral("Saisissez le nom du fichier à rechercher:"),
+        QString::fromLatin1(BoiteMessage::Titre));
+    if (saisie.trimmed().isEmpty())
+        return;
+    const int ligne = rechercherFichier(m_modele->noms(), saisie);
+    if (ligne < 0) {
+        BoiteMessage::information(this, QStringLiteral("Pas de fichier trouvé."));
+        return;
+    }
+    const QModelIndex index = m_modele->index(ligne);
+    ui->File1->selectionModel()->setCurrentIndex(index, QItemSelectionModel::Select);
+    ui->File1->scrollTo(index);
+}
+
+void frmAnomalies::configurerImprimante()
+{
+    // A cancel, like any failure of the dialog, shows nothing.
+    Impression::configurer(this);
+}
+
+void frmAnomalies::doubleClic(const QModelIndex&)
+{
+    const QModelIndex courant = ui->File1->currentIndex();
+    if (!courant.isValid())
+        return;
+    const QString nom = m_modele->nom(courant.row());
+    const auto finitPar = [&nom](const QString& extension) {
+        return nom.right(extension.size()).compare(extension, Qt::CaseInsensitive) == 0;
+    };
+    if (finitPar(m_extensionOuvrir))
+        executer(Operation::Ouvrir);
+    else if (finitPar(m_extensionImprimer))
+        executer(Operation::Imprimer);
+}
+
+void frmAnomalies::montrerProgression(bool forcer)
+{
+    if (!forcer && m_affichage.isValid() && m_affichage.elapsed() < IntervalleAffichageMs)
+        return;
+    // The whole window: no event is handled during the operation, so whatever a closed
+    // dialog covered would stay unpainted.
+    repaint();
+    m_affichage.start();
+}
+
+void frmAnomalies::executer(Operation operation)
+{
+    const TextesOperation& textes = textesOperation(operation);
+    Etat_Controles(true);
+    if (m_modele->nombre() == 0) {
+        BoiteMessage::information(this, textes.listeVide);
+        return;
+    }
+    QModelIndexList lignes = ui->File1->selectionModel()->selectedIndexes();
+    if (lignes.isEmpty()) {
+        BoiteMessage::information(this, QStringLiteral("Sélectionnez un fichier dans la liste."));
+        return;
+    }
+    if (!ui->File1->currentIndex().isValid()) {
+        BoiteMessage::information(this, QStringLiteral("Selectionnez un fichier dans la liste."));
+        return;
+    }
+    if (!textes.confirmation.isEmpty() &&
+        BoiteMessage::question(this, textes.confirmation, Reponse::Oui) != Reponse::Oui)
+        return;
+    QString destination;
+    if (!textes.choixDossier.isEmpty()) {
+        cDlgCom dialogue;
+        dialogue.setParent(this);
+        dialogue.setDialogTitle(textes.choixDossier);
+        dialogue.ShowOpenFolder();
+        destination = dialogue.Folder();
+        if (destination.isEmpty())
+            return;
+        destination = avecSeparateur(destination);
+    }
+
+    // In list order, whatever the order in which they were selected.
+    std::sort(lignes.begin(), lignes.end(),
+              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    QStringList noms;
+    for (const QModelIndex& index : lignes)
+        noms << m_modele->nom(index.row());
+
+    Etat_Controles(false);
+    ui->txtTitre->setText(textes.titreUn);
+    ui->txtFichier->clear();
+    ui->txtInfo->setText(QStringLiteral("Veuillez patienter..."));
+    m_affichage.invalidate();
+    montrerProgression(true);
+
+    TraitementFichiers traitement(operation, m_dossier, destination);
+    traitement.avant = [this](qint32, const QString& chemin) {
+        ui->txtFichier->setText(QDir::toNativeSeparators(chemin));
+        montrerProgression(false);
+    };
+    traitement.pendant = [this] { montrerProgression(false); };
+    traitement.apres = [this, operation](qint32 compte) {
+        ui->txtInfo->setText(texteProgression(operation, compte));
+        montrerProgression(false);
+    };
+    const Bilan bilan = traitement.executer(this, noms);
+    if (bilan.complet) {
+        montrerProgression(true);
+        const QString fin = messageFin(operation, bilan.compte, bilan.dernier);
+        if (!fin.isEmpty())
+            BoiteMessage::information(this, fin);
+    }
+    Etat_Controles(true);
+    if (bilan.complet && changeLesFichiers(operation))
+        rafraichir();
+}

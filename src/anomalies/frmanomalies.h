@@ -1,0 +1,70 @@
+#pragma once
+// The anomaly files of one commune and one kind: search, open, print, copy, move, delete.
+
+#include "anomalies/filtre.h"
+#include "anomalies/operations.h"
+
+#include <QDialog>
+#include <QElapsedTimer>
+#include <array>
+
+class QComboBox;
+class QModelIndex;
+class ModeleFichiers;
+struct Contexte;
+
+namespace Ui {
+class frmAnomalies;
+}
+
+class frmAnomalies : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // Opens on the commune `numeroCommune` (the main window's), when the list holds it.
+    frmAnomalies(Contexte& contexte, const QString& numeroCommune, QWidget* parent = nullptr);
+    ~frmAnomalies() override;
+
+    // True ends an operation (panel hidden, controls enabled), false begins one.
+    void Etat_Controles(bool etat);
+    // Reads the folder again and rewrites the total; the selected files that are still
+    // listed stay selected.
+    void rafraichir();
+
+    // The pattern of the list, as the desktop writes it ("35238*.pdf").
+    QString motif() const { return m_motif.texte(); }
+    // The names listed, in list order.
+    QStringList fichiers() const;
+
+protected:
+    void showEvent(QShowEvent* evenement) override;
+    void resizeEvent(QResizeEvent* evenement) override;
+
+private:
+    // False when the communes could not be read (the error has been shown).
+    bool chargerCommunes(const QString& numeroCommune);
+    void choisirCommune();
+    void choisirType();
+    // Reads the folder with the pattern and selects its last file.
+    void appliquerMotif(const MotifFichiers& motif);
+    void afficherTotal();
+    void rechercher();
+    void configurerImprimante();
+    void doubleClic(const QModelIndex& index);
+    void executer(Operation operation);
+    void placerPanneau();
+    // Shows the panel's texts now when `forcer`, else at most every 50 ms.
+    void montrerProgression(bool forcer);
+
+    Ui::frmAnomalies* ui;
+    Contexte& m_contexte;
+    std::array<QComboBox*, 2> cboInsee{};
+    ModeleFichiers* m_modele;
+    MotifFichiers m_motif;
+    QString m_dossier;
+    QString m_extensionOuvrir;
+    QString m_extensionImprimer;
+    QElapsedTimer m_affichage;
+    bool m_centree = false;
+};

@@ -1,0 +1,49 @@
+#pragma once
+// Where the program's files live. Run from its own folder (the build folder, a folder
+// copied to a share or a USB key), everything stays beside the executable. Installed,
+// that is the executable in <prefix>/bin beside <prefix>/share/planorama, what the
+// program ships is read from <prefix>/share/planorama and what it writes goes to the
+// user's own folders ($XDG_CONFIG_HOME/planorama, $XDG_DATA_HOME/planorama), whoever
+// runs it, root included.
+
+#include <QString>
+
+// The parts of a user's environment that decide the per-user folders.
+struct EnvironnementUtilisateur {
+    QString home;          // HOME
+    QString configHome;    // XDG_CONFIG_HOME; empty or relative: HOME/.config
+    QString dataHome;      // XDG_DATA_HOME; empty or relative: HOME/.local/share
+
+    // The running user's: HOME, else the home folder of the account.
+    static EnvironnementUtilisateur courant();
+};
+
+// Every folder below ends with a separator.
+struct Emplacements {
+    bool installe = false;
+    QString dossierConfiguration; // the INI file's folder
+    QString fichierIni;           // planorama.ini
+    QString dossierDonnees;       // the database proposed at first use, "rapport.rtf", other written files
+    QString dossierAide;          // the help pages and their stylesheet
+    QString baseVide;             // the empty database shipped with the program
+
+    // The database proposed at first use: planorama.mdb in the data folder.
+    QString baseProposee() const;
+
+    // The places of a program whose executable stands in `dossierExecutable`.
+    static Emplacements pour(const QString& dossierExecutable,
+                             const EnvironnementUtilisateur& utilisateur);
+};
+
+// The places of the running program (its application folder, the current user).
+Emplacements EmplacementsCourants();
+// Folder where the program writes its files, ending with a separator.
+QString DossierDonnees();
+
+// Creates the configuration and data folders when missing. False when one cannot be
+// made; `dossierEnEchec` then names it.
+bool CreerDossiers(const Emplacements& lieux, QString* dossierEnEchec = nullptr);
+// Installed: copies the empty database into the data folder, unless a database already
+// stands there. Run from its own folder the two are the same file and nothing is done.
+// False when the copy was needed and failed.
+bool CopierBaseVide(const Emplacements& lieux);

@@ -1,0 +1,107 @@
+#pragma once
+// Compares, for one commune, the plan files of a folder with the plans recorded as verified;
+// shows the result, searches it, prints it and saves it as text, RTF or HTML.
+
+#include "comparison/listefichiers.h"
+#include "settings/parametres.h"
+
+#include <QDialog>
+#include <array>
+#include <optional>
+
+class QLabel;
+class QPushButton;
+class QStringListModel;
+struct Contexte;
+
+namespace Ui {
+class frmComparaison;
+}
+
+class frmComparaison : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // `numeroCommune`: the commune chosen in the main window, preselected here (empty: none).
+    frmComparaison(Contexte& contexte, const QString& numeroCommune, QWidget* parent = nullptr);
+    ~frmComparaison() override;
+
+    // Selection of the lists, comparison running, result shown.
+    enum class Etat { Selection, Comparaison, Resultat };
+    Etat etat() const { return m_etat; }
+
+    // Designed size, in twips: one width, a height per state (the result area lies below
+    // the selection height).
+    static constexpr int LargeurTwips = 7830;
+    static constexpr int HauteurSelectionTwips = 3500;
+    static constexpr int HauteurResultatTwips = 5895;
+
+    // Largest result, in characters, shown in the window (the tests lower it).
+    void definirTailleMaximale(qint64 taille) { m_tailleMaximale = taille; }
+
+public slots:
+    // Escape, the close box and "Fermer": during a comparison, cancels it and closes once
+    // it has stopped.
+    void reject() override;
+
+protected:
+    bool eventFilter(QObject* objet, QEvent* evenement) override;
+    void showEvent(QShowEvent* evenement) override;
+
+private slots:
+    void cboCommunes_Click();
+    void txtDossier_Change();
+    void txtType_Change();
+    void cmdParcourir_Click();
+    void cmdRafraichir_Click();
+    void cmdComparer_Click();
+    void cmdAnnuler_Click();
+    void cmdAutreComparaison_Click();
+    void Boutons_Click(int index);
+    void txtRecherche_Change();
+
+private:
+    class Suivi;
+    friend class Suivi;
+
+    void remplirCommunes(const QString& numeroCommune);
+    // Shows the failure of the last read of the database, if it failed; true then.
+    bool afficherErreurLecture();
+    // The file list reads its folder again through its pattern.
+    void listerFichiers();
+    void File1_Change();
+    // "Comparer" is enabled when both lists hold a plan.
+    void regleComparer();
+    void Etat_Controle(bool statut);
+    // Writes the text to rapport.rtf in the application folder and opens it with the
+    // user's application; false when it could not be shown.
+    bool Afficher_WordPad(const QString& texte);
+    void montrerEtat(Etat etat);
+    void afficherResultat(const QString& document);
+    // The result text as the documents take it: CR LF line ends, every character kept.
+    QString texteResultat() const;
+    void rechercher();
+    void imprimer();
+    void exporter();
+
+    Ui::frmComparaison* ui;
+    Contexte& m_contexte;
+    Parametres m_parametres;
+    std::array<QPushButton*, 4> Boutons{};
+    std::array<QLabel*, 2> lblMode{};
+    QStringListModel* m_plans;
+    QStringListModel* m_fichiers;
+    // Folder and pattern of the file list.
+    QString m_dossierFichiers;
+    MotifFichiers m_motif;
+    bool m_chargement = true;
+    Etat m_etat = Etat::Selection;
+    bool m_annulation = false;
+    bool m_fermerApresAnnulation = false;
+    qint32 m_nombreTrouves = 0;
+    bool m_centree = false;
+    qint64 m_tailleMaximale;
+    // Height of the window in the selection state, kept while the result shows.
+    int m_hauteurSelection = 0;
+};

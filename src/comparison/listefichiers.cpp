@@ -1,0 +1,67 @@
+#include "comparison/listefichiers.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <algorithm>
+
+std::optional<MotifFichiers> MotifFichiers::lire(const QString& motif)
+{
+    const QString texte = motif.trimmed();
+    if (texte.isEmpty() || texte.contains(QLatin1Char('/')) || texte.contains(QChar(0)))
+        return std::nullopt;
+    MotifFichiers resultat;
+    resultat.m_texte = texte;
+    for (const QString& morceau : texte.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QString joker = morceau.trimmed();
+        if (joker.isEmpty())
+            continue;
+        if (joker == QLatin1String("*") || joker == QLatin1String("*.*")) {
+            resultat.m_tous = true;
+            continue;
+        }
+        QString expression;
+        for (const QChar c : joker) {
+            if (c == QLatin1Char('*'))
+                expression += QStringLiteral(".*");
+            else if (c == QLatin1Char('?'))
+                expression += QLatin1Char('.');
+            else
+                expression += QRegularExpression::escape(QString(c));
+        }
+        resultat.m_expressions << QRegularExpression(
+            QRegularExpression::anchoredPattern(expression),
+            QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    }
+    if (!resultat.m_tous && resultat.m_expressions.isEmpty())
+        return std::nullopt;
+    return resultat;
+}
+
+bool MotifFichiers::accepte(const QString& nomFichier) const
+{
+    if (m_tous)
+        return true;
+    return std::any_of(m_expressions.cbegin(), m_expressions.cend(),
+                       [&](const QRegularExpression& e) { return e.match(nomFichier).hasMatch(); });
+}
+
+namespace ListeFichiers {
+
+QStringList lister(const QString& dossier, const MotifFichiers& motif)
+{
+    QStringList noms;
+    QDirIterator parcours(dossier, QDir::Files | QDir::NoDotAndDotDot);
+    while (parcours.hasNext()) {
+        parcours.next();
+        const QString nom = parcours.fileName();
+        if (motif.accepte(nom))
+            noms << nom;
+    }
+    std::sort(noms.begin(), noms.end(), [](const QString& a, const QString& b) {
+        const int ordre = a.compare(b, Qt::CaseInsensitive);
+        return ordre != 0 ? ordre < 0 : a < b;
+    });
+    return noms;
+}
+
+} // namespace ListeFichiers

@@ -1,0 +1,35 @@
+#pragma once
+// The files of one folder that match a pattern, as the comparison's file list shows them.
+
+#include <QList>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// A file pattern: one or more wildcards separated by ";" ("*.dwg;*.dxf"), where "*" stands
+// for any run of characters and "?" for one; every other character is itself, letter case
+// ignored. "*" and "*.*" take every file.
+class MotifFichiers
+{
+public:
+    // Nothing for a pattern that cannot name files: empty, or holding a folder separator
+    // or a NUL character.
+    static std::optional<MotifFichiers> lire(const QString& motif);
+
+    bool accepte(const QString& nomFichier) const;
+    const QString& texte() const { return m_texte; }
+
+private:
+    QString m_texte;
+    bool m_tous = false;
+    QList<QRegularExpression> m_expressions;
+};
+
+namespace ListeFichiers {
+
+// Names (no folder) of the files of the folder that the pattern accepts, sorted by name
+// with letter case ignored. Folders and hidden files are left out.
+QStringList lister(const QString& dossier, const MotifFichiers& motif);
+
+} // namespace ListeFichiers

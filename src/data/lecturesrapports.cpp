@@ -1,0 +1,442 @@
+#include "data/lecturesrapports.h"
+
+#include "data/lecteuraccess.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <atomic>
+
+namespace
+{
+
+const QString Pilote = QStringLiteral("QSQLITE");
+
+QString natif(const QString& chemin)
+{
+    return QDir::toNativeSeparators(chemin);
+}
+
+QString nouveauNomConnexion()
+{
+    static std::atomic<int> compteur{0};
+    return QStringLiteral("planorama-rapport-%1").arg(++compteur);
+}
+
+QString texteErreur(const QSqlError& erreur)
+{
+    QString texte = erreur.databaseText().trimmed();
+    if (texte.isEmpty())
+        texte = erreur.driverText().trimmed();
+    if (texte.isEmpty())
+        texte = QStringLiteral("erreur inconnue");
+    return texte;
+}
+
+// A name of our own definitions, quoted for SQL all the same.
+QString identifiant(const QString& nom)
+{
+    QString n = nom;
+    n.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + n + QLatin1Char('"');
+}
+
+QString liste(const QStringList& noms)
+{
+    QStringList cites;
+    for (const QString& nom : noms)
+        cites << identifiant(nom);
+    return cites.join(QStringLiteral(", "));
+}
+
+// "%", "_" and the escape character itself are plain characters of the prefix.
+QString motifPrefixe(const QString& prefixe)
+{
+    QString motif;
+    for (const QChar c : prefixe) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
+            motif += QLatin1Char('\\');
+        motif += c;
+    }
+    return motif + QLatin1Char('%');
+}
+
+QString dateIso(const QDate& date)
+{
+    return date.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+// The WHERE clause of the filter and its values. The forms keep the table's indexes
+// usable: LIKE on a prefix, and a half-open range of ISO dates (the day after the last
+// day excluded, so that a stored time of day on the last day still counts).
+QString clauseFiltre(const FiltreLignes& filtre, QVariantList* valeurs)
+{
+    switch (filtre.genre) {
+    case FiltreLignes::Genre::Toutes:
+        return {};
+    case FiltreLignes::Genre::Prefixe:
+        valeurs->append(motifPrefixe(filtre.prefixe));
+        return QStringLiteral(" WHERE %1 LIKE ? ESCAPE '\\'").arg(identifiant(filtre.colonne));
+    case FiltreLignes::Genre::Periode:
+        valeurs->append(dateIso(filtre.debut));
+        valeurs->append(dateIso(filtre.fin.addDays(1)));
+        return QStringLiteral(" WHERE %1 >= ? AND %1 < ?").arg(identifiant(filtre.colonne));
+    }
+    return {};
+}
+
+QString clauseTri(const RequeteRapport& requete)
+{
+    return requete.tri.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + liste(requete.tri);
+}
+
+// Values of an Access row as SQLite stores them: dates as ISO text.
+QVariant valeurMemoire(const QVariant& valeur)
+{
+    if (valeur.metaType() == QMetaType::fromType<QDateTime>()) {
+        const QDateTime moment = valeur.toDateTime();
+        if (!moment.isValid())
+            return QVariant(QMetaType::fromType<QString>());
+        return moment.time() == QTime(0, 0)
+                   ? moment.toString(QStringLiteral("yyyy-MM-dd"))
+                   : moment.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    }
+    if (valeur.metaType() == QMetaType::fromType<QDate>())
+        return dateIso(valeur.toDate());
+    if (valeur.metaType() == QMetaType::fromType<bool>())
+        return valeur.toBool() ? 1 : 0;
+    return valeur;
+}
+
+bool preparerEtExecuter(QSqlQuery& requete, const QString& texte, const QVariantList& valeurs)
+{
+    requete.setForwardOnly(true);
+    if (!requete.prepare(texte))
+        return false;
+    for (const QVariant& v : valeurs)
+        requete.addBindValue(v);
+    return requete.exec();
+}
+
+LignesRapport lireLignes(QSqlQuery& requete, int colonnes, int nombre)
+{
+    LignesRapport lignes;
+    while (lignes.size() < nombre && requete.next()) {
+        QVariantList ligne;
+        ligne.reserve(colonnes);
+        for (int i = 0; i < colonnes; ++i)
+            ligne << requete.value(i);
+        lignes << ligne;
+    }
+    return lignes;
+}
+
+class ParcoursSql : public ParcoursRapport
+{
+public:
+    ParcoursSql(const QSqlDatabase& base, QString texte, QVariantList valeurs, int colonnes,
+                QString erreur, QString chemin)
+        : m_requete(base)
+        , m_texte(std::move(texte))
+        , m_valeurs(std::move(valeurs))
+        , m_colonnes(colonnes)
+        , m_erreur(std::move(erreur))
+        , m_chemin(std::move(chemin))
+    {
+    }
+
+    Lecture<LignesRapport> suivantes(int nombre) override
+    {
+        if (!m_erreur.isEmpty())
+            return Lecture<LignesRapport>::echec(m_erreur);
+        if (!m_lancee) {
+            m_lancee = true;
+            if (!preparerEtExecuter(m_requete, m_texte, m_valeurs)) {
+                m_erreur = QStringLiteral("Impossible de lire les lignes du rapport dans le "
+                                          "fichier %1: %2")
+                               .arg(natif(m_chemin), texteErreur(m_requete.lastError()));
+                return Lecture<LignesRapport>::echec(m_erreur);
+            }
+        }
+        LignesRapport lignes = lireLignes(m_requete, m_colonnes, nombre);
+        if (m_requete.lastError().isValid()) {
+            m_erreur = QStringLiteral("Impossible de lire les lignes du rapport dans le fichier "
+                                      "%1: %2")
+                           .arg(natif(m_chemin), texteErreur(m_requete.lastError()));
+            return Lecture<LignesRapport>::echec(m_erreur);
+        }
+        if (lignes.size() < nombre)
+            m_requete.finish(); // the end: the read lock goes at once
+        return Lecture<LignesRapport>::trouve(std::move(lignes));
+    }
+
+private:
+    QSqlQuery m_requete;
+    QString m_texte;
+    QVariantList m_valeurs;
+    int m_colonnes;
+    QString m_erreur;
+    QString m_chemin;
+    bool m_lancee = false;
+};
+
+} // namespace
+
+struct SourceRapport::Prive {
+    QString connexion; // empty while closed
+    QString chemin;
+    QString erreur;
+    std::unique_ptr<LecteurAccess> access; // set when the file is an Access file
+    QSet<QString> tablesChargees;          // Access tables copied into memory
+    QSet<QString> tablesVerifiees;         // "table\ncolumn\n..." already checked
+
+    QSqlDatabase base() const { return QSqlDatabase::database(connexion, false); }
+
+    void retirer()
+    {
+        if (connexion.isEmpty())
+            return;
+        {
+            QSqlDatabase b = base();
+            b.close();
+        }
+        QSqlDatabase::removeDatabase(connexion);
+        connexion.clear();
+    }
+
+    // Copies an Access table into the memory database, once.
+    QString chargerAccess(const QString& table)
+    {
+        if (tablesChargees.contains(table.toLower()))
+            return {};
+        QList<QVariantList> lignes;
+        QStringList noms;
+        if (!access->lireTable(table, &lignes, &noms))
+            return access->derniereErreur();
+        QSqlDatabase b = base();
+        QStringList definitions;
+        for (const QString& nom : noms)
+            definitions << identifiant(nom) + QStringLiteral(" COLLATE NOCASE");
+        QSqlQuery creation(b);
+        if (!creation.exec(QStringLiteral("CREATE TABLE %1 (%2)")
+                               .arg(identifiant(table), definitions.join(QStringLiteral(", ")))))
+            return QStringLiteral("La table « %1 » du fichier %2 ne peut pas être lue: %3")
+                .arg(table, natif(chemin), texteErreur(creation.lastError()));
+        QStringList marques;
+        for (qsizetype i = 0; i < noms.size(); ++i)
+            marques << QStringLiteral("?");
+        b.transaction();
+        QSqlQuery insertion(b);
+        insertion.prepare(QStringLiteral("INSERT INTO %1 VALUES (%2)")
+                              .arg(identifiant(table), marques.join(QStringLiteral(", "))));
+        for (const QVariantList& ligne : lignes) {
+            for (qsizetype i = 0; i < noms.size(); ++i)
+                insertion.bindValue(int(i), valeurMemoire(i < ligne.size() ? ligne.at(i)
+                                                                            : QVariant()));
+            if (!insertion.exec()) {
+                const QString detail = texteErreur(insertion.lastError());
+                b.rollback();
+                return QStringLiteral("La table « %1 » du fichier %2 ne peut pas être lue: %3")
+                    .arg(table, natif(chemin), detail);
+            }
+        }
+        b.commit();
+        tablesChargees.insert(table.toLower());
+        return {};
+    }
+
+    // The table exists and holds the columns: the message naming what is missing, or empty.
+    QString verifier(const RequeteRapport& requete)
+    {
+        if (connexion.isEmpty())
+            return QStringLiteral("Aucun fichier n'est ouvert pour ce rapport.");
+        QStringList utiles = requete.colonnes;
+        utiles << requete.tri << requete.sommes;
+        if (requete.filtre.genre != FiltreLignes::Genre::Toutes)
+            utiles << requete.filtre.colonne;
+        const QString cle = requete.table + QLatin1Char('\n') + utiles.join(QLatin1Char('\n'));
+        if (tablesVerifiees.contains(cle))
+            return {};
+        if (access) {
+            const QString message = chargerAccess(requete.table);
+            if (!message.isEmpty())
+                return message;
+        }
+        QSqlQuery q(base());
+        if (!preparerEtExecuter(q, QStringLiteral("SELECT name FROM pragma_table_info(?)"),
+                                {requete.table}))
+            return QStringLiteral("Le fichier %1 ne peut pas être lu: %2")
+                .arg(natif(chemin), texteErreur(q.lastError()));
+        QStringList presentes;
+        while (q.next())
+            presentes << q.value(0).toString();
+        if (presentes.isEmpty())
+            return QStringLiteral("La table « %1 » n'existe pas dans le fichier %2.")
+                .arg(requete.table, natif(chemin));
+        for (const QString& colonne : utiles) {
+            if (!presentes.contains(colonne, Qt::CaseInsensitive))
+                return QStringLiteral("La colonne « %1 » de la table « %2 » n'existe pas dans "
+                                      "le fichier %3.")
+                    .arg(colonne, requete.table, natif(chemin));
+        }
+        tablesVerifiees.insert(cle);
+        return {};
+    }
+
+    // The file in place, read only: the reason of a failure, or empty.
+    QString ouvrirSqlite(const QString& fichier)
+    {
+        QSqlDatabase b = QSqlDatabase::addDatabase(Pilote, connexion);
+        b.setDatabaseName(fichier);
+        b.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
+        if (!b.open())
+            return QStringLiteral("Le fichier %1 ne peut pas être ouvert: %2")
+                .arg(natif(fichier), texteErreur(b.lastError()));
+        QSqlQuery essai(b);
+        if (!essai.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
+            return QStringLiteral("Le fichier %1 ne peut pas être lu: %2")
+                .arg(natif(fichier), texteErreur(essai.lastError()));
+        return {};
+    }
+
+    // The memory database that receives the tables of an Access file.
+    QString ouvrirMemoire()
+    {
+        QSqlDatabase b = QSqlDatabase::addDatabase(Pilote, connexion);
+        b.setDatabaseName(QStringLiteral(":memory:"));
+        if (!b.open())
+            return QStringLiteral("Le fichier %1 ne peut pas être lu: %2")
+                .arg(natif(chemin), texteErreur(b.lastError()));
+        return {};
+    }
+
+    QString erreurLecture(const QSqlQuery& q) const
+    {
+        return QStringLiteral("Impossible de lire les lignes du rapport dans le fichier %1: %2")
+            .arg(natif(chemin), texteErreur(q.lastError()));
+    }
+};
+
+SourceRapport::SourceRapport() : d(std::make_unique<Prive>()) {}
+
+SourceRapport::~SourceRapport()
+{
+    fermer();
+}
+
+bool SourceRapport::ouvrir(const QString& chemin, bool accessPermis)
+{
+    fermer();
+    d->erreur.clear();
+    const auto echec = [this](const QString& message) {
+        d->erreur = message;
+        fermer();
+        return false;
+    };
+    if (chemin.trimmed().isEmpty())
+        return echec(QStringLiteral("Aucun fichier de base de données n'est indiqué."));
+    const QFileInfo info(chemin);
+    if (!info.exists())
+        return echec(QStringLiteral("Le fichier %1 n'existe pas.").arg(natif(chemin)));
+    if (info.isDir())
+        return echec(QStringLiteral("%1 est un dossier et non un fichier de base de données.")
+                         .arg(natif(chemin)));
+    QFile fichier(chemin);
+    if (!fichier.open(QIODevice::ReadOnly))
+        return echec(QStringLiteral("Le fichier %1 ne peut pas être lu: %2")
+                         .arg(natif(chemin), fichier.errorString()));
+    const QByteArray entete = fichier.read(16);
+    fichier.close();
+
+    d->chemin = chemin;
+    d->connexion = nouveauNomConnexion();
+    QString probleme;
+    if (entete == QByteArray("SQLite format 3\0", 16)) {
+        probleme = d->ouvrirSqlite(chemin);
+    } else if (!accessPermis) {
+        probleme = QStringLiteral("Le fichier %1 n'est pas une base de données PLANORAMA.")
+                       .arg(natif(chemin));
+    } else {
+        d->access = std::make_unique<LecteurAccess>();
+        probleme = d->access->ouvrir(chemin) ? d->ouvrirMemoire() : d->access->derniereErreur();
+    }
+    if (!probleme.isEmpty())
+        return echec(probleme);
+    return true;
+}
+
+void SourceRapport::fermer()
+{
+    d->retirer();
+    d->access.reset();
+    d->tablesChargees.clear();
+    d->tablesVerifiees.clear();
+}
+
+QString SourceRapport::derniereErreur() const
+{
+    return d->erreur;
+}
+
+Lecture<TotauxRapport> SourceRapport::totaux(const RequeteRapport& requete)
+{
+    const QString probleme = d->verifier(requete);
+    if (!probleme.isEmpty())
+        return Lecture<TotauxRapport>::echec(d->erreur = probleme);
+    QStringList expressions{QStringLiteral("COUNT(*)")};
+    for (const QString& colonne : requete.sommes)
+        expressions << QStringLiteral("SUM(CAST(%1 AS INTEGER))").arg(identifiant(colonne));
+    QVariantList valeurs;
+    const QString texte = QStringLiteral("SELECT %1 FROM %2")
+                              .arg(expressions.join(QStringLiteral(", ")),
+                                   identifiant(requete.table)) +
+                          clauseFiltre(requete.filtre, &valeurs);
+    QSqlQuery q(d->base());
+    if (!preparerEtExecuter(q, texte, valeurs) || !q.next())
+        return Lecture<TotauxRapport>::echec(d->erreur = d->erreurLecture(q));
+    TotauxRapport totaux;
+    totaux.lignes = q.value(0).toLongLong();
+    for (qsizetype i = 0; i < requete.sommes.size(); ++i)
+        totaux.sommes << q.value(int(i) + 1).toLongLong();
+    return Lecture<TotauxRapport>::trouve(totaux);
+}
+
+Lecture<LignesRapport> SourceRapport::lignes(const RequeteRapport& requete, qint64 debut,
+                                             int nombre)
+{
+    const QString probleme = d->verifier(requete);
+    if (!probleme.isEmpty())
+        return Lecture<LignesRapport>::echec(d->erreur = probleme);
+    QVariantList valeurs;
+    QString texte = QStringLiteral("SELECT %1 FROM %2")
+                        .arg(liste(requete.colonnes), identifiant(requete.table)) +
+                    clauseFiltre(requete.filtre, &valeurs) + clauseTri(requete) +
+                    QStringLiteral(" LIMIT ? OFFSET ?");
+    valeurs << qMax(0, nombre) << qMax<qint64>(0, debut);
+    QSqlQuery q(d->base());
+    if (!preparerEtExecuter(q, texte, valeurs))
+        return Lecture<LignesRapport>::echec(d->erreur = d->erreurLecture(q));
+    LignesRapport lignes = lireLignes(q, int(requete.colonnes.size()), qMax(0, nombre));
+    if (q.lastError().isValid())
+        return Lecture<LignesRapport>::echec(d->erreur = d->erreurLecture(q));
+    return Lecture<LignesRapport>::trouve(std::move(lignes));
+}
+
+std::unique_ptr<ParcoursRapport> SourceRapport::parcourir(const RequeteRapport& requete,
+                                                          qint64 debut)
+{
+    const QString probleme = d->verifier(requete);
+    QVariantList valeurs;
+    const QString texte = QStringLiteral("SELECT %1 FROM %2")
+                              .arg(liste(requete.colonnes), identifiant(requete.table)) +
+                          clauseFiltre(requete.filtre, &valeurs) + clauseTri(requete) +
+                          QStringLiteral(" LIMIT -1 OFFSET ?");
+    valeurs << qMax<qint64>(0, debut);
+    return std::make_unique<ParcoursSql>(d->base(), texte, valeurs, int(requete.colonnes.size()),
+                                         probleme, d->chemin);
+}

@@ -1,0 +1,78 @@
+#pragma once
+// Reads for the reports: the number of rows and the totals of a selection, and its rows
+// a page at a time, from the program's database or from an outside file (SQLite, or
+// Access through the Access reader). Files are opened read only; nothing is ever written.
+
+#include "data/lecture.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+
+// Which rows of the table a report takes.
+struct FiltreLignes {
+    enum class Genre { Toutes, Prefixe, Periode };
+    Genre genre = Genre::Toutes;
+    QString colonne;
+    // Prefixe: the column begins with this text, letter case ignored; "%" and "_" are
+    // plain characters.
+    QString prefixe;
+    // Periode: the column's date lies between these two days, both included.
+    QDate debut;
+    QDate fin;
+};
+
+struct RequeteRapport {
+    QString table;
+    QStringList colonnes; // the values of a row, in this order
+    QStringList tri;      // the order of the rows
+    QStringList sommes;   // columns summed in the totals
+    FiltreLignes filtre;
+};
+
+struct TotauxRapport {
+    qint64 lignes = 0;
+    QList<qint64> sommes; // in the order of RequeteRapport::sommes
+};
+
+using LignesRapport = QList<QVariantList>;
+
+// A forward read of a selection's rows from a given row on, for printing and export.
+// It keeps the file's read lock while it lives.
+class ParcoursRapport
+{
+public:
+    virtual ~ParcoursRapport() = default;
+    // The next rows, at most `nombre`; an empty list at the end.
+    virtual Lecture<LignesRapport> suivantes(int nombre) = 0;
+};
+
+class SourceRapport
+{
+public:
+    SourceRapport();
+    ~SourceRapport();
+    SourceRapport(const SourceRapport&) = delete;
+    SourceRapport& operator=(const SourceRapport&) = delete;
+
+    // Opens the file read only. With `accessPermis`, an Access file is read through the
+    // Access reader, its table loaded once into memory; a SQLite file is always read in
+    // place. False, with a French message naming the file and the problem.
+    bool ouvrir(const QString& chemin, bool accessPermis);
+    void fermer();
+    QString derniereErreur() const;
+
+    // Checks the table and its columns, then counts and sums the selected rows.
+    Lecture<TotauxRapport> totaux(const RequeteRapport& requete);
+    // The selected rows from row `debut` (0-based), at most `nombre`.
+    Lecture<LignesRapport> lignes(const RequeteRapport& requete, qint64 debut, int nombre);
+    // A forward read from row `debut`; a failure shows in its first read.
+    std::unique_ptr<ParcoursRapport> parcourir(const RequeteRapport& requete, qint64 debut);
+
+private:
+    struct Prive;
+    std::unique_ptr<Prive> d;
+};

@@ -1,0 +1,178 @@
+#include "reports/frmlistecommunes.h"
+#include "ui_frmlistecommunes.h"
+
+#include "common/contexte.h"
+#include "common/partage.h"
+#include "common/touches.h"
+#include "platform/messages.h"
+
+#include <QDir>
+#include <QLayout>
+
+namespace {
+
+struct TextesMode {
+    QString titre;
+    QString explication;
+    QString bouton;
+};
+
+TextesMode textesMode(ModeListe mode)
+{
+    const QString anomalies = QStringLiteral(
+        "Vous pouvez afficher les anomalies de toutes les communes ou simplement d'une commune "
+        "determinée. Choisissez, ci-dessous, l'option voulue:");
+    switch (mode) {
+    case ModeListe::Communes:
+        return {QStringLiteral("Rapport sur les communes"),
+                QStringLiteral("Vous pouvez afficher les données de toutes les communes ou "
+                               "simplement d'une commune determinée. Choisissez, ci-dessous, "
+                               "l'option voulue:"),
+                QStringLiteral("&Afficher le rapport sur les communes")};
+    case ModeListe::Anomalies:
+        return {QStringLiteral("Rapport sur les anomalies"), anomalies,
+                QStringLiteral("&Afficher le rapport sur les anomalies")};
+    case ModeListe::Pacific:
+        return {QStringLiteral("Rapport sur les anomalies"), anomalies,
+                QStringLiteral("&Afficher le rapport sur les anomalies (Pacific)")};
+    }
+    return {};
+}
+
+} // namespace
+
+frmListeCommunes::frmListeCommunes(Contexte& contexte, ModeListe mode,
+                                   const QString& numeroCourant, const QString& nomCourant,
+                                   QWidget* parent)
+    : QDialog(parent)
+    , ui(new Ui::frmListeCommunes)
+    , m_contexte(contexte)
+    , m_mode(mode)
+{
+    ui->setupUi(this);
+    // A fixed border: a title and a close box, nothing to minimise or maximise.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    cboCommunes = {ui->cboCommunes_0, ui->cboCommunes_1, ui->cboCommunes_2};
+    optCommune = {ui->optCommune_0, ui->optCommune_1};
+
+    const TextesMode textes = textesMode(mode);
+    setWindowTitle(textes.titre);
+    ui->lblTitre->setText(textes.explication);
+    ui->cmdAfficher->setText(textes.bouton);
+    ui->lblTitre->setMinimumWidth(ui->lblTitre->fontMetrics().averageCharWidth() * 55);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+
+    InstallerTouches(this, QStringLiteral("rapports.htm"));
+
+    connect(cboCommunes[0], &QComboBox::currentIndexChanged, this,
+            &frmListeCommunes::cboCommunes_Click);
+    for (QRadioButton* option : optCommune)
+        connect(option, &QRadioButton::toggled, this, &frmListeCommunes::optCommune_Click);
+    connect(ui->cmdAfficher, &QPushButton::clicked, this, &frmListeCommunes::cmdAfficher_Click);
+
+    remplir(numeroCourant, nomCourant);
+}
+
+frmListeCommunes::~frmListeCommunes()
+{
+    delete ui;
+}
+
+void frmListeCommunes::showEvent(QShowEvent* evenement)
+{
+    QDialog::showEvent(evenement);
+    if (!m_centree) {
+        m_centree = true;
+        CentrerFenetre(this);
+    }
+}
+
+void frmListeCommunes::remplir(const QString& numeroCourant, const QString& nomCourant)
+{
+    for (QComboBox* liste : cboCommunes)
+        liste->clear();
+
+    const QList<Commune> communes = m_contexte.base.communes();
+    const QString erreur = m_contexte.base.derniereErreur();
+    int courante = -1;
+    if (erreur.isEmpty()) {
+        const QSignalBlocker blocage(cboCommunes[0]);
+        for (const Commune& commune : communes) {
+            if (commune.numero.trimmed().isEmpty())
+                continue;
+            cboCommunes[0]->addItem(commune.numero + QStringLiteral(" - ") + commune.libelle);
+            cboCommunes[1]->addItem(commune.numero);
+            cboCommunes[2]->addItem(commune.libelle);
+        }
+        // The main window's commune: its number and name, else the first of its name.
+        for (int i = 0; i < cboCommunes[0]->count() && courante < 0; ++i) {
+            if (cboCommunes[1]->itemText(i).trimmed().compare(numeroCourant.trimmed(),
+                                                              Qt::CaseInsensitive) == 0 &&
+                cboCommunes[2]->itemText(i).trimmed() == nomCourant.trimmed())
+                courante = i;
+        }
+        for (int i = 0; i < cboCommunes[0]->count() && courante < 0; ++i) {
+            if (!nomCourant.trimmed().isEmpty() &&
+                cboCommunes[2]->itemText(i).trimmed() == nomCourant.trimmed())
+                courante = i;
+        }
+        for (QComboBox* liste : cboCommunes)
+            liste->setCurrentIndex(-1);
+    }
+    if (cboCommunes[0]->count() > 0) {
+        cboCommunes[0]->setCurrentIndex(courante);
+        cboCommunes_Click(courante);
+        return;
+    }
+
+    QWidget* parent = parentWidget() ? parentWidget() : this;
+    if (!erreur.isEmpty())
+        BoiteMessage::critique(
+            parent, QStringLiteral("Le rapport ne peut être affiché car la liste des communes n'a "
+                                   "pas pu être lue dans la base de données %1.\n%2")
+                        .arg(QDir::toNativeSeparators(m_contexte.base.chemin()), erreur));
+    else
+        BoiteMessage::information(
+            parent,
+            QStringLiteral("Le rapport ne peut être affiché car, il n'existe aucune commune."));
+    for (QWidget* controle : {static_cast<QWidget*>(optCommune[0]),
+                              static_cast<QWidget*>(optCommune[1]),
+                              static_cast<QWidget*>(cboCommunes[0]),
+                              static_cast<QWidget*>(cboCommunes[1]),
+                              static_cast<QWidget*>(cboCommunes[2]),
+                              static_cast<QWidget*>(ui->cmdAfficher)})
+        controle->setEnabled(false);
+}
+
+void frmListeCommunes::cboCommunes_Click(int index)
+{
+    cboCommunes[1]->setCurrentIndex(index);
+    cboCommunes[2]->setCurrentIndex(index);
+}
+
+void frmListeCommunes::optCommune_Click()
+{
+    cboCommunes[0]->setEnabled(optCommune[1]->isChecked());
+}
+
+void frmListeCommunes::cmdAfficher_Click()
+{
+    QString sousTitre;
+    QString formule;
+    if (optCommune[1]->isChecked()) {
+        const int index = cboCommunes[0]->currentIndex();
+        if (index < 0) {
+            BoiteMessage::information(this,
+                                      QStringLiteral("Sélectionnez une commune dans la liste."));
+            cboCommunes[0]->setFocus();
+            return;
+        }
+        const QString numero = cboCommunes[1]->itemText(index);
+        sousTitre = sousTitreCommune(cboCommunes[2]->itemText(index), numero);
+        formule = formuleCommune(m_mode, numero);
+    } else {
+        sousTitre = SousTitreToutesCommunes;
+    }
+    AfficherRapport(m_contexte, genreRapport(m_mode), formule, sousTitre, this);
+}

@@ -1,0 +1,10 @@
+#include <QApplication>
+
+int lancerTestLogique(int argc, char** argv);
+int lancerTestFenetre(int argc, char** argv);
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    return lancerTestLogique(argc, argv) + lancerTestFenetre(argc, argv);
+}

@@ -1,0 +1,649 @@
+// The anomaly files window driven as a user would: its lists, its search and the five
+// operations, with every desktop seam scripted.
+#include "anomalies/frmanomalies.h"
+#include "common/contexte.h"
+#include "platform/dlgcom.h"
+#include "platform/impression.h"
+#include "platform/messages.h"
+#include "platform/saisie.h"
+#include "platform/shell.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+Q_DECLARE_METATYPE(Operation)
+
+namespace {
+
+const char* const NomsBoutons[] = {"cmdOuvrir", "cmdImprimer", "cmdCopier", "cmdSauver",
+                                   "cmdSupprimer"};
+
+// A database with three communes, an anomalies folder and a destination folder.
+struct Poste {
+    Poste(const QStringList& fichiers, const QString& ouvrir = QStringLiteral("pdf"),
+          const QString& imprimer = QStringLiteral("pdf"))
+    {
+        const QString base = dossier.filePath(QStringLiteral("planorama.mdb"));
+        if (!BaseDonnees::creer(base) || !contexte.base.ouvrir(base))
+            qFatal("base de test");
+        contexte.base.ajouterCommune(QStringLiteral("44109"), QStringLiteral("Nantes"));
+        contexte.base.ajouterCommune(QStringLiteral("35238"), QStringLiteral("Rennes"));
+        contexte.base.ajouterCommune(QStringLiteral("2A004"), QStringLiteral("Ajaccio"));
+        QDir(dossier.path()).mkdir(QStringLiteral("anomalies"));
+        QDir(dossier.path()).mkdir(QStringLiteral("copies"));
+        anomalies = dossier.filePath(QStringLiteral("anomalies"));
+        destination = dossier.filePath(QStringLiteral("copies"));
+        contexte.config.dossierAnomalies = anomalies;
+        contexte.config.extensionOuvrir = ouvrir;
+        contexte.config.extensionImprimer = imprimer;
+        for (const QString& nom : fichiers)
+            creer(nom);
+    }
+
+    void creer(const QString& nom) const
+    {
+        QFile fichier(anomalies + QLatin1Char('/') + nom);
+        if (!fichier.open(QIODevice::WriteOnly))
+            qFatal("fichier de test");
+        fichier.write(nom.toUtf8());
+    }
+
+    frmAnomalies* ouvrir(const QString& commune = QStringLiteral("35238"))
+    {
+        fenetre = std::make_unique<frmAnomalies>(contexte, commune);
+        return fenetre.get();
+    }
+
+    template <typename T = QWidget>
+    T* controle(const char* nom) const
+    {
+        T* c = fenetre->findChild<T*>(QString::fromLatin1(nom));
+        if (!c)
+            qFatal("contrôle %s absent", nom);
+        return c;
+    }
+    QListView* liste() const { return controle<QListView>("File1"); }
+    QComboBox* combo(const char* nom) const { return controle<QComboBox>(nom); }
+    QPushButton* bouton(const char* nom) const { return controle<QPushButton>(nom); }
+    QString total() const { return controle<QLabel>("lblNb_anomalies")->text(); }
+    QString texte(const char* nom) const { return controle<QLineEdit>(nom)->text(); }
+
+    // Selects these rows; the current entry is the last one given (none: no current entry).
+    void choisir(const QList<int>& lignes, bool avecCourant = true) const
+    {
+        QItemSelectionModel* selection = liste()->selectionModel();
+        selection->clear();
+        for (int ligne : lignes)
+            selection->select(liste()->model()->index(ligne, 0), QItemSelectionModel::Select);
+        if (avecCourant && !lignes.isEmpty())
+            selection->setCurrentIndex(liste()->model()->index(lignes.last(), 0),
+                                       QItemSelectionModel::NoUpdate);
+    }
+
+    QStringList choisis() const
+    {
+        QStringList noms;
+        QModelIndexList lignes = liste()->selectionModel()->selectedIndexes();
+        std::sort(lignes.begin(), lignes.end());
+        for (const QModelIndex& index : lignes)
+            noms << index.data().toString();
+        return noms;
+    }
+
+    QStringList dans(const QString& chemin) const
+    {
+        return QDir(chemin).entryList(QDir::Files, QDir::Name);
+    }
+
+    QTemporaryDir dossier;
+    Contexte contexte;
+    QString anomalies;
+    QString destination;
+    std::unique_ptr<frmAnomalies> fenetre;
+};
+
+QStringList textes()
+{
+    QStringList liste;
+    for (const MessageAffiche& m : BoiteMessage::messages())
+        liste << m.texte;
+    return liste;
+}
+
+} // namespace
+
+class TestFenetre : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        BoiteMessage::activerModeTest(true);
+        BoiteMessage::effacer();
+        Shell::activerModeTest(true);
+        Shell::effacer();
+        cDlgCom::activerModeTest(true);
+        cDlgCom::effacer();
+        BoiteSaisie::activerModeTest(true);
+        BoiteSaisie::effacer();
+        Impression::activerModeTest(true);
+        Impression::effacer();
+    }
+
+    void chargement()
+    {
+        Poste p({"35238-00002.pdf", "35238-00001.pdf", "35238-00001.doc", "44109-00001.pdf",
+                 "notes.txt"},
+                QStringLiteral("doc"), QStringLiteral("pdf"));
+        frmAnomalies* f = p.ouvrir();
+        QCOMPARE(f->windowTitle(), QStringLiteral("Gestion des fichiers d'anomalies"));
+        QComboBox* communes = p.combo("cboInsee_0");
+        QComboBox* numeros = p.combo("cboInsee_1");
+        QStringList libelles;
+        QStringList caches;
+        for (int i = 0; i < communes->count(); ++i) {
+            libelles << communes->itemText(i);
+            caches << numeros->itemText(i);
+        }
+        QCOMPARE(libelles, (QStringList{"2A004 - Ajaccio", "35238 - Rennes", "44109 - Nantes"}));
+        QCOMPARE(caches, (QStringList{"2A004", "35238", "44109"}));
+        QVERIFY(numeros->isHidden());
+        QCOMPARE(communes->currentIndex(), 1);
+        QCOMPARE(p.combo("cboType")->count(), 3);
+        QCOMPARE(p.combo("cboType")->currentIndex(), 0);
+        QCOMPARE(f->motif(), QStringLiteral("35238*.pdf;35238*.doc"));
+        QCOMPARE(f->fichiers(),
+                 (QStringList{"35238-00001.doc", "35238-00001.pdf", "35238-00002.pdf"}));
+        QCOMPARE(p.total(), QStringLiteral("Liste des anomalies (total: 3 fichiers)"));
+        // The last file is selected and current.
+        QCOMPARE(p.choisis(), QStringList{"35238-00002.pdf"});
+        QCOMPARE(p.liste()->currentIndex().row(), 2);
+        QVERIFY(p.controle<QFrame>("picMessage")->isHidden());
+
+        p.combo("cboType")->setCurrentIndex(1);
+        QCOMPARE(f->motif(), QStringLiteral("35238*.doc"));
+        QCOMPARE(p.total(), QStringLiteral("Liste des anomalies (total: 1 fichiers)"));
+        QCOMPARE(p.choisis(), QStringList{"35238-00001.doc"});
+
+        // Another commune keeps the kind.
+        p.combo("cboType")->setCurrentIndex(2);
+        communes->setCurrentIndex(2);
+        QCOMPARE(numeros->currentIndex(), 2);
+        QCOMPARE(f->motif(), QStringLiteral("44109*.pdf"));
+        QCOMPARE(f->fichiers(), QStringList{"44109-00001.pdf"});
+
+        // No commune: nothing; then a kind: that kind for every commune.
+        communes->setCurrentIndex(-1);
+        QCOMPARE(f->fichiers(), QStringList());
+        QCOMPARE(p.total(), QStringLiteral("Liste des anomalies (total: 0 fichiers)"));
+        p.combo("cboType")->setCurrentIndex(0);
+        QCOMPARE(f->motif(), QStringLiteral("*.pdf;*.doc"));
+        QCOMPARE(f->fichiers().size(), 4);
+        QVERIFY(BoiteMessage::messages().isEmpty());
+    }
+
+    void communesIllisibles()
+    {
+        Poste p({"35238-00001.pdf", "44109-00001.pdf"});
+        {
+            QSqlDatabase autre =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("autre"));
+            autre.setDatabaseName(p.dossier.filePath(QStringLiteral("planorama.mdb")));
+            QVERIFY(autre.open());
+            QSqlQuery requete(autre);
+            QVERIFY(requete.exec(QStringLiteral("ALTER TABLE villes RENAME TO ailleurs")));
+            autre.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("autre"));
+        frmAnomalies* f = p.ouvrir();
+        QCOMPARE(BoiteMessage::messages().size(), 1);
+        QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Critique);
+        QVERIFY(BoiteMessage::dernier().texte.contains(QStringLiteral("villes")));
+        QCOMPARE(p.combo("cboInsee_0")->count(), 0);
+        QCOMPARE(f->fichiers(), QStringList());
+        QCOMPARE(p.total(), QStringLiteral("Liste des anomalies (total: 0 fichiers)"));
+    }
+
+    void ouverture_data()
+    {
+        QTest::addColumn<QString>("commune");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QString>("motif");
+        QTest::newRow("commune de la fenêtre principale") << "35238" << 1 << "35238*.pdf";
+        QTest::newRow("avec des blancs") << " 2A004 " << 0 << "2A004*.pdf";
+        QTest::newRow("casse différente") << "2a004" << -1 << "*.pdf";
+        QTest::newRow("absente de la liste") << "99999" << -1 << "*.pdf";
+        QTest::newRow("aucune") << "" << -1 << "*.pdf";
+    }
+
+    void ouverture()
+    {
+        QFETCH(QString, commune);
+        QFETCH(int, position);
+        QFETCH(QString, motif);
+        Poste p({"35238-00001.pdf", "2A004-00001.pdf"});
+        frmAnomalies* f = p.ouvrir(commune);
+        QCOMPARE(p.combo("cboInsee_0")->currentIndex(), position);
+        QCOMPARE(p.combo("cboType")->count(), 1);
+        QCOMPARE(p.combo("cboType")->itemText(0),
+                 QStringLiteral("Tous les fichiers d'anomalies (*.pdf)"));
+        QCOMPARE(f->motif(), motif);
+    }
+
+    void recherche_data()
+    {
+        QTest::addColumn<QString>("saisie");
+        QTest::addColumn<bool>("accepte");
+        QTest::addColumn<QStringList>("choisis");
+        QTest::addColumn<QString>("message");
+        // Listed: 44101B.pdf, 44109a.pdf, 44109C.pdf; the last is selected at loading.
+        QTest::newRow("premier dans l'ordre de la liste")
+            << "4410" << true << QStringList{"44101B.pdf", "44109C.pdf"} << "";
+        QTest::newRow("capitales") << " 44109A" << true << QStringList{"44109a.pdf", "44109C.pdf"}
+                                   << "";
+        QTest::newRow("aucun") << "35" << true << QStringList{"44109C.pdf"}
+                               << "Pas de fichier trouvé.";
+        QTest::newRow("annulée") << "4410" << false << QStringList{"44109C.pdf"} << "";
+    }
+
+    void recherche()
+    {
+        QFETCH(QString, saisie);
+        QFETCH(bool, accepte);
+        QFETCH(QStringList, choisis);
+        QFETCH(QString, message);
+        Poste p({"44109a.pdf", "44101B.pdf", "44109C.pdf"});
+        p.ouvrir(QString());
+        BoiteSaisie::ajouterReponse(saisie, accepte);
+        p.bouton("cmdRechercher")->click();
+        QCOMPARE(BoiteSaisie::derniereInvite(),
+                 QStringLiteral("Saisissez le nom du fichier à rechercher:"));
+        QCOMPARE(BoiteSaisie::dernierTitre(), QStringLiteral("PLANORAMA"));
+        QCOMPARE(p.choisis(), choisis);
+        QCOMPARE(textes(), message.isEmpty() ? QStringList() : QStringList{message});
+        if (!message.isEmpty())
+            QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Information);
+    }
+
+    void rechercheListeVide()
+    {
+        Poste p({});
+        p.ouvrir();
+        p.bouton("cmdRechercher")->click();
+        QCOMPARE(BoiteSaisie::nombreDemandes(), 0);
+        QCOMPARE(textes(), QStringList{"Aucun fichier n'existe."});
+    }
+
+    void operations_data()
+    {
+        QTest::addColumn<Operation>("operation");
+        QTest::addColumn<int>("nombre");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<QString>("progression");
+        QTest::addColumn<QStringList>("restent");
+        QTest::addColumn<QStringList>("copies");
+        QTest::addColumn<int>("verbe"); // -1: nothing launched
+
+        // Listed: 35238-00001.pdf, 35238-00002.pdf, 35238-00003.pdf; the first one alone, or
+        // all three, are selected. {chemin} is the first file in the anomalies folder.
+        const QStringList tous{"35238-00001.pdf", "35238-00002.pdf", "35238-00003.pdf"};
+        const QStringList premier{"35238-00001.pdf"};
+        const QStringList autres{"35238-00002.pdf", "35238-00003.pdf"};
+        const QString envoye = "]\na été envoyé à l'application associée.";
+        const QString envoyes =
+            "\n\nLes fichiers sélectionnés ont été envoyés à l'application associée.";
+        const QString copier = "Êtes vous sûr(e) de vouloir copier le ou les fichiers d'anomalies "
+                               "sélectionnés ?";
+        const QString deplacer = "Êtes vous sûr(e) de vouloir déplacer le ou les fichiers "
+                                 "d'anomalies sélectionnés ?";
+        const QString supprimer =
+            "Êtes vous sûr(e) de vouloir supprimer le ou les fichiers d'anomalies sélectionnés "
+            "?\nAttention: toute suppression est définitive. Il est impossible de récupérer le "
+            "fichier supprimé.";
+        const int ouvrir = int(VerbeShell::Ouvrir);
+        const int imprimer = int(VerbeShell::Imprimer);
+
+        QTest::newRow("ouvrir 1") << Operation::Ouvrir << 1
+                                  << QStringList{"OUVERTURE DU FICHIER D'ANOMALIE\n\nLe fichier [{chemin}" + envoye}
+                                  << "Veuillez patienter...(1 fichier ouvert)" << tous
+                                  << QStringList{} << ouvrir;
+        QTest::newRow("ouvrir 3") << Operation::Ouvrir << 3
+                                  << QStringList{"OUVERTURE DES FICHIERS D'ANOMALIE" + envoyes}
+                                  << "Veuillez patienter...(3 fichiers ouverts)" << tous
+                                  << QStringList{} << ouvrir;
+        QTest::newRow("imprimer 1") << Operation::Imprimer << 1
+                                    << QStringList{"IMPRESSION DU FICHIER D'ANOMALIE\n\nLe fichier [{chemin}" + envoye}
+                                    << "Veuillez patienter...(1 fichier imprimé)" << tous
+                                    << QStringList{} << imprimer;
+        QTest::newRow("imprimer 3") << Operation::Imprimer << 3
+                                    << QStringList{"IMPRESSION DES FICHIERS D'ANOMALIE" + envoyes}
+                                    << "Veuillez patienter...(3 fichiers imprimés)" << tous
+                                    << QStringList{} << imprimer;
+        QTest::newRow("copier 1")
+            << Operation::Copier << 1
+            << QStringList{copier, "COPIE DU FICHIER D'ANOMALIE\n\nLe fichier [{chemin}]\na été copié."}
+            << "Veuillez patienter...(1 fichier copié)" << tous << premier << -1;
+        QTest::newRow("copier 3")
+            << Operation::Copier << 3
+            << QStringList{copier, "COPIE DES FICHIERS D'ANOMALIE\n\nLes fichiers sélectionnés ont été copiés."}
+            << "Veuillez patienter...(3 fichiers copiés)" << tous << tous << -1;
+        QTest::newRow("déplacer 1")
+            << Operation::Deplacer << 1
+            << QStringList{deplacer, "DEPLACEMENT DU FICHIER D'ANOMALIE\n\nLe fichier [{chemin}]\na été déplacé."}
+            << "Veuillez patienter...(1 fichier déplacé)" << autres << premier << -1;
+        QTest::newRow("déplacer 3")
+            << Operation::Deplacer << 3
+            << QStringList{deplacer, "DEPLACEMENT DES FICHIERS D'ANOMALIE\n\nLes fichiers sélectionnés ont été déplacés."}
+            << "Veuillez patienter...(3 fichiers déplacés)" << QStringList{} << tous << -1;
+        QTest::newRow("supprimer 1")
+            << Operation::Supprimer << 1
+            << QStringList{supprimer, "SUPPRESSION DU FICHIER D'ANOMALIE\n\nLe fichier [{chemin}]\na été supprimé."}
+            << "Veuillez patienter...(1 fichier supprimé)" << autres << QStringList{} << -1;
+        QTest::newRow("supprimer 3")
+            << Operation::Supprimer << 3
+            << QStringList{supprimer, "SUPPRESSION DES FICHIERS D'ANOMALIE\n\nLes fichiers sélectionnés ont été supprimés."}
+            << "Veuillez patienter...(3 fichiers supprimés)" << QStringList{} << QStringList{} << -1;
+    }
+
+    void operations()
+    {
+        QFETCH(Operation, operation);
+        QFETCH(int, nombre);
+        QFETCH(QStringList, messages);
+        QFETCH(QString, progression);
+        QFETCH(QStringList, restent);
+        QFETCH(QStringList, copies);
+        QFETCH(int, verbe);
+        Poste p({"35238-00003.pdf", "35238-00001.pdf", "35238-00002.pdf"});
+        frmAnomalies* f = p.ouvrir();
+        // Selected from the last to the first: handled in list order all the same.
+        p.choisir(nombre == 1 ? QList<int>{0} : QList<int>{2, 0, 1});
+        cDlgCom::ajouterReponse(p.destination);
+        p.bouton(NomsBoutons[int(operation)])->click();
+
+        const QString chemin = QDir::toNativeSeparators(p.anomalies + "/35238-00001.pdf");
+        QCOMPARE(textes(), QStringList(messages).replaceInStrings("{chemin}", chemin));
+        const bool versDossier = operation == Operation::Copier || operation == Operation::Deplacer;
+        QCOMPARE(cDlgCom::nombreDemandes(), versDossier ? 1 : 0);
+        if (versDossier)
+            QCOMPARE(cDlgCom::derniereDemande().titre,
+                     QStringLiteral("Selectionnez le dossier dans lequel vont être %1 le ou les "
+                                    "fichiers d'anomalies sélectionnés:")
+                         .arg(operation == Operation::Copier ? "copiés" : "déplacés"));
+        if (messages.size() > 1)
+            QCOMPARE(BoiteMessage::messages().first().icone, IconeMessage::Question);
+        QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Information);
+        QCOMPARE(p.texte("txtInfo"), progression);
+        QCOMPARE(p.texte("txtFichier"),
+                 QDir::toNativeSeparators(p.anomalies + "/35238-0000" + QString::number(nombre) + ".pdf"));
+        QCOMPARE(p.dans(p.anomalies), restent);
+        QCOMPARE(p.dans(p.destination), copies);
+        QCOMPARE(Shell::appels().size(), verbe < 0 ? 0 : nombre);
+        for (int i = 0; i < Shell::appels().size(); ++i) {
+            QCOMPARE(int(Shell::appels()[i].verbe), verbe);
+            QCOMPARE(Shell::appels()[i].cible,
+                     p.anomalies + "/35238-0000" + QString::number(i + 1) + ".pdf");
+        }
+        // Back to idle; the list follows the folder after the operations that change it.
+        QVERIFY(p.controle<QFrame>("picMessage")->isHidden());
+        QVERIFY(p.liste()->isEnabled());
+        QCOMPARE(f->fichiers(), restent);
+        QCOMPARE(p.total(),
+                 QStringLiteral("Liste des anomalies (total: %1 fichiers)").arg(restent.size()));
+    }
+
+    void listeVide_data()
+    {
+        QTest::addColumn<Operation>("operation");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("ouvrir") << Operation::Ouvrir << "Aucun fichier n'existe.";
+        QTest::newRow("imprimer") << Operation::Imprimer << "Aucun fichier à imprimer.";
+        QTest::newRow("copier") << Operation::Copier << "Aucun fichier à copier.";
+        QTest::newRow("déplacer") << Operation::Deplacer << "Aucun fichier à déplacer.";
+        QTest::newRow("supprimer") << Operation::Supprimer << "Aucun fichier à supprimer.";
+    }
+
+    void listeVide()
+    {
+        QFETCH(Operation, operation);
+        QFETCH(QString, message);
+        Poste p({"44109-00001.pdf"});
+        p.ouvrir();
+        p.bouton(NomsBoutons[int(operation)])->click();
+        QCOMPARE(textes(), QStringList{message});
+        QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Information);
+
+        // A selection without a current entry, then no selection at all.
+        p.fenetre.reset();
+        Poste q({"35238-00001.pdf", "35238-00002.pdf"});
+        q.ouvrir();
+        BoiteMessage::effacer();
+        q.choisir({0}, false);
+        q.liste()->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+        q.bouton(NomsBoutons[int(operation)])->click();
+        q.choisir({});
+        q.bouton(NomsBoutons[int(operation)])->click();
+        QCOMPARE(textes(), (QStringList{"Selectionnez un fichier dans la liste.",
+                                        "Sélectionnez un fichier dans la liste."}));
+        QCOMPARE(Shell::appels().size(), 0);
+        QCOMPARE(q.dans(q.anomalies).size(), 2);
+    }
+
+    void renoncer_data()
+    {
+        QTest::addColumn<Operation>("operation");
+        QTest::addColumn<bool>("confirme");
+        QTest::newRow("copier, non") << Operation::Copier << false;
+        QTest::newRow("copier, dossier annulé") << Operation::Copier << true;
+        QTest::newRow("déplacer, non") << Operation::Deplacer << false;
+        QTest::newRow("déplacer, dossier annulé") << Operation::Deplacer << true;
+        QTest::newRow("supprimer, non") << Operation::Supprimer << false;
+    }
+
+    void renoncer()
+    {
+        QFETCH(Operation, operation);
+        QFETCH(bool, confirme);
+        Poste p({"35238-00001.pdf"});
+        p.ouvrir();
+        BoiteMessage::ajouterReponse(confirme ? Reponse::Oui : Reponse::Non);
+        cDlgCom::ajouterReponse(QString());
+        p.bouton(NomsBoutons[int(operation)])->click();
+        QCOMPARE(BoiteMessage::messages().size(), 1);
+        QCOMPARE(cDlgCom::nombreDemandes(), confirme ? 1 : 0);
+        QCOMPARE(p.dans(p.anomalies), QStringList{"35238-00001.pdf"});
+        QCOMPARE(p.dans(p.destination), QStringList());
+        QCOMPARE(p.texte("txtInfo"), QStringLiteral("Veuillez patienter..."));
+    }
+
+    void versLeMemeDossier_data()
+    {
+        QTest::addColumn<Operation>("operation");
+        QTest::addColumn<QString>("erreur");
+        QTest::newRow("copier") << Operation::Copier
+                                << "Une erreur est intervenue lors de la copie d'un fichier.";
+        QTest::newRow("déplacer") << Operation::Deplacer
+                                  << "Une erreur est intervenue lors du déplacement d'un fichier.";
+    }
+
+    void versLeMemeDossier()
+    {
+        QFETCH(Operation, operation);
+        QFETCH(QString, erreur);
+        Poste p({"35238-00001.pdf", "35238-00002.pdf"});
+        p.ouvrir();
+        p.choisir({0, 1});
+        // The folder as the browser gives it, without its closing separator.
+        cDlgCom::ajouterReponse(p.anomalies);
+        p.bouton(NomsBoutons[int(operation)])->click();
+        QCOMPARE(BoiteMessage::messages().size(), 2);
+        QCOMPARE(BoiteMessage::dernier().texte, erreur);
+        QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Critique);
+        QCOMPARE(p.dans(p.anomalies), (QStringList{"35238-00001.pdf", "35238-00002.pdf"}));
+        QCOMPARE(p.texte("txtInfo"), QStringLiteral("Veuillez patienter..."));
+        QVERIFY(p.controle<QFrame>("picMessage")->isHidden());
+    }
+
+    void deplacementInterrompu()
+    {
+        Poste p({"35238-00001.pdf", "35238-00002.pdf", "35238-00003.pdf"});
+        frmAnomalies* f = p.ouvrir();
+        QVERIFY(QDir(p.destination).mkdir(QStringLiteral("35238-00002.pdf")));
+        p.choisir({0, 1, 2});
+        cDlgCom::ajouterReponse(p.destination + QLatin1Char('/'));
+        p.bouton("cmdSauver")->click();
+        QCOMPARE(textes().size(), 2);
+        QCOMPARE(BoiteMessage::dernier().texte,
+                 QStringLiteral("Une erreur est intervenue lors du déplacement d'un fichier."));
+        QCOMPARE(p.dans(p.destination), QStringList{"35238-00001.pdf"});
+        QCOMPARE(p.dans(p.anomalies), (QStringList{"35238-00002.pdf", "35238-00003.pdf"}));
+        // The list is not read again: the file moved still shows until a refresh.
+        QCOMPARE(f->fichiers().size(), 3);
+        QCOMPARE(p.texte("txtInfo"), QStringLiteral("Veuillez patienter...(1 fichier déplacé)"));
+        QVERIFY(p.controle<QFrame>("picMessage")->isHidden());
+        QVERIFY(p.bouton("cmdSauver")->isEnabled());
+        p.bouton("cmdRafraichir")->click();
+        QCOMPARE(f->fichiers(), (QStringList{"35238-00002.pdf", "35238-00003.pdf"}));
+        // The files still listed stay selected.
+        QCOMPARE(p.choisis(), (QStringList{"35238-00002.pdf", "35238-00003.pdf"}));
+    }
+
+    void aucuneApplication()
+    {
+        Poste p({"35238-00001.pdf", "35238-00002.pdf", "35238-00003.pdf"});
+        p.ouvrir();
+        p.choisir({0, 1, 2});
+        Shell::ajouterResultat(ResultatShell::AucuneApplication);
+        p.bouton("cmdImprimer")->click();
+        QCOMPARE(Shell::appels().size(), 1);
+        QCOMPARE(textes(),
+                 QStringList{"Aucune application associée avec le type de fichier choisi."});
+        QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Information);
+        QVERIFY(p.controle<QFrame>("picMessage")->isHidden());
+        QVERIFY(p.bouton("cmdImprimer")->isEnabled());
+    }
+
+    void fichierDisparu_data()
+    {
+        QTest::addColumn<Operation>("operation");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("icone");
+        const QString chemin = "Le fichier [{dossier}/35238-00001.pdf]\nn'existe pas !";
+        QTest::newRow("ouvrir") << Operation::Ouvrir << chemin << int(IconeMessage::Exclamation);
+        QTest::newRow("copier") << Operation::Copier
+                                << "Une erreur est intervenue lors de la copie d'un fichier."
+                                << int(IconeMessage::Critique);
+        QTest::newRow("supprimer") << Operation::Supprimer
+                                   << "Une erreur est intervenue lors de la suppression d'un fichier."
+                                   << int(IconeMessage::Critique);
+    }
+
+    void fichierDisparu()
+    {
+        QFETCH(Operation, operation);
+        QFETCH(QString, message);
+        QFETCH(int, icone);
+        Poste p({"35238-00001.pdf", "35238-00002.pdf"});
+        frmAnomalies* f = p.ouvrir();
+        p.choisir({0, 1});
+        // Removed by someone else once listed.
+        QVERIFY(QFile::remove(p.anomalies + "/35238-00001.pdf"));
+        cDlgCom::ajouterReponse(p.destination);
+        p.bouton(NomsBoutons[int(operation)])->click();
+        QCOMPARE(BoiteMessage::dernier().texte,
+                 QString(message).replace("{dossier}", QDir::toNativeSeparators(p.anomalies)));
+        QCOMPARE(int(BoiteMessage::dernier().icone), icone);
+        QCOMPARE(Shell::appels().size(), 0);
+        QCOMPARE(p.dans(p.anomalies), QStringList{"35238-00002.pdf"});
+        QCOMPARE(p.dans(p.destination), QStringList());
+        QCOMPARE(f->fichiers().size(), 2);
+    }
+
+    void dossierDisparu()
+    {
+        Poste p({"35238-00001.pdf"});
+        frmAnomalies* f = p.ouvrir();
+        QVERIFY(QDir(p.anomalies).removeRecursively());
+        p.bouton("cmdRafraichir")->click();
+        QCOMPARE(f->fichiers(), QStringList());
+        QCOMPARE(p.total(), QStringLiteral("Liste des anomalies (total: 0 fichiers)"));
+        p.bouton("cmdSupprimer")->click();
+        QCOMPARE(textes(), QStringList{"Aucun fichier à supprimer."});
+    }
+
+    void etatControles()
+    {
+        Poste p({"35238-00001.pdf"});
+        frmAnomalies* f = p.ouvrir();
+        f->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f));
+        const char* controles[] = {"cboInsee_0", "cboInsee_1", "File1", "cmdOuvrir", "cmdSauver",
+                                   "cmdSupprimer", "cmdRechercher", "cmdCopier", "cmdImprimer",
+                                   "cmdImprimante", "cmdRafraichir", "cboType"};
+        for (bool etat : {false, true}) {
+            f->Etat_Controles(etat);
+            QCOMPARE(p.controle<QFrame>("picMessage")->isVisible(), !etat);
+            for (const char* nom : controles)
+                QVERIFY2(p.controle(nom)->isEnabled() == etat, nom);
+            QVERIFY(p.bouton("cmdFermer")->isEnabled());
+        }
+        p.bouton("cmdFermer")->click();
+        QVERIFY(!f->isVisible());
+    }
+
+    void doubleClic_data()
+    {
+        QTest::addColumn<QString>("fichier");
+        QTest::addColumn<int>("verbe");
+        QTest::newRow("extension d'ouverture") << "35238-00001.DOC" << int(VerbeShell::Ouvrir);
+        QTest::newRow("extension d'impression") << "35238-00001.pdf" << int(VerbeShell::Imprimer);
+    }
+
+    void doubleClic()
+    {
+        QFETCH(QString, fichier);
+        QFETCH(int, verbe);
+        Poste p({fichier}, QStringLiteral("doc"), QStringLiteral("pdf"));
+        frmAnomalies* f = p.ouvrir();
+        f->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f));
+        QListView* liste = p.liste();
+        const QRect zone = liste->visualRect(liste->model()->index(0, 0));
+        QTest::mouseClick(liste->viewport(), Qt::LeftButton, {}, zone.center());
+        QTest::mouseDClick(liste->viewport(), Qt::LeftButton, {}, zone.center());
+        QCOMPARE(Shell::appels().size(), 1);
+        QCOMPARE(int(Shell::appels().first().verbe), verbe);
+        QCOMPARE(BoiteMessage::dernier().texte.section('\n', 0, 0),
+                 verbe == int(VerbeShell::Ouvrir) ? QStringLiteral("OUVERTURE DU FICHIER D'ANOMALIE")
+                                                  : QStringLiteral("IMPRESSION DU FICHIER D'ANOMALIE"));
+    }
+
+    void imprimante()
+    {
+        Poste p({});
+        p.ouvrir();
+        p.bouton("cmdImprimante")->click();
+        QCOMPARE(Impression::nombreConfigurations(), 1);
+        QVERIFY(BoiteMessage::messages().isEmpty());
+    }
+};
+
+int lancerTestFenetre(int argc, char** argv)
+{
+    TestFenetre test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_frmanomalies.moc"

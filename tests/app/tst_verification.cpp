@@ -1,0 +1,158 @@
+#include "soutien.h"
+
+#include "app/verification.h"
+#include "settings/menuparametres.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace Verification;
+
+class TestVerification : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { Soutien::debutTest(); }
+    void cleanup() { Soutien::finTest(); }
+
+    void dates_data();
+    void dates();
+    void regleActivation_data();
+    void regleActivation();
+    void numerosCommune_data();
+    void numerosCommune();
+    void numerotation();
+    void nomsFichiers();
+    void fichierTrouveSansCasse();
+    void extensions_data();
+    void extensions();
+};
+
+void TestVerification::dates_data()
+{
+    QTest::addColumn<QString>("texte");
+    QTest::addColumn<int>("etat");
+    QTest::newRow("valide") << "12/05/2003" << int(EtatDate::Valide);
+    QTest::newRow("29 février bissextile") << "29/02/2004" << int(EtatDate::Valide);
+    QTest::newRow("vide") << "" << int(EtatDate::Vide);
+    QTest::newRow("31 février") << "31/02/2003" << int(EtatDate::Invalide);
+    QTest::newRow("29 février non bissextile") << "29/02/2003" << int(EtatDate::Invalide);
+    QTest::newRow("mois 13") << "01/13/2003" << int(EtatDate::Invalide);
+    QTest::newRow("texte") << "demain" << int(EtatDate::Invalide);
+    QTest::newRow("court") << "1/2/2003" << int(EtatDate::Longueur);
+    QTest::newRow("tirets") << "12-05-2003" << int(EtatDate::Caracteres);
+    QTest::newRow("points") << "12.05.2003" << int(EtatDate::Caracteres);
+    QTest::newRow("blanc devant") << " 1/05/2003" << int(EtatDate::Caracteres);
+}
+
+void TestVerification::dates()
+{
+    QFETCH(QString, texte);
+    QFETCH(int, etat);
+    QCOMPARE(int(verifierDate(texte)), etat);
+}
+
+void TestVerification::regleActivation_data()
+{
+    QTest::addColumn<bool>("choisie");
+    QTest::addColumn<QString>("insee");
+    QTest::addColumn<QString>("folio");
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<QString>("nom");
+    QTest::addColumn<bool>("actif");
+    QTest::newRow("complet") << true << "35238" << "AB1234" << "01/01/2026" << "Jean" << true;
+    QTest::newRow("5 caractères") << true << "35238" << "AB123" << "01/01/2026" << "Jean" << false;
+    QTest::newRow("blancs comptés") << true << "35238" << "AB12  " << "01/01/2026" << "Jean" << true;
+    QTest::newRow("sans commune") << false << "35238" << "AB1234" << "01/01/2026" << "Jean" << false;
+    QTest::newRow("sans insee") << true << "" << "AB1234" << "01/01/2026" << "Jean" << false;
+    QTest::newRow("sans date") << true << "35238" << "AB1234" << "" << "Jean" << false;
+    QTest::newRow("sans nom") << true << "35238" << "AB1234" << "01/01/2026" << "" << false;
+}
+
+void TestVerification::regleActivation()
+{
+    QFETCH(bool, choisie);
+    QFETCH(QString, insee);
+    QFETCH(QString, folio);
+    QFETCH(QString, date);
+    QFETCH(QString, nom);
+    QFETCH(bool, actif);
+    QCOMPARE(selectionComplete(choisie, insee, folio, date, nom), actif);
+}
+
+void TestVerification::numerosCommune_data()
+{
+    QTest::addColumn<QString>("numero");
+    QTest::addColumn<bool>("accepte");
+    QTest::newRow("5 chiffres") << "35238" << true;
+    QTest::newRow("6 chiffres") << "971101" << true;
+    QTest::newRow("Corse 2A") << "2A004" << true;
+    QTest::newRow("Corse 2b") << "2b004" << true;
+    QTest::newRow("lettre ailleurs") << "35A23" << false;
+    QTest::newRow("trop court") << "3523" << false;
+    QTest::newRow("blancs autour") << " 35238 " << true;
+}
+
+void TestVerification::numerosCommune()
+{
+    QFETCH(QString, numero);
+    QFETCH(bool, accepte);
+    QCOMPARE(numeroCommuneAcceptable(numero), accepte);
+}
+
+void TestVerification::numerotation()
+{
+    QCOMPARE(formatNumero(13), QStringLiteral("00013"));
+    QCOMPARE(formatNumero(0), QStringLiteral("00000"));
+    QCOMPARE(formatNumero(123456), QStringLiteral("123456"));
+    QCOMPARE(identifiantAnomalie(QStringLiteral("35238"), 13), QStringLiteral("35238-00013"));
+    QCOMPARE(valeurNumerique(QStringLiteral("00013")), 13);
+    QCOMPARE(valeurNumerique(QString()), 0);
+}
+
+void TestVerification::nomsFichiers()
+{
+    const QString attendu = QStringLiteral("/anomalies/35238-00013.pdf");
+    QCOMPARE(fichierAnomalie("/anomalies", "35238", "00013", "pdf"), attendu);
+    QCOMPARE(fichierAnomalie("/anomalies/", "35238", "00013", "pdf"), attendu);
+    QCOMPARE(fichierAnomalie("/", "35238", "00013", "pdf"), QStringLiteral("/35238-00013.pdf"));
+}
+
+void TestVerification::fichierTrouveSansCasse()
+{
+    QTemporaryDir dossier;
+    QFile f(dossier.filePath("35238-00013.PDF"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.close();
+    QCOMPARE(trouverFichierAnomalie(dossier.path(), "35238", "00013", "pdf"), f.fileName());
+    QCOMPARE(trouverFichierAnomalie(dossier.path() + "/", "35238", "00013", "pdf"), f.fileName());
+    QVERIFY(trouverFichierAnomalie(dossier.path(), "35238", "00014", "pdf").isEmpty());
+    QVERIFY(trouverFichierAnomalie(dossier.path(), "35238", "00013", "doc").isEmpty());
+    QVERIFY(trouverFichierAnomalie(dossier.filePath("absent"), "35238", "00013", "pdf").isEmpty());
+}
+
+void TestVerification::extensions_data()
+{
+    QTest::addColumn<QString>("saisie");
+    QTest::addColumn<QString>("extension");
+    QTest::newRow("point et majuscules") << ".PDF" << "PDF";
+    QTest::newRow("blancs") << "  pdf " << "pdf";
+    QTest::newRow("points partout") << "p.d.f." << "pdf";
+    QTest::newRow("étoile gardée") << "*.pdf" << "*pdf";
+}
+
+void TestVerification::extensions()
+{
+    QFETCH(QString, saisie);
+    QFETCH(QString, extension);
+    QCOMPARE(MenuParametres::nettoyerExtension(saisie), extension);
+}
+
+#include "tst_verification.moc"
+
+QObject* creerTestVerification()
+{
+    return new TestVerification;
+}

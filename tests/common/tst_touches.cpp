@@ -1,0 +1,253 @@
+// The keys every secondary window shares: F1 opens its own help page, F2 the About
+// window, Escape closes it, Enter presses the focused command button.
+#include "soutien.h"
+
+#include "about/frmapropos.h"
+#include "anomalies/frmanomalies.h"
+#include "common/contexte.h"
+#include "common/modal.h"
+#include "common/partage.h"
+#include "communes/frmcommunes.h"
+#include "comparison/frmcomparaison.h"
+#include "correction/frmcorrection.h"
+#include "platform/dlgcom.h"
+#include "platform/messages.h"
+#include "platform/modetest.h"
+#include "platform/shell.h"
+#include "reports/frmdateplans.h"
+#include "reports/frmetat.h"
+#include "reports/frmlistecommunes.h"
+#include "settings/frmparametres.h"
+#include "statistics/frmstatistiques.h"
+
+#include <QDialog>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QToolButton>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <functional>
+#include <memory>
+
+using Fabrique = std::function<QDialog*(Contexte&)>;
+Q_DECLARE_METATYPE(Fabrique)
+
+class TestFenetres : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init() { Soutien::debutTest(); }
+    void cleanup() { Soutien::finTest(); }
+    void touches_data();
+    void touches();
+    void fenetreNonScriptee();
+    void entreeSurLesBoutons_data();
+    void entreeSurLesBoutons();
+    void entreeHorsDesBoutons();
+    void positionAtteignable_data();
+    void positionAtteignable();
+
+private:
+    QTemporaryDir m_dossier;
+    Contexte m_contexte;
+};
+
+void TestFenetres::initTestCase()
+{
+    QVERIFY(m_dossier.isValid());
+    frmApropos::installer();
+    const QString base = m_dossier.filePath(QStringLiteral("planorama.mdb"));
+    QVERIFY(BaseDonnees::creer(base));
+    QVERIFY(m_contexte.base.ouvrir(base));
+    m_contexte.config.cheminIni = m_dossier.filePath(QStringLiteral("planorama.ini"));
+    m_contexte.config.cheminBase = base;
+    // A plan to correct, so that the correction's button is enabled.
+    QVERIFY(m_contexte.base.ajouterCommune(QStringLiteral("35238"), QStringLiteral("Rennes")));
+    Plan plan;
+    plan.nom = QStringLiteral("35238AB1234");
+    plan.commune = QStringLiteral("35238");
+    plan.date = QDate(2024, 3, 5);
+    plan.verificateur = QStringLiteral("Martin");
+    QCOMPARE(m_contexte.base.enregistrerPlan(plan), BaseDonnees::Issue::Reussi);
+}
+
+void TestFenetres::touches_data()
+{
+    QTest::addColumn<Fabrique>("fabrique");
+    QTest::addColumn<QString>("page");
+    QTest::newRow("paramètres") << Fabrique([](Contexte& c) {
+        return new frmParametres(c, false);
+    }) << "parametres.htm";
+    QTest::newRow("communes") << Fabrique([](Contexte& c) { return new frmCommunes(c); })
+                              << "communes.htm";
+    QTest::newRow("correction") << Fabrique([](Contexte& c) {
+        return new frmCorrection(c, QStringLiteral("35238"), QStringLiteral("AB1234"),
+                                 QStringLiteral("Rennes"));
+    }) << "correction.htm";
+    QTest::newRow("comparaison") << Fabrique([](Contexte& c) {
+        return new frmComparaison(c, QStringLiteral("35238"));
+    }) << "comparaison.htm";
+    QTest::newRow("statistiques") << Fabrique([](Contexte&) { return new frmStatistiques(); })
+                                  << "recherche.htm";
+    QTest::newRow("liste des communes") << Fabrique([](Contexte& c) {
+        return new frmListeCommunes(c, ModeListe::Communes, QString(), QString());
+    }) << "rapports.htm";
+    QTest::newRow("dates des plans") << Fabrique([](Contexte& c) { return new frmDatePlans(c); })
+                                     << "rapports.htm";
+    QTest::newRow("rapport") << Fabrique([](Contexte& c) {
+        auto* fenetre = new frmEtat(c, GenreRapport::Communes, QString(),
+                                    QStringLiteral("(Toutes les communes)"));
+        fenetre->ouvrir();
+        return fenetre;
+    }) << "rapports.htm";
+    QTest::newRow("anomalies") << Fabrique([](Contexte& c) {
+        return new frmAnomalies(c, QStringLiteral("35238"));
+    }) << "anomalies.htm";
+}
+
+void TestFenetres::touches()
+{
+    QFETCH(Fabrique, fabrique);
+    QFETCH(QString, page);
+
+    // The help pages as the build puts them beside the program.
+    DefinirCheminApplication(QStringLiteral(PLANORAMA_RESOURCES));
+    std::unique_ptr<QDialog> fenetre(fabrique(m_contexte));
+    fenetre->show();
+    QVERIFY(QTest::qWaitForWindowExposed(fenetre.get()));
+    fenetre->activateWindow();
+
+    BoiteMessage::effacer();
+    Shell::effacer();
+    Shell::ajouterResultat(ResultatShell::Reussi);
+    QTest::keyClick(fenetre.get(), Qt::Key_F1);
+    QCOMPARE(BoiteMessage::messages().size(), 0);
+    QCOMPARE(Shell::appels().size(), 1);
+    QCOMPARE(QFileInfo(Shell::appels().first().cible).fileName(), page);
+    QVERIFY(QFileInfo::exists(Shell::appels().first().cible));
+
+    QStringList ouvertes;
+    Modal::definirGestionnaire([&ouvertes](QDialog& d) {
+        ouvertes << QString::fromLatin1(d.metaObject()->className());
+        return int(QDialog::Rejected);
+    });
+    QTest::keyClick(fenetre.get(), Qt::Key_F2);
+    Soutien::refuserFenetresModales();
+    QCOMPARE(ouvertes, QStringList{QStringLiteral("frmApropos")});
+    QVERIFY(fenetre->isVisible());
+
+    QTest::keyClick(fenetre.get(), Qt::Key_Escape);
+    QVERIFY(!fenetre->isVisible());
+}
+
+void TestFenetres::fenetreNonScriptee()
+{
+    // A window asked for with no script is refused at once, and reported.
+    QStringList signales;
+    ModeTest::definirSignalement([&signales](const QString& message) { signales << message; });
+    frmParametres fenetre(m_contexte, false);
+    QCOMPARE(Modal::executer(fenetre), int(QDialog::Rejected));
+    QCOMPARE(signales.size(), 1);
+    QVERIFY2(signales.constFirst().startsWith(QStringLiteral("Modal: window frmParametres")),
+             qPrintable(signales.constFirst()));
+}
+
+
+void TestFenetres::entreeSurLesBoutons_data()
+{
+    touches_data();
+}
+
+void TestFenetres::entreeSurLesBoutons()
+{
+    QFETCH(Fabrique, fabrique);
+    // Every question is answered No and every dialog cancelled: nothing is changed. Which
+    // button asks what is not this test's business: unscripted requests are let through.
+    Modal::definirGestionnaire([](QDialog&) { return int(QDialog::Rejected); });
+    ModeTest::definirSignalement([](const QString&) {});
+
+    std::unique_ptr<QDialog> fenetre(fabrique(m_contexte));
+    QList<QAbstractButton*> boutons;
+    for (QAbstractButton* bouton : fenetre->findChildren<QAbstractButton*>())
+        if (qobject_cast<QPushButton*>(bouton) || qobject_cast<QToolButton*>(bouton))
+            boutons << bouton;
+    QVERIFY(!boutons.isEmpty());
+    int presses = 0;
+    for (QAbstractButton* bouton : boutons) {
+        if (!fenetre->isVisible()) {
+            fenetre->show();
+            QVERIFY(QTest::qWaitForWindowActive(fenetre.get()));
+        }
+        if (!bouton->isEnabled() || !bouton->isVisibleTo(fenetre.get()))
+            continue;
+        for (int i = 0; i < 3; ++i)
+            BoiteMessage::ajouterReponse(Reponse::Non);
+        bouton->setFocus();
+        QCOMPARE(QApplication::focusWidget(), bouton);
+        QSignalSpy clics(bouton, &QAbstractButton::clicked);
+        QTest::keyClick(bouton, presses % 2 ? Qt::Key_Enter : Qt::Key_Return);
+        QVERIFY2(clics.size() == 1, qPrintable(bouton->objectName()));
+        ++presses;
+    }
+    QVERIFY(presses > 0);
+    Modal::definirGestionnaire({});
+    BoiteMessage::effacer();
+    QVERIFY(m_contexte.base.planExiste(QStringLiteral("35238AB1234")).valeur());
+}
+
+void TestFenetres::entreeHorsDesBoutons()
+{
+    // Enter held down, with a modifier, or on a disabled button presses nothing.
+    frmStatistiques fenetre;
+    fenetre.show();
+    QVERIFY(QTest::qWaitForWindowActive(&fenetre));
+    auto* rechercher = fenetre.findChild<QPushButton*>(QStringLiteral("Bouton_2"));
+    rechercher->setFocus();
+    QSignalSpy clics(rechercher, &QAbstractButton::clicked);
+    QTest::keyClick(rechercher, Qt::Key_Return, Qt::ShiftModifier);
+    QKeyEvent repetee(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(rechercher, &repetee);
+    QCOMPARE(clics.size(), 0);
+    QTest::keyClick(rechercher, Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(clics.size(), 1);
+    rechercher->setEnabled(false);
+    QTest::keyClick(rechercher, Qt::Key_Return);
+    QCOMPARE(clics.size(), 1);
+    BoiteMessage::effacer();
+}
+
+void TestFenetres::positionAtteignable_data()
+{
+    QTest::addColumn<QRect>("cadre");
+    QTest::addColumn<QList<QRect>>("ecrans");
+    QTest::addColumn<QPoint>("attendue");
+    const QList<QRect> un = {QRect(0, 0, 1280, 1024)};
+    // A second screen to the left of the primary one.
+    const QList<QRect> deux = {QRect(0, 0, 1280, 1024), QRect(-1920, 0, 1920, 1080)};
+    QTest::newRow("sur l'écran") << QRect(200, 200, 240, 200) << un << QPoint(200, 200);
+    QTest::newRow("coin de l'écran") << QRect(0, 0, 240, 200) << un << QPoint(0, 0);
+    QTest::newRow("réduite (-30000)") << QRect(-30000, -30000, 240, 200) << un << QPoint(520, 412);
+    QTest::newRow("barre de titre au-dessus de l'écran") << QRect(100, -15, 240, 200) << un
+                                                         << QPoint(520, 412);
+    QTest::newRow("presque sortie à droite") << QRect(1230, 500, 240, 200) << un << QPoint(1230, 500);
+    QTest::newRow("sortie à droite") << QRect(1231, 500, 240, 200) << un << QPoint(520, 412);
+    QTest::newRow("sous l'écran") << QRect(200, 1020, 240, 200) << un << QPoint(520, 412);
+    QTest::newRow("sur le second écran") << QRect(-1500, 100, 240, 200) << deux << QPoint(-1500, 100);
+    QTest::newRow("second écran débranché") << QRect(-1500, 100, 240, 200) << un << QPoint(520, 412);
+    QTest::newRow("aucun écran connu") << QRect(-30000, -30000, 240, 200) << QList<QRect>{}
+                                       << QPoint(-30000, -30000);
+}
+
+void TestFenetres::positionAtteignable()
+{
+    QFETCH(QRect, cadre);
+    QFETCH(QList<QRect>, ecrans);
+    QFETCH(QPoint, attendue);
+    QCOMPARE(PositionAtteignable(cadre, ecrans), attendue);
+}
+
+
+PLANORAMA_TEST_MAIN(TestFenetres)
+#include "tst_touches.moc"

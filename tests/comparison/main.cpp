@@ -1,0 +1,15 @@
+#include <QApplication>
+
+int lancerTestMoteur(int argc, char** argv);
+int lancerTestDocuments(int argc, char** argv);
+int lancerTestFenetre(int argc, char** argv);
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    int echecs = 0;
+    echecs += lancerTestMoteur(argc, argv);
+    echecs += lancerTestDocuments(argc, argv);
+    echecs += lancerTestFenetre(argc, argv);
+    return echecs;
+}

@@ -1,0 +1,226 @@
+#include "comparison/documents.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using Documents::Format;
+
+namespace {
+
+// A result holding what the formats reserve, accents, Greek letters (beyond the code page),
+// the euro sign (in it) and a letter beyond 16 bits.
+const QString Resultat = QStringLiteral(
+    "DEBUT COMPARAISON\r\n\r\nPlan existant: {a}\\b<c>&d ωμέγα € é \U0001D400.dwg --> x\r\n"
+    "FIN COMPARAISON");
+
+const QByteArray Tirets53(53, '-');
+const QByteArray Fin("\r\n");
+// "PLANORAMA - © 2026 Les développeurs de PLANORAMA" in the code page.
+const QByteArray LigneFinale("PLANORAMA - \xA9 2026 Les d\xE9veloppeurs de PLANORAMA");
+
+QByteArray lignes(const QList<QByteArray>& l)
+{
+    QByteArray b;
+    for (const QByteArray& ligne : l)
+        b += ligne + Fin;
+    return b;
+}
+
+// Line 5 of an RTF document: the result text (whose own line feeds stay).
+QByteArray corpsRtf(const QByteArray& document)
+{
+    qsizetype debut = 0;
+    for (int i = 0; i < 4; ++i)
+        debut = document.indexOf(Fin, debut) + Fin.size();
+    return document.mid(debut, document.indexOf(Fin, debut) - debut);
+}
+
+} // namespace
+
+class TestDocuments : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void format_data();
+    void format();
+    void texte_data();
+    void texte();
+    void rtf();
+    void delimiteursRtf_data();
+    void delimiteursRtf();
+    void html();
+    void ecriture();
+    void ecritureImpossible_data();
+    void ecritureImpossible();
+};
+
+void TestDocuments::format_data()
+{
+    QTest::addColumn<QString>("nom");
+    QTest::addColumn<Format>("format");
+    QTest::newRow("TXT majuscule") << "/tmp/resultat.TXT" << Format::Texte;
+    QTest::newRow("rtf") << "resultat.Rtf" << Format::Rtf;
+    QTest::newRow("htm") << "resultat.htm" << Format::Html;
+    QTest::newRow("html") << "resultat.html" << Format::Html;
+    QTest::newRow("doc") << "resultat.doc" << Format::Html;
+    QTest::newRow("nom sans extension finissant par txt") << "montxt" << Format::Texte;
+}
+
+void TestDocuments::format()
+{
+    QFETCH(QString, nom);
+    QFETCH(Format, format);
+    QCOMPARE(Documents::formatDuNom(nom), format);
+}
+
+void TestDocuments::texte_data()
+{
+    QTest::addColumn<QString>("resultat");
+    QTest::addColumn<QByteArray>("attendu");
+    QTest::newRow("code page") << QStringLiteral("Plan traité: 35{x}<y>\r\nfin")
+                               << lignes({"PLANORAMA", Tirets53, "Plan trait\xE9: 35{x}<y>\r\nfin",
+                                          Tirets53, LigneFinale, ""});
+    // Beyond the code page: the whole file in UTF-8 behind its byte-order mark.
+    QTest::newRow("UTF-8") << Resultat
+                           << QByteArray("\xEF\xBB\xBF") +
+                                  lignes({"PLANORAMA", Tirets53, Resultat.toUtf8(), Tirets53,
+                                          QStringLiteral("PLANORAMA - © 2026 Les développeurs de "
+                                                         "PLANORAMA")
+                                              .toUtf8(),
+                                          ""});
+}
+
+void TestDocuments::texte()
+{
+    QFETCH(QString, resultat);
+    QFETCH(QByteArray, attendu);
+    QCOMPARE(Documents::construire(Format::Texte, resultat), attendu);
+}
+
+void TestDocuments::rtf()
+{
+    const QByteArray attendu = lignes({
+        "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1036{\\fonttbl{\\f0\\fswiss\\fprq2\\fcharset0 "
+        "Tahoma;}{\\f1\\fnil\\fcharset0 Times New Roman;}}",
+        "{\\colortbl ;\\red0\\green0\\blue128;}",
+        "\\viewkind4\\uc1\\pard\\cf1\\b\\f0\\fs28 PLANORAMA\\cf0\\b0\\f1\\fs20\\par",
+        "------------------------------------------------\\b0\\f1\\par",
+        "\\f0DEBUT COMPARAISON\\par\n\\par\nPlan existant: \\{a\\}\\\\b<c>&d "
+        "\\u969?\\u956?\\u941?\\u947?\\u945? \x80 \xE9 \\u-10187?\\u-9216?.dwg --> x\\par\n"
+        "FIN COMPARAISON\\f1\\par",
+        "\\par",
+        Tirets53 + "\\f1\\par",
+        "\\f0 " + LigneFinale + "\\par",
+        "}",
+        "",
+    });
+    QCOMPARE(Documents::construire(Format::Rtf, Resultat), attendu);
+}
+
+void TestDocuments::delimiteursRtf_data()
+{
+    QTest::addColumn<QString>("resultat");
+    QTest::addColumn<QByteArray>("corps");
+    QTest::newRow("texte ordinaire") << "DEBUT" << QByteArray("\\f0DEBUT\\f1\\par");
+    QTest::newRow("chiffre en tête") << "1 plan" << QByteArray("\\f0 1 plan\\f1\\par");
+    QTest::newRow("espace en tête") << " a" << QByteArray("\\f0  a\\f1\\par");
+    QTest::newRow("CR LF") << "a\r\nb" << QByteArray("\\f0a\\par\nb\\f1\\par");
+    QTest::newRow("CR seul devant une lettre") << "a\rb" << QByteArray("\\f0a\\par b\\f1\\par");
+    QTest::newRow("CR seul devant un espace") << "a\r 1" << QByteArray("\\f0a\\par  1\\f1\\par");
+    QTest::newRow("CR seul devant un tiret") << "a\r-" << QByteArray("\\f0a\\par -\\f1\\par");
+    QTest::newRow("réservés") << "x\\y{z}" << QByteArray("\\f0x\\\\y\\{z\\}\\f1\\par");
+}
+
+// A control word never runs into the text that follows it.
+void TestDocuments::delimiteursRtf()
+{
+    QFETCH(QString, resultat);
+    QFETCH(QByteArray, corps);
+    QCOMPARE(corpsRtf(Documents::rtf(resultat)), corps);
+}
+
+void TestDocuments::html()
+{
+    QByteArray attendu = lignes({
+        "<html>",
+        "<head>",
+        "<meta http-equiv='content-type' content='text/html; charset=ISO-8859-1'>",
+        "<title>PLANORAMA - resultat de comparaison</title>",
+        "<meta name='Author' content='Les d\xE9veloppeurs de PLANORAMA'>",
+        "<style>",
+        "<!--",
+        "a { font-family:'Arial Narrow'; font-style:normal; font-weight:normal; color:blue; "
+        "font-size:10pt; text-decoration:none; }",
+        "a:hover { font-family:'Arial Narrow'; font-style:normal; font-weight:normal; "
+        "font-size:10pt; color:blue; text-decoration:underline; }",
+        "-->",
+        "</style>",
+        "<meta name='generator' content='Namo WebEditor v4.0(Trial)'>",
+        "</head>",
+        "<body bgcolor='white' text='black' link='blue' vlink='purple' alink='red'>",
+        "<p><b><font color='navy' size='5' face='Tahoma'>PLANORAMA</font></b><br>",
+        "<hr size='1' align='center'></p>",
+        "<p><font face='Tahoma' size='2'>DEBUT COMPARAISON<br><br>Plan existant: {a}\\b&lt;c&gt;"
+        "&amp;d &#969;&#956;&#941;&#947;&#945; \x80 \xE9 &#119808;.dwg --&gt; x<br>FIN "
+        "COMPARAISON</font></p>",
+        "<p>&nbsp;</p>",
+        "<hr size='1' align='center'>",
+        "<p><font face='Tahoma' size='2'>PLANORAMA - \xA9 2026 <a "
+        "href='mailto:planorama@example.org'>Les d\xE9veloppeurs de PLANORAMA</a></font></p>",
+        "</body>",
+        "</html>",
+    });
+    QCOMPARE(Documents::construire(Format::Html, Resultat), attendu);
+}
+
+void TestDocuments::ecriture()
+{
+    QTemporaryDir dossier;
+    const QString chemin = dossier.filePath(QStringLiteral("résultat.txt"));
+    QFile ancien(chemin);
+    QVERIFY(ancien.open(QIODevice::WriteOnly));
+    ancien.write("un ancien fichier bien plus long que le nouveau");
+    ancien.close();
+    QString erreur;
+    QVERIFY(Documents::ecrire(chemin, "nouveau", &erreur));
+    QVERIFY(erreur.isEmpty());
+    QFile lu(chemin);
+    QVERIFY(lu.open(QIODevice::ReadOnly));
+    QCOMPARE(lu.readAll(), QByteArray("nouveau"));
+    QCOMPARE(QDir(dossier.path()).entryList(QDir::Files), QStringList{"résultat.txt"});
+}
+
+void TestDocuments::ecritureImpossible_data()
+{
+    QTest::addColumn<QString>("nom");
+    QTest::newRow("dossier absent") << "absent/resultat.htm";
+    QTest::newRow("un dossier porte ce nom") << "sous-dossier";
+}
+
+// Nothing is left behind, and the message names the file.
+void TestDocuments::ecritureImpossible()
+{
+    QFETCH(QString, nom);
+    QTemporaryDir dossier;
+    QVERIFY(QDir(dossier.path()).mkdir(QStringLiteral("sous-dossier")));
+    const QString chemin = dossier.filePath(nom);
+    QString erreur;
+    QVERIFY(!Documents::ecrire(chemin, "contenu", &erreur));
+    QVERIFY2(erreur.startsWith(QStringLiteral("Le fichier [%1] n'a pas pu être écrit.\n")
+                                   .arg(QDir::toNativeSeparators(chemin))),
+             qPrintable(erreur));
+    QVERIFY(erreur.size() > erreur.indexOf(QLatin1Char('\n')) + 1);
+    QCOMPARE(QDir(dossier.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{"sous-dossier"});
+}
+
+#include "tst_documents.moc"
+
+int lancerTestDocuments(int argc, char** argv)
+{
+    TestDocuments test;
+    return QTest::qExec(&test, argc, argv);
+}

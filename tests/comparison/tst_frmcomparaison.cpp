@@ -1,0 +1,731 @@
+#include "common/contexte.h"
+#include "common/partage.h"
+#include "comparison/comparaison.h"
+#include "comparison/documents.h"
+#include "comparison/frmcomparaison.h"
+#include "platform/dlgcom.h"
+#include "platform/impression.h"
+#include "platform/messages.h"
+#include "platform/shell.h"
+#include "settings/parametres.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <functional>
+#include <memory>
+
+namespace {
+
+const QString Termine = QStringLiteral("Comparaison terminée.");
+
+// The result of the three plan files against the two plans of commune 35047.
+QString documentAttendu()
+{
+    return QStringLiteral(
+        "DEBUT COMPARAISON\n\n"
+        "1 - Comparaison des plans existants par rapport aux plans traités\n\n"
+        "Plan existant: 35cd5678x047.dwg --> aucun plan traité correspondant à ce plan existant.\n"
+        "Plan existant: 35ef9012x047.dwg --> aucun plan traité correspondant à ce plan existant.\n\n"
+        "--> 3 plan(s) existant(s) comparé(s)\n--> 2 anomalie(s) de comparaison\n\n"
+        "2 - Comparaison des plans traités par rapport aux plans existants\n\n"
+        "Plan traité: 350473456gh --> aucun plan existant trouvé correspondant à ce plan traité.\n\n"
+        "--> 2 plan(s) traité(s) comparé(s)\n--> 1 anomalie(s) de comparaison\n\n"
+        "FIN COMPARAISON");
+}
+
+QString avecCrLf(QString texte)
+{
+    return texte.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+}
+
+QStringList textes(const QList<MessageAffiche>& messages)
+{
+    QStringList t;
+    for (const MessageAffiche& m : messages)
+        t << m.texte;
+    return t;
+}
+
+} // namespace
+
+using Preparation = std::function<void(QProgressBar*, frmComparaison*)>;
+Q_DECLARE_METATYPE(Preparation)
+
+class TestFenetre : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void ouverture();
+    void dossierParDefaut_data();
+    void dossierParDefaut();
+    void nombreFichiers_data();
+    void nombreFichiers();
+    void saisiesIgnorees();
+    void communes();
+    void lecturesEchouees();
+    void clesIni();
+    void comparaison();
+    void annulation_data();
+    void annulation();
+    void tropGrande_data();
+    void tropGrande();
+    void nomsParticuliers();
+    void recherche();
+    void rechercheParEntree();
+    void impression();
+    void exportation_data();
+    void exportation();
+    void exportationImpossible();
+    void autreComparaison();
+
+private:
+    std::unique_ptr<frmComparaison> fenetre(const QString& commune = QStringLiteral("35047"));
+    void fichiers(const QStringList& noms);
+    void plan(const QString& nom);
+    template <typename T> T* controle(frmComparaison* f, const char* nom)
+    {
+        T* c = f->findChild<T*>(QString::fromLatin1(nom));
+        if (!c)
+            qFatal("control %s missing", nom);
+        return c;
+    }
+    QStringList listeFichiers(frmComparaison* f);
+    void comparer(frmComparaison* f);
+    QList<QWidget*> controlesSelection(frmComparaison* f);
+
+    std::unique_ptr<QTemporaryDir> m_dossier;
+    std::unique_ptr<Contexte> m_contexte;
+    QString m_plans;
+    QString m_application;
+};
+
+void TestFenetre::init()
+{
+    m_dossier = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dossier->isValid());
+    m_contexte = std::make_unique<Contexte>();
+    const QString base = m_dossier->filePath(QStringLiteral("planorama.mdb"));
+    QVERIFY(BaseDonnees::creer(base));
+    QVERIFY(m_contexte->base.ouvrir(base));
+    m_contexte->config.cheminBase = base;
+    m_contexte->config.cheminIni = m_dossier->filePath(QStringLiteral("planorama.ini"));
+
+    QVERIFY(m_contexte->base.ajouterCommune(QStringLiteral("35047"), QStringLiteral("Bain-de-Bretagne")));
+    QVERIFY(m_contexte->base.ajouterCommune(QStringLiteral("35238"), QStringLiteral("Rennes")));
+    plan(QStringLiteral("350471234ab"));
+    plan(QStringLiteral("350473456gh"));
+    plan(QStringLiteral("352389999zz"));
+
+    m_plans = m_dossier->filePath(QStringLiteral("plans"));
+    QVERIFY(QDir().mkpath(m_plans));
+    fichiers({QStringLiteral("35ef9012x047.dwg"), QStringLiteral("35AB1234x047.dwg"),
+              QStringLiteral("35cd5678x047.dwg"), QStringLiteral("notes.txt")});
+    Parametres parametres(m_contexte->config.cheminIni);
+    QVERIFY(parametres.ecrire(Cle::DossierComparaison, m_plans));
+    QVERIFY(parametres.ecrire(Cle::TypeComparaison, QStringLiteral("*.dwg")));
+
+    m_application = m_dossier->filePath(QStringLiteral("application"));
+    QVERIFY(QDir().mkpath(m_application));
+    DefinirCheminApplication(m_application);
+
+    BoiteMessage::activerModeTest(true);
+    BoiteMessage::effacer();
+    Shell::activerModeTest(true);
+    Shell::effacer();
+    cDlgCom::activerModeTest(true);
+    cDlgCom::effacer();
+    Impression::activerModeTest(true);
+    Impression::effacer();
+}
+
+void TestFenetre::cleanup()
+{
+    m_contexte.reset();
+    m_dossier.reset();
+    DefinirCheminApplication(QString());
+    BoiteMessage::effacer();
+    Shell::effacer();
+    cDlgCom::effacer();
+    Impression::effacer();
+}
+
+void TestFenetre::plan(const QString& nom)
+{
+    Plan p;
+    p.nom = nom;
+    p.commune = nom.left(5);
+    p.date = QDate(2024, 5, 2);
+    p.verificateur = QStringLiteral("Martin");
+    QVERIFY(m_contexte->base.enregistrerPlan(p, Compteurs{0, 1, 0}));
+}
+
+void TestFenetre::fichiers(const QStringList& noms)
+{
+    for (const QString& nom : noms) {
+        QFile f(QDir(m_plans).filePath(nom));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+}
+
+std::unique_ptr<frmComparaison> TestFenetre::fenetre(const QString& commune)
+{
+    auto f = std::make_unique<frmComparaison>(*m_contexte, commune);
+    f->show();
+    f->activateWindow();
+    if (!QTest::qWaitForWindowActive(f.get()))
+        qWarning("window not active");
+    return f;
+}
+
+QStringList TestFenetre::listeFichiers(frmComparaison* f)
+{
+    QStringList noms;
+    const QAbstractItemModel* modele = controle<QListView>(f, "File1")->model();
+    for (int i = 0; i < modele->rowCount(); ++i)
+        noms << modele->index(i, 0).data().toString();
+    return noms;
+}
+
+void TestFenetre::comparer(frmComparaison* f)
+{
+    QPushButton* bouton = controle<QPushButton>(f, "cmdComparer");
+    QVERIFY(bouton->isEnabled());
+    bouton->click();
+}
+
+QList<QWidget*> TestFenetre::controlesSelection(frmComparaison* f)
+{
+    return {controle<QWidget>(f, "txtDossier"),    controle<QWidget>(f, "cmdParcourir"),
+            controle<QWidget>(f, "File1"),         controle<QWidget>(f, "txtType"),
+            controle<QWidget>(f, "cmdRafraichir"), controle<QWidget>(f, "cboCommunes"),
+            controle<QWidget>(f, "cmdComparer")};
+}
+
+void TestFenetre::ouverture()
+{
+    auto f = fenetre();
+    QCOMPARE(f->windowTitle(), QStringLiteral("Comparaison: plans existants <-> plans traités"));
+    QCOMPARE(controle<QLineEdit>(f.get(), "txtDossier")->text(), m_plans);
+    QCOMPARE(controle<QLineEdit>(f.get(), "txtType")->text(), QStringLiteral("*.dwg"));
+    QCOMPARE(listeFichiers(f.get()),
+             (QStringList{"35AB1234x047.dwg", "35cd5678x047.dwg", "35ef9012x047.dwg"}));
+    QCOMPARE(controle<QLabel>(f.get(), "lblTotalFichiers")->text(), QStringLiteral("3 Fichiers"));
+    QCOMPARE(controle<QComboBox>(f.get(), "cboCommunes")->currentText(),
+             QStringLiteral("35047 - Bain-de-Bretagne"));
+    QCOMPARE(controle<QComboBox>(f.get(), "cboCommunes")->count(), 2);
+    const QAbstractItemModel* plans = controle<QListView>(f.get(), "lstEmprises")->model();
+    QCOMPARE(plans->rowCount(), 2);
+    QCOMPARE(plans->index(0, 0).data().toString(), QStringLiteral("350471234ab"));
+    QCOMPARE(controle<QLabel>(f.get(), "lblEmprises")->text(),
+             QStringLiteral("2 plans traités ont été trouvés sur la commune selectionnée."));
+    QVERIFY(controle<QPushButton>(f.get(), "cmdComparer")->isEnabled());
+    QVERIFY(controle<QPushButton>(f.get(), "cmdComparer")->isDefault());
+    QVERIFY(!controle<QWidget>(f.get(), "fraEnCours")->isVisible());
+    QVERIFY(!controle<QWidget>(f.get(), "fraResultat")->isVisible());
+    QCOMPARE(f->etat(), frmComparaison::Etat::Selection);
+    // The pass labels carry the titles the result texts begin with.
+    QCOMPARE(controle<QLabel>(f.get(), "lblMode_0")->text(),
+             Comparaison::titrePasse(Comparaison::PlansExistants));
+    QCOMPARE(controle<QLabel>(f.get(), "lblMode_1")->text(),
+             Comparaison::titrePasse(Comparaison::PlansTraites));
+    QVERIFY(BoiteMessage::messages().isEmpty());
+}
+
+void TestFenetre::dossierParDefaut_data()
+{
+    QTest::addColumn<QString>("valeur");
+    QTest::newRow("vide") << QString();
+    QTest::newRow("dossier absent") << QStringLiteral("/dossier/qui/n/existe/pas");
+}
+
+void TestFenetre::dossierParDefaut()
+{
+    QFETCH(QString, valeur);
+    QVERIFY(Parametres(m_contexte->config.cheminIni).ecrire(Cle::DossierComparaison, valeur));
+    auto f = fenetre();
+    QCOMPARE(controle<QLineEdit>(f.get(), "txtDossier")->text(), CheminApplication());
+    QVERIFY(listeFichiers(f.get()).isEmpty());
+    QCOMPARE(controle<QLabel>(f.get(), "lblTotalFichiers")->text(), QStringLiteral("0 Fichier"));
+    QVERIFY(!controle<QPushButton>(f.get(), "cmdComparer")->isEnabled());
+}
+
+void TestFenetre::nombreFichiers_data()
+{
+    QTest::addColumn<QString>("motif");
+    QTest::addColumn<QString>("libelle");
+    QTest::addColumn<bool>("comparer");
+    QTest::newRow("aucun") << "*.xyz" << "0 Fichier" << false;
+    QTest::newRow("un") << "notes.*" << "1 Fichier" << true;
+    QTest::newRow("deux, deux motifs, casse ignorée") << "35ab*.DWG; *.TXT" << "2 Fichiers" << true;
+    QTest::newRow("tous") << "*.*" << "4 Fichiers" << true;
+}
+
+void TestFenetre::nombreFichiers()
+{
+    QFETCH(QString, motif);
+    QFETCH(QString, libelle);
+    QFETCH(bool, comparer);
+    auto f = fenetre();
+    controle<QLineEdit>(f.get(), "txtType")->setText(motif);
+    QCOMPARE(controle<QLabel>(f.get(), "lblTotalFichiers")->text(), libelle);
+    QCOMPARE(controle<QPushButton>(f.get(), "cmdComparer")->isEnabled(), comparer);
+}
+
+void TestFenetre::saisiesIgnorees()
+{
+    auto f = fenetre();
+    const QStringList avant = listeFichiers(f.get());
+    QLineEdit* dossier = controle<QLineEdit>(f.get(), "txtDossier");
+    QLineEdit* type = controle<QLineEdit>(f.get(), "txtType");
+    dossier->setText(QStringLiteral("/dossier/qui/n/existe/pas"));
+    QCOMPARE(listeFichiers(f.get()), avant);
+    type->setText(QStringLiteral("sous/dossier"));
+    QCOMPARE(listeFichiers(f.get()), avant);
+    type->setText(QStringLiteral("   "));
+    QCOMPARE(listeFichiers(f.get()), avant);
+    // A new file shows once the list is read again.
+    fichiers({QStringLiteral("35zz0000x047.DWG")});
+    QCOMPARE(listeFichiers(f.get()), avant);
+    controle<QPushButton>(f.get(), "cmdRafraichir")->click();
+    QCOMPARE(listeFichiers(f.get()).size(), avant.size() + 1);
+    QCOMPARE(controle<QLabel>(f.get(), "lblTotalFichiers")->text(), QStringLiteral("4 Fichiers"));
+    // A typed folder that exists is listed (with spaces in its name).
+    const QString autre = m_dossier->filePath(QStringLiteral("autres plans"));
+    QVERIFY(QDir().mkpath(autre));
+    dossier->setText(QStringLiteral("  ") + autre + QStringLiteral(" "));
+    QVERIFY(listeFichiers(f.get()).isEmpty());
+    QCOMPARE(controle<QLabel>(f.get(), "lblTotalFichiers")->text(), QStringLiteral("0 Fichier"));
+}
+
+void TestFenetre::communes()
+{
+    // A plan of the next commune is not listed with this one.
+    QVERIFY(m_contexte->base.ajouterCommune(QStringLiteral("35048"), QStringLiteral("Bais")));
+    plan(QStringLiteral("350480000aa"));
+    auto f = fenetre(QStringLiteral("35238"));
+    QComboBox* liste = controle<QComboBox>(f.get(), "cboCommunes");
+    QCOMPARE(liste->currentText(), QStringLiteral("35238 - Rennes"));
+    QCOMPARE(controle<QLabel>(f.get(), "lblEmprises")->text(),
+             QStringLiteral("1 plans traités ont été trouvés sur la commune selectionnée."));
+    QCOMPARE(liste->count(), 3);
+    liste->setCurrentIndex(0);
+    QCOMPARE(controle<QListView>(f.get(), "lstEmprises")->model()->rowCount(), 2);
+    liste->setCurrentIndex(1);
+    QCOMPARE(controle<QListView>(f.get(), "lstEmprises")->model()->rowCount(), 1);
+
+    // No commune chosen in the main window: nothing chosen here.
+    auto sans = fenetre(QString());
+    QCOMPARE(controle<QComboBox>(sans.get(), "cboCommunes")->currentIndex(), -1);
+    QCOMPARE(controle<QListView>(sans.get(), "lstEmprises")->model()->rowCount(), 0);
+    QCOMPARE(controle<QLabel>(sans.get(), "lblEmprises")->text(),
+             QStringLiteral("0 plans traités ont été trouvés sur la commune selectionnée."));
+    QVERIFY(!controle<QPushButton>(sans.get(), "cmdComparer")->isEnabled());
+}
+
+// A read that fails is shown, with the database named, and lists nothing.
+void TestFenetre::lecturesEchouees()
+{
+    const auto supprimerTable = [this](const char* table) {
+        {
+            QSqlDatabase autre = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("autre"));
+            autre.setDatabaseName(m_contexte->config.cheminBase);
+            QVERIFY(autre.open());
+            QVERIFY(QSqlQuery(autre).exec(QStringLiteral("DROP TABLE ") + QLatin1String(table)));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("autre"));
+    };
+    const QString base = QDir::toNativeSeparators(m_contexte->config.cheminBase);
+
+    auto f = fenetre();
+    supprimerTable("plans");
+    controle<QComboBox>(f.get(), "cboCommunes")->setCurrentIndex(1);
+    QCOMPARE(BoiteMessage::messages().size(), 1);
+    QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Critique);
+    QVERIFY(BoiteMessage::dernier().texte.startsWith(QStringLiteral("Impossible de lire les plans")));
+    QVERIFY(BoiteMessage::dernier().texte.endsWith(QStringLiteral("Base de données: ") + base));
+    QCOMPARE(controle<QListView>(f.get(), "lstEmprises")->model()->rowCount(), 0);
+    QVERIFY(!controle<QPushButton>(f.get(), "cmdComparer")->isEnabled());
+
+    BoiteMessage::effacer();
+    supprimerTable("villes");
+    auto sansCommunes = fenetre();
+    QCOMPARE(BoiteMessage::messages().size(), 1);
+    QVERIFY(BoiteMessage::dernier().texte.startsWith(
+        QStringLiteral("Impossible de lire la liste des communes")));
+    QCOMPARE(controle<QComboBox>(sansCommunes.get(), "cboCommunes")->count(), 0);
+}
+
+void TestFenetre::clesIni()
+{
+    auto f = fenetre();
+    Parametres parametres(m_contexte->config.cheminIni);
+    QLineEdit* type = controle<QLineEdit>(f.get(), "txtType");
+    type->setFocus();
+    type->setText(QStringLiteral(" *.dxf "));
+    controle<QLineEdit>(f.get(), "txtDossier")->setFocus();
+    QCOMPARE(parametres.lire(Cle::TypeComparaison), QStringLiteral("*.dxf"));
+
+    // A folder chosen in the browser goes to the field and the file; a cancel changes nothing.
+    const QString autre = m_dossier->filePath(QStringLiteral("autre"));
+    QVERIFY(QDir().mkpath(autre));
+    cDlgCom::ajouterReponse(autre);
+    controle<QPushButton>(f.get(), "cmdParcourir")->click();
+    QCOMPARE(cDlgCom::derniereDemande().genre, cDlgCom::Demande::Dossier);
+    QCOMPARE(cDlgCom::derniereDemande().titre,
+             QStringLiteral("Sélectionnez le dossier dans lequel sont stockés les plans:"));
+    QCOMPARE(controle<QLineEdit>(f.get(), "txtDossier")->text(), autre);
+    QCOMPARE(parametres.lire(Cle::DossierComparaison), autre);
+    controle<QPushButton>(f.get(), "cmdParcourir")->click();
+    QCOMPARE(controle<QLineEdit>(f.get(), "txtDossier")->text(), autre);
+    QCOMPARE(parametres.lire(Cle::DossierComparaison), autre);
+}
+
+void TestFenetre::comparaison()
+{
+    auto f = fenetre();
+    const int hauteurSelection = f->height();
+    comparer(f.get());
+    QCOMPARE(textes(BoiteMessage::messages()), QStringList{Termine});
+    QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Information);
+    QCOMPARE(controle<QPlainTextEdit>(f.get(), "txtResultat")->toPlainText(), documentAttendu());
+    QCOMPARE(f->etat(), frmComparaison::Etat::Resultat);
+    QCOMPARE(controle<QProgressBar>(f.get(), "lblBarre")->value(), 7000);
+    QCOMPARE(controle<QLabel>(f.get(), "lblTraitement")->text(),
+             Comparaison::texteFinPasse(Comparaison::PlansTraites));
+    QVERIFY(controle<QLabel>(f.get(), "lblMode_1")->font().bold());
+    QVERIFY(!controle<QLabel>(f.get(), "lblMode_0")->font().bold());
+    for (QWidget* c : controlesSelection(f.get()))
+        QVERIFY2(!c->isEnabled(), qPrintable(c->objectName()));
+    QVERIFY(!controle<QWidget>(f.get(), "fraEnCours")->isVisible());
+    QVERIFY(controle<QWidget>(f.get(), "fraResultat")->isVisible());
+    QVERIFY(controle<QPushButton>(f.get(), "cmdAutreComparaison")->isDefault());
+    QVERIFY(f->height() >= hauteurSelection + 100);
+}
+
+void TestFenetre::annulation_data()
+{
+    QTest::addColumn<Preparation>("preparation");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<bool>("annulee");
+    QTest::addColumn<bool>("ouverte");
+    // At the end of pass 1, the user asks to cancel: pass 2 finds the request first.
+    QTest::newRow("oui en passe 2") << Preparation([](QProgressBar*, frmComparaison* f) {
+        BoiteMessage::ajouterReponse(Reponse::Oui);
+        f->findChild<QPushButton*>(QStringLiteral("cmdAnnuler"))->click();
+    }) << QStringList{"Êtes-vous sûr(e) de vouloir annuler la comparaison ?"} << true << true;
+    QTest::newRow("non") << Preparation([](QProgressBar*, frmComparaison* f) {
+        BoiteMessage::ajouterReponse(Reponse::Non);
+        f->findChild<QPushButton*>(QStringLiteral("cmdAnnuler"))->click();
+    }) << QStringList{"Êtes-vous sûr(e) de vouloir annuler la comparaison ?", Termine} << false
+                         << true;
+    QTest::newRow("Échap") << Preparation([](QProgressBar*, frmComparaison* f) {
+        QTest::keyClick(f, Qt::Key_Escape);
+    }) << QStringList{} << true << false;
+    QTest::newRow("Fermer") << Preparation([](QProgressBar*, frmComparaison* f) {
+        f->findChild<QPushButton*>(QStringLiteral("cmdFermer"))->click();
+    }) << QStringList{} << true << false;
+}
+
+void TestFenetre::annulation()
+{
+    QFETCH(Preparation, preparation);
+    QFETCH(QStringList, messages);
+    QFETCH(bool, annulee);
+    QFETCH(bool, ouverte);
+    auto f = fenetre();
+    QProgressBar* barre = controle<QProgressBar>(f.get(), "lblBarre");
+    bool fait = false;
+    connect(barre, &QProgressBar::valueChanged, f.get(), [&](int valeur) {
+        if (valeur == 7000 && !fait) {
+            fait = true;
+            preparation(barre, f.get());
+        }
+    });
+    comparer(f.get());
+    QVERIFY(fait);
+    QCOMPARE(textes(BoiteMessage::messages()), messages);
+    QCOMPARE(controle<QPlainTextEdit>(f.get(), "txtResultat")->toPlainText().isEmpty(), annulee);
+    QCOMPARE(f->isVisible(), ouverte);
+    if (annulee) {
+        QCOMPARE(f->etat(), frmComparaison::Etat::Selection);
+        for (QWidget* c : controlesSelection(f.get()))
+            QVERIFY2(c->isEnabled(), qPrintable(c->objectName()));
+        QVERIFY(controle<QPushButton>(f.get(), "cmdComparer")->isDefault());
+        QVERIFY(!controle<QWidget>(f.get(), "fraResultat")->isVisible());
+    }
+}
+
+void TestFenetre::tropGrande_data()
+{
+    QTest::addColumn<QList<Reponse>>("reponses");
+    QTest::addColumn<QList<ResultatShell>>("shell");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<bool>("ailleurs");
+    const QString question =
+        QStringLiteral("Les données sont trop importantes pour être affichées correctement.\n"
+                       "Désirez-vous ouvrir un éditeur de texte externe pour afficher celles-ci ?");
+    QTest::newRow("éditeur externe") << QList<Reponse>{Reponse::Oui}
+                                     << QList<ResultatShell>{ResultatShell::Reussi}
+                                     << QStringList{question, Termine} << true;
+    QTest::newRow("aucune application")
+        << QList<Reponse>{Reponse::Oui} << QList<ResultatShell>{ResultatShell::AucuneApplication}
+        << QStringList{question,
+                       "Aucune application associée avec le type de fichier texte (txt) pour "
+                       "afficher les données.",
+                       Termine}
+        << false;
+    QTest::newRow("non") << QList<Reponse>{Reponse::Non} << QList<ResultatShell>{}
+                         << QStringList{question, Termine} << false;
+}
+
+void TestFenetre::tropGrande()
+{
+    QFETCH(QList<Reponse>, reponses);
+    QFETCH(QList<ResultatShell>, shell);
+    QFETCH(QStringList, messages);
+    QFETCH(bool, ailleurs);
+    for (Reponse r : reponses)
+        BoiteMessage::ajouterReponse(r);
+    for (ResultatShell r : shell)
+        Shell::ajouterResultat(r);
+    auto f = fenetre();
+    f->definirTailleMaximale(100);
+    comparer(f.get());
+    QCOMPARE(textes(BoiteMessage::messages()), messages);
+    QCOMPARE(f->etat(), frmComparaison::Etat::Resultat);
+    const QString rapport = QDir(m_application).filePath(QStringLiteral("rapport.rtf"));
+    const QString resultat = controle<QPlainTextEdit>(f.get(), "txtResultat")->toPlainText();
+    if (ailleurs) {
+        QCOMPARE(resultat, QStringLiteral("Les données ont été affichées dans un éditeur de texte "
+                                          "externe..."));
+    } else {
+        QCOMPARE(resultat, QStringLiteral(
+                               "DEBUT COMPARAISON\n\n"
+                               "1 - Comparaison des plans existants par rapport aux plans traités\n"
+                               "-> Erreur lors de la comparaison: données trop importantes.\n\n"
+                               "2 - Comparaison des plans traités par rapport aux plans existants\n"
+                               "-> Erreur lors de la comparaison: données trop importantes.\n\n"
+                               "FIN COMPARAISON"));
+    }
+    if (!shell.isEmpty()) {
+        // The whole result, as plain text in the code page, and a line end.
+        QFile fichier(rapport);
+        QVERIFY(fichier.open(QIODevice::ReadOnly));
+        QCOMPARE(fichier.readAll(),
+                 Documents::encoderTexte(avecCrLf(documentAttendu()) + QStringLiteral("\r\n")));
+        QCOMPARE(Shell::appels().size(), 1);
+        QCOMPARE(Shell::appels().constFirst().verbe, VerbeShell::Ouvrir);
+        QCOMPARE(Shell::appels().constFirst().cible, rapport);
+    } else {
+        QVERIFY(!QFile::exists(rapport));
+    }
+}
+
+void TestFenetre::nomsParticuliers()
+{
+    const QStringList noms = {QStringLiteral("plan {1} <é> & Ωμέγα.dwg"),
+                              QStringLiteral("35ab1234 047 copie.dwg")};
+    fichiers(noms);
+    auto f = fenetre();
+    QVERIFY(listeFichiers(f.get()).contains(noms.first()));
+    comparer(f.get());
+    const QString resultat = controle<QPlainTextEdit>(f.get(), "txtResultat")->toPlainText();
+    QVERIFY(resultat.contains(QStringLiteral(
+        "Plan existant: plan {1} <é> & ωμέγα.dwg --> aucun plan traité correspondant")));
+    // Character 9 takes no part: the copy matches the plan as the original does.
+    QVERIFY(!resultat.contains(QStringLiteral("copie")));
+    QVERIFY(resultat.contains(QStringLiteral("--> 5 plan(s) existant(s) comparé(s)")));
+}
+
+void TestFenetre::recherche()
+{
+    auto f = fenetre();
+    comparer(f.get());
+    BoiteMessage::effacer();
+    QPlainTextEdit* resultat = controle<QPlainTextEdit>(f.get(), "txtResultat");
+    QLineEdit* recherche = controle<QLineEdit>(f.get(), "txtRecherche");
+    QPushButton* rechercher = controle<QPushButton>(f.get(), "Boutons_3");
+    const qsizetype position = documentAttendu().indexOf(QStringLiteral("35cd5678"));
+
+    recherche->setText(QStringLiteral("  35CD5678 "));
+    rechercher->click();
+    QCOMPARE(recherche->text(), QStringLiteral("35CD5678"));
+    QCOMPARE(resultat->textCursor().selectionStart(), position);
+    QCOMPARE(resultat->textCursor().selectedText(), QStringLiteral("35cd5678"));
+    QVERIFY(BoiteMessage::messages().isEmpty());
+
+    rechercher->click();
+    QCOMPARE(textes(BoiteMessage::messages()),
+             QStringList{"Aucun texte supplémentaire recherché n'a été trouvé."});
+    rechercher->click();
+    QCOMPARE(BoiteMessage::messages().size(), 1);
+    QCOMPARE(resultat->textCursor().selectionStart(), position);
+    QCOMPARE(resultat->textCursor().selectedText(), QStringLiteral("35cd5678"));
+
+    // A word that is nowhere, then an empty field.
+    recherche->setText(QStringLiteral("introuvable"));
+    QCOMPARE(resultat->textCursor().selectionStart(), 0);
+    QVERIFY(!resultat->textCursor().hasSelection());
+    rechercher->click();
+    QCOMPARE(BoiteMessage::dernier().texte, QStringLiteral("Aucun texte recherché n'a été trouvé."));
+    recherche->setText(QStringLiteral("   "));
+    rechercher->click();
+    QCOMPARE(BoiteMessage::dernier().texte, QStringLiteral("Saisissez un texte à rechercher."));
+    QVERIFY(recherche->text().isEmpty());
+
+    // Each "plan existant:" is found in turn.
+    recherche->setText(QStringLiteral("plan existant:"));
+    rechercher->click();
+    const int premier = resultat->textCursor().selectionStart();
+    rechercher->click();
+    QVERIFY(resultat->textCursor().selectionStart() > premier);
+    QCOMPARE(resultat->textCursor().selectedText().toLower(), QStringLiteral("plan existant:"));
+}
+
+void TestFenetre::rechercheParEntree()
+{
+    auto f = fenetre();
+    comparer(f.get());
+    BoiteMessage::effacer();
+    QLineEdit* recherche = controle<QLineEdit>(f.get(), "txtRecherche");
+    recherche->setFocus();
+    recherche->setText(QStringLiteral("350473456gh"));
+    QTest::keyClick(recherche, Qt::Key_Return);
+    // The search ran; "Autre Comparaison", the default button, did not.
+    QCOMPARE(f->etat(), frmComparaison::Etat::Resultat);
+    QCOMPARE(controle<QPlainTextEdit>(f.get(), "txtResultat")->textCursor().selectedText(),
+             QStringLiteral("350473456gh"));
+    QVERIFY(BoiteMessage::messages().isEmpty());
+}
+
+void TestFenetre::impression()
+{
+    auto f = fenetre();
+    comparer(f.get());
+    controle<QPushButton>(f.get(), "Boutons_1")->click();
+    QCOMPARE(Impression::textesImprimes(),
+             QStringList{documentAttendu() + QStringLiteral("\n\n") + Documents::ligneFinale()});
+    controle<QPushButton>(f.get(), "Boutons_0")->click();
+    QCOMPARE(Impression::nombreConfigurations(), 1);
+}
+
+void TestFenetre::exportation_data()
+{
+    QTest::addColumn<QString>("nom");
+    QTest::addColumn<Documents::Format>("format");
+    QTest::addColumn<Reponse>("ouvrir");
+    QTest::addColumn<ResultatShell>("shell");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("texte, ouvert") << "resultat.TXT" << Documents::Format::Texte << Reponse::Oui
+                                   << ResultatShell::Reussi << QString();
+    QTest::newRow("rtf, pas ouvert") << "résultat.rtf" << Documents::Format::Rtf << Reponse::Non
+                                     << ResultatShell::Reussi << QString();
+    QTest::newRow("html") << "resultat.html" << Documents::Format::Html << Reponse::Oui
+                          << ResultatShell::Reussi << QString();
+    QTest::newRow("doc, aucune application")
+        << "resultat.doc" << Documents::Format::Html << Reponse::Oui
+        << ResultatShell::AucuneApplication
+        << "Aucune application associée avec le type [doc] du fichier créé.";
+}
+
+void TestFenetre::exportation()
+{
+    QFETCH(QString, nom);
+    QFETCH(Documents::Format, format);
+    QFETCH(Reponse, ouvrir);
+    QFETCH(ResultatShell, shell);
+    QFETCH(QString, message);
+    auto f = fenetre();
+    comparer(f.get());
+    BoiteMessage::effacer();
+    const QString chemin = m_dossier->filePath(nom);
+    cDlgCom::ajouterReponse(chemin);
+    BoiteMessage::ajouterReponse(ouvrir);
+    Shell::ajouterResultat(shell);
+    controle<QPushButton>(f.get(), "Boutons_2")->click();
+
+    const cDlgCom::Demande demande = cDlgCom::derniereDemande();
+    QCOMPARE(demande.genre, cDlgCom::Demande::Enregistrer);
+    QCOMPARE(demande.titre, QStringLiteral("Exporter..."));
+    QCOMPARE(demande.filtres, (QStringList{"Fichier TEXTE (*.txt)", "Fichier RTF (*.rtf)",
+                                           "Fichier HTML (*.htm)"}));
+    QCOMPARE(demande.extensionDefaut, QStringLiteral("txt"));
+    QVERIFY(demande.nomPropose.isEmpty());
+
+    QFile fichier(chemin);
+    QVERIFY(fichier.open(QIODevice::ReadOnly));
+    QCOMPARE(fichier.readAll(), Documents::construire(format, avecCrLf(documentAttendu())));
+    QStringList attendus{"Désirez-vous ouvrir le fichier créé ?"};
+    if (!message.isEmpty())
+        attendus << message;
+    QCOMPARE(textes(BoiteMessage::messages()), attendus);
+    if (ouvrir == Reponse::Oui) {
+        QCOMPARE(Shell::appels().size(), 1);
+        QCOMPARE(Shell::appels().constFirst().cible, chemin);
+    } else {
+        QVERIFY(Shell::appels().isEmpty());
+    }
+}
+
+void TestFenetre::exportationImpossible()
+{
+    auto f = fenetre();
+    comparer(f.get());
+    BoiteMessage::effacer();
+    // Cancelled: nothing at all.
+    controle<QPushButton>(f.get(), "Boutons_2")->click();
+    QVERIFY(BoiteMessage::messages().isEmpty());
+    // A folder that is not there: the error, no question, no file.
+    const QString chemin = m_dossier->filePath(QStringLiteral("absent/resultat.txt"));
+    cDlgCom::ajouterReponse(chemin);
+    controle<QPushButton>(f.get(), "Boutons_2")->click();
+    QCOMPARE(BoiteMessage::messages().size(), 1);
+    QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Critique);
+    QVERIFY(BoiteMessage::dernier().texte.startsWith(
+        QStringLiteral("Le fichier [%1] n'a pas pu être écrit.").arg(QDir::toNativeSeparators(chemin))));
+    QVERIFY(!QFile::exists(chemin));
+    QVERIFY(Shell::appels().isEmpty());
+}
+
+void TestFenetre::autreComparaison()
+{
+    auto f = fenetre();
+    comparer(f.get());
+    controle<QLineEdit>(f.get(), "txtRecherche")->setText(QStringLiteral("plan"));
+    controle<QPushButton>(f.get(), "cmdAutreComparaison")->click();
+    QCOMPARE(f->etat(), frmComparaison::Etat::Selection);
+    QVERIFY(controle<QPlainTextEdit>(f.get(), "txtResultat")->toPlainText().isEmpty());
+    QVERIFY(controle<QLineEdit>(f.get(), "txtRecherche")->text().isEmpty());
+    for (QWidget* c : controlesSelection(f.get()))
+        QVERIFY2(c->isEnabled(), qPrintable(c->objectName()));
+    QVERIFY(controle<QPushButton>(f.get(), "cmdComparer")->isDefault());
+    QVERIFY(!controle<QWidget>(f.get(), "fraResultat")->isVisible());
+    // And the same comparison again.
+    BoiteMessage::effacer();
+    comparer(f.get());
+    QCOMPARE(controle<QPlainTextEdit>(f.get(), "txtResultat")->toPlainText(), documentAttendu());
+}
+
+#include "tst_frmcomparaison.moc"
+
+int lancerTestFenetre(int argc, char** argv)
+{
+    TestFenetre test;
+    return QTest::qExec(&test, argc, argv);
+}

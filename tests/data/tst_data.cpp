@@ -1,0 +1,876 @@
+// The verification database on both engines (a SQLite file; the PostgreSQL server named
+// by PLANORAMA_PG_URI, skipped without it) and the Access reader (libmdb).
+#include "soutien.h"
+
+#include "data/basedonnees.h"
+#include "data/lecteuraccess.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <functional>
+
+namespace
+{
+
+QByteArray contenu(const QString& chemin)
+{
+    QFile fichier(chemin);
+    return fichier.open(QIODevice::ReadOnly) ? fichier.readAll() : QByteArray();
+}
+
+bool ecrire(const QString& chemin, const QByteArray& octets)
+{
+    QFile fichier(chemin);
+    return fichier.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           fichier.write(octets) == octets.size();
+}
+
+// Runs statements on a file or a server through a connection of the test's own; the
+// first column of the last statement's first row goes to `resultat`.
+bool executerSql(const QString& chemin, const QStringList& instructions,
+                 QVariant* resultat = nullptr)
+{
+    bool ok = true;
+    {
+        ok = BaseDonnees::preparerConnexion(chemin, QStringLiteral("test-direct"), nullptr);
+        QSqlDatabase base = QSqlDatabase::database(QStringLiteral("test-direct"), false);
+        ok = ok && base.open();
+        for (const QString& instruction : instructions) {
+            QSqlQuery requete(base);
+            ok = ok && requete.exec(instruction);
+            if (ok && resultat && requete.isSelect() && requete.next())
+                *resultat = requete.value(0);
+        }
+        base.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("test-direct"));
+    return ok;
+}
+
+qint64 entierSql(const QString& chemin, const QString& instruction)
+{
+    QVariant valeur;
+    return executerSql(chemin, {instruction}, &valeur) ? valeur.toLongLong() : -1;
+}
+
+const QStringList ViderServeur = {
+    QStringLiteral("DROP TABLE IF EXISTS villes, plans, anomalies, numerotation")};
+
+const QString AccessFixture = QStringLiteral(PLANORAMA_FIXTURES "/access/users.mdb");
+
+// Makes what stands at the path of a database that must be refused, from a sound database
+// (`modele`); a lock it takes is kept in `verrou`.
+using FauxBase =
+    std::function<void(const QString& fichier, const QString& modele, QSqlDatabase& verrou)>;
+// Makes what stands at the path of a file the Access reader must refuse, from the Access
+// sample's bytes and a PLANORAMA database.
+using FauxAccess =
+    std::function<void(const QString& fichier, const QByteArray& access, const QString& planorama)>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(FauxBase)
+Q_DECLARE_METATYPE(FauxAccess)
+
+class TestData : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dossier;
+    QString chemin; // a fresh database for each test: a file, or the server emptied
+    bool serveur = false;
+    BaseDonnees base;
+
+    using Issue = BaseDonnees::Issue;
+
+    Compteurs compteurs(qint32 anomalies, qint32 folios, qint32 foliosAnomalies)
+    {
+        Compteurs c;
+        c.anomalies = anomalies;
+        c.nombreFolios = folios;
+        c.foliosAnomalies = foliosAnomalies;
+        return c;
+    }
+
+    Plan plan(const QString& nom, const QString& commune, qint16 anomalies = 0)
+    {
+        Plan p;
+        p.nom = nom;
+        p.commune = commune;
+        p.date = QDate(2003, 5, 12);
+        p.verificateur = QStringLiteral("D'Arc");
+        p.anomalies = anomalies;
+        return p;
+    }
+
+    Anomalie anomalie(const QString& numero, const QString& planCle, const QString& insee)
+    {
+        Anomalie a;
+        a.numero = numero;
+        a.commune = QStringLiteral("L'Hermitage");
+        a.plan = planCle;
+        a.date = QDate(2003, 5, 12);
+        a.verificateur = QStringLiteral("D'Arc");
+        a.insee = insee;
+        return a;
+    }
+
+private slots:
+    // Every test runs on each engine.
+    void initTestCase_data()
+    {
+        QTest::addColumn<bool>("surServeur");
+        QTest::newRow("SQLite") << false;
+        QTest::newRow("PostgreSQL") << true;
+    }
+
+    void init()
+    {
+        Soutien::debutTest();
+        QVERIFY(dossier.isValid());
+        QFETCH_GLOBAL(bool, surServeur);
+        serveur = surServeur;
+        static int numero = 0;
+        chemin = dossier.filePath(QStringLiteral("base%1.mdb").arg(++numero));
+        if (serveur) {
+            chemin = qEnvironmentVariable("PLANORAMA_PG_URI");
+            if (chemin.isEmpty())
+                QSKIP("PLANORAMA_PG_URI is not set (tools/serveur_pg.sh starts a server)");
+            QVERIFY(executerSql(chemin, ViderServeur));
+        }
+        QString erreur;
+        QVERIFY2(BaseDonnees::creer(chemin, &erreur), qPrintable(erreur));
+        QVERIFY2(base.ouvrir(chemin), qPrintable(base.derniereErreur()));
+    }
+
+    void cleanup()
+    {
+        base.fermer();
+        Soutien::finTest();
+    }
+
+    void creerRefuseUneBaseExistante()
+    {
+        QString erreur;
+        QVERIFY(BaseDonnees::verifier(chemin, &erreur));
+        QVERIFY(base.ajouterCommune(QStringLiteral("35238"), QStringLiteral("L'Hermitage")));
+        const QByteArray avant = contenu(chemin);
+        QVERIFY(!BaseDonnees::creer(chemin, &erreur));
+        QVERIFY2(erreur.contains(BaseDonnees::nomAffichable(chemin)), qPrintable(erreur));
+        QCOMPARE(contenu(chemin), avant);
+        QCOMPARE(base.communes().valeur().size(), 1);
+    }
+
+    void verifierRefuse_data()
+    {
+        QTest::addColumn<FauxBase>("creer");
+        QTest::addColumn<QString>("motCle");
+        const FauxBase rien = [](const QString&, const QString&, QSqlDatabase&) {};
+        QTest::newRow("dossier") << FauxBase([](const QString& fichier, const QString&, QSqlDatabase&) {
+            QVERIFY(QDir().mkpath(fichier));
+        }) << "dossier";
+        QTest::newRow("manquant") << rien << "n'existe pas";
+        QTest::newRow("texte") << FauxBase([](const QString& fichier, const QString&, QSqlDatabase&) {
+            QVERIFY(ecrire(fichier, "Ceci n'est pas une base.\r\nnumero;libelle\r\n"));
+        }) << "n'est pas une base de données PLANORAMA";
+        QTest::newRow("vide") << FauxBase([](const QString& fichier, const QString&, QSqlDatabase&) {
+            QVERIFY(ecrire(fichier, QByteArray()));
+        }) << "n'est pas une base de données PLANORAMA";
+        QTest::newRow("lecture seule")
+            << FauxBase([](const QString& fichier, const QString& modele, QSqlDatabase&) {
+                   QVERIFY(QFile::copy(modele, fichier));
+                   QVERIFY(QFile::setPermissions(fichier, QFile::ReadOwner | QFile::ReadGroup |
+                                                              QFile::ReadOther));
+               })
+            << "lecture seule";
+        QTest::newRow("table manquante")
+            << FauxBase([](const QString& fichier, const QString&, QSqlDatabase&) {
+                   QVERIFY(executerSql(
+                       fichier, {"CREATE TABLE villes (numero, libelle, anomalies, nombrefolios, "
+                                 "foliosanomalies)",
+                                 "CREATE TABLE plans (nom, date, commune, verificateur, anomalies)"}));
+               })
+            << "« anomalies »";
+        QTest::newRow("colonne manquante")
+            << FauxBase([](const QString& fichier, const QString&, QSqlDatabase&) {
+                   QVERIFY(executerSql(
+                       fichier, {"CREATE TABLE villes (numero, libelle, anomalies, nombrefolios, "
+                                 "foliosanomalies)",
+                                 "CREATE TABLE plans (nom, date, commune, anomalies)",
+                                 "CREATE TABLE anomalies (numero, commune, plan, date, "
+                                 "verificateur, insee)"}));
+               })
+            << "« verificateur »";
+        QTest::newRow("verrouillé")
+            << FauxBase([](const QString& fichier, const QString& modele, QSqlDatabase& verrou) {
+                   QVERIFY(QFile::copy(modele, fichier));
+                   verrou = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
+                                                      QStringLiteral("verrou"));
+                   verrou.setDatabaseName(fichier);
+                   QVERIFY(verrou.open());
+                   QSqlQuery(verrou).exec(QStringLiteral("BEGIN EXCLUSIVE"));
+               })
+            << "verrouillé";
+    }
+
+    void verifierRefuse()
+    {
+        QFETCH(FauxBase, creer);
+        QFETCH(QString, motCle);
+        if (serveur)
+            QSKIP("files only (serveurRefuse covers the server)");
+        static int numero = 0;
+        const QString fichier = dossier.filePath(QStringLiteral("cas-%1.mdb").arg(++numero));
+        QSqlDatabase verrou;
+        creer(fichier, chemin, verrou);
+        if (QTest::currentTestFailed())
+            return;
+        const bool existait = QFileInfo::exists(fichier);
+        const QByteArray avant = contenu(fichier);
+
+        QString erreur;
+        QVERIFY(!BaseDonnees::verifier(fichier, &erreur));
+        QVERIFY2(erreur.contains(QDir::toNativeSeparators(fichier)), qPrintable(erreur));
+        QVERIFY2(erreur.contains(motCle), qPrintable(erreur));
+
+        BaseDonnees autre;
+        QVERIFY(!autre.ouvrir(fichier));
+        QVERIFY(!autre.estOuverte());
+        QCOMPARE(autre.derniereErreur(), erreur);
+        QVERIFY(autre.communes().estEchec());
+
+        // Nothing written, nothing created.
+        QCOMPARE(QFileInfo::exists(fichier), existait);
+        QCOMPARE(contenu(fichier), avant);
+        if (verrou.isValid()) {
+            verrou.close();
+            verrou = QSqlDatabase();
+            QSqlDatabase::removeDatabase(QStringLiteral("verrou"));
+        }
+    }
+
+    void valeurCompteur_data()
+    {
+        QTest::addColumn<QVariant>("valeur");
+        QTest::addColumn<int>("attendu");
+        QTest::newRow("Null") << QVariant(QMetaType::fromType<QString>()) << 0;
+        QTest::newRow("invalide") << QVariant() << 0;
+        QTest::newRow("vide") << QVariant(QString()) << 0;
+        QTest::newRow("texte") << QVariant(QStringLiteral("abc")) << 0;
+        QTest::newRow("blancs devant") << QVariant(QStringLiteral("  12")) << 12;
+        QTest::newRow("suite non numérique") << QVariant(QStringLiteral("12abc")) << 12;
+        QTest::newRow("blancs dedans") << QVariant(QStringLiteral(" 1 2")) << 12;
+        QTest::newRow("négatif") << QVariant(QStringLiteral("-3")) << -3;
+        QTest::newRow("second signe") << QVariant(QStringLiteral("4-2")) << 4;
+        QTest::newRow("décimal arrondi") << QVariant(QStringLiteral("7.6")) << 8;
+        QTest::newRow("entier") << QVariant(qlonglong(32767)) << 32767;
+        QTest::newRow("réel") << QVariant(2.4) << 2;
+    }
+
+    void valeurCompteur()
+    {
+        QFETCH(QVariant, valeur);
+        QFETCH(int, attendu);
+        QCOMPARE(::valeurCompteur(valeur), attendu);
+    }
+
+    void compteursNulsEtTexteNul()
+    {
+        QVERIFY(base.ajouterCommune(QStringLiteral("35238"), QStringLiteral("L'Hermitage")));
+        const auto commune = base.communeParNumero(QStringLiteral("35238"));
+        QVERIFY(commune.estTrouve());
+        QCOMPARE(commune->libelle, QStringLiteral("L'Hermitage"));
+        QCOMPARE(commune->anomalies, qint16(0));
+        QCOMPARE(commune->nombreFolios, qint16(0));
+        QCOMPARE(commune->foliosAnomalies, 0);
+        QCOMPARE(base.dernierNumeroAnomalie(QStringLiteral("35238")).valeur(), 0);
+        QCOMPARE(valeurTexte(QVariant(QMetaType::fromType<QString>())), QString());
+
+        // A date stored by another program as dd/mm/yyyy, a null checker.
+        base.fermer();
+        QVERIFY(executerSql(chemin, {"INSERT INTO plans VALUES ('35238000001', '25/01/1989', "
+                                     "'35238', NULL, NULL)"}));
+        QVERIFY(base.ouvrir(chemin));
+        const auto p = base.planParCle(QStringLiteral("35238000001"));
+        QVERIFY(p.estTrouve());
+        QCOMPARE(p->date, QDate(1989, 1, 25));
+        QCOMPARE(p->verificateur, QString());
+        QCOMPARE(p->anomalies, qint16(0));
+    }
+
+    void numerosSansEgardALaCasse()
+    {
+        QVERIFY(base.ajouterCommune(QStringLiteral("2A004"), QStringLiteral("Ajaccio")));
+        QVERIFY(base.ajouterCommune(QStringLiteral("2B033"), QStringLiteral("Bastia")));
+        const auto commune = base.communeParNumero(QStringLiteral("2a004"));
+        QVERIFY(commune.estTrouve());
+        QCOMPARE(commune->numero, QStringLiteral("2A004"));
+        QVERIFY(base.communeParNumero(QStringLiteral("2A00")).estAbsent());
+        QVERIFY(base.communeParNumero(QStringLiteral("2A00_")).estAbsent());
+
+        QVERIFY(!base.ajouterCommune(QStringLiteral("2a004"), QStringLiteral("Autre")));
+        QVERIFY2(base.derniereErreur().contains(QStringLiteral("existe déjà")),
+                 qPrintable(base.derniereErreur()));
+
+        QVERIFY(base.ajouterCommune(QStringLiteral("01001"), QStringLiteral("Évry")));
+        QCOMPARE(base.communeParLibelle(QStringLiteral("ÉVRY"))->numero, QStringLiteral("01001"));
+        QStringList ordre;
+        for (const Commune& c : base.communes().valeur())
+            ordre << c.numero;
+        QCOMPARE(ordre, QStringList({"01001", "2A004", "2B033"}));
+
+        QVERIFY(base.supprimerCommune(QStringLiteral("2a004")));
+        QVERIFY(base.communeParNumero(QStringLiteral("2A004")).estAbsent());
+        QVERIFY(!base.supprimerCommune(QStringLiteral("2A004")));
+        QVERIFY(!base.derniereErreur().isEmpty());
+    }
+
+    void apostrophesEtJokers()
+    {
+        QVERIFY(base.ajouterCommune(QStringLiteral("35238"), QStringLiteral("L'Hermitage")));
+        QVERIFY(base.ajouterCommune(QStringLiteral("35239"), QStringLiteral("Saint-Médard")));
+        const QString joker = QStringLiteral("35238AB%");
+        QVERIFY(base.insererAnomalie(anomalie(QStringLiteral("35238-00001"), joker, "35238")));
+        QVERIFY(base.insererAnomalie(
+            anomalie(QStringLiteral("35238-00002"), QStringLiteral("35238ABX1"), "35238")));
+        QCOMPARE(base.enregistrerPlan(plan(joker, QStringLiteral("35238"))), Issue::Reussi);
+        QCOMPARE(base.enregistrerPlan(plan(QStringLiteral("35238ABX1"), QStringLiteral("35238"))),
+                 Issue::Reussi);
+        QCOMPARE(base.enregistrerPlan(plan(QStringLiteral("35239_00001"), QStringLiteral("35239"))),
+                 Issue::Reussi);
+
+        QVERIFY(base.planExiste(joker).valeur());
+        QVERIFY(base.planExiste(QStringLiteral("35238ab%")).valeur());
+        QVERIFY(!base.planExiste(QStringLiteral("35238AB_1")).valeur());
+        QVERIFY(!base.planExiste(QStringLiteral("35238A%")).valeur());
+        QCOMPARE(base.planParCle(QStringLiteral("35238abx1"))->verificateur,
+                 QStringLiteral("D'Arc"));
+        QCOMPARE(base.planParCle(QStringLiteral("35238abx1"))->date, QDate(2003, 5, 12));
+        QCOMPARE(base.communeParLibelle(QStringLiteral("l'hermitage"))->numero,
+                 QStringLiteral("35238"));
+        QCOMPARE(base.communeParLibelle(QStringLiteral("SAINT-MÉDARD"))->numero,
+                 QStringLiteral("35239"));
+
+        // The prefix is taken literally.
+        QCOMPARE(base.plansDeCommune(QStringLiteral("35238")).valeur().size(), 2);
+        QCOMPARE(base.plansDeCommune(QStringLiteral("35238")).valeur().first().nom, joker);
+        QCOMPARE(base.plansDeCommune(joker).valeur().size(), 1);
+        QVERIFY(base.plansDeCommune(QStringLiteral("3523_")).valeur().isEmpty());
+        QVERIFY(base.plansDeCommune(QStringLiteral("%")).valeur().isEmpty());
+        QCOMPARE(base.plansDeCommune(QStringLiteral("35239_")).valeur().size(), 1);
+        QVERIFY(base.communeAPlans(QStringLiteral("35238")).valeur());
+        QVERIFY(!base.communeAPlans(QStringLiteral("3523%")).valeur());
+
+        // The correction withdraws the "%" plan and its anomaly only.
+        QVERIFY2(base.corrigerPlan(joker, QStringLiteral("35238")) == Issue::Reussi,
+                 qPrintable(base.derniereErreur()));
+        QVERIFY(!base.planExiste(joker).valeur());
+        QVERIFY(base.planExiste(QStringLiteral("35238ABX1")).valeur());
+        const QList<Anomalie> restantes = base.anomalies().valeur();
+        QCOMPARE(restantes.size(), 1);
+        QCOMPARE(restantes.first().plan, QStringLiteral("35238ABX1"));
+        QCOMPARE(restantes.first().commune, QStringLiteral("L'Hermitage"));
+        QCOMPARE(restantes.first().verificateur, QStringLiteral("D'Arc"));
+        const auto commune = base.communeParNumero(QStringLiteral("35238"));
+        QCOMPARE(commune->anomalies, qint16(1));
+        QCOMPARE(commune->nombreFolios, qint16(1));
+        QCOMPARE(commune->foliosAnomalies, 1);
+
+        // A plan that is not there is not "corrected" a second time.
+        QCOMPARE(base.corrigerPlan(joker, QStringLiteral("35238")), Issue::Echec);
+        QCOMPARE(base.communeParNumero(QStringLiteral("35238"))->nombreFolios, qint16(1));
+        QCOMPARE(base.corrigerPlan(QStringLiteral("35239_00001"), QStringLiteral("35239")),
+                 Issue::Reussi);
+        QCOMPARE(base.communeParNumero(QStringLiteral("35239"))->nombreFolios, qint16(0));
+    }
+
+    void enregistrerPlanEstUneTransaction()
+    {
+        QVERIFY(base.ajouterCommune(QStringLiteral("35238"), QStringLiteral("L'Hermitage")));
+        // The plan's count is the rows stored for its key, whatever the caller says.
+        for (const char* numero : {"35238-00001", "35238-00002", "35238-00003"})
+            QVERIFY(base.insererAnomalie(anomalie(QString::fromLatin1(numero), "35238005501", "35238")));
+        qint32 comptees = -1;
+        QCOMPARE(base.enregistrerPlan(plan(QStringLiteral("35238005501"), QStringLiteral("35238"), 1),
+                                      &comptees),
+                 Issue::Reussi);
+        QCOMPARE(comptees, 3);
+        auto commune = base.communeParNumero(QStringLiteral("35238"));
+        QCOMPARE(commune->anomalies, qint16(3));
+        QCOMPARE(commune->nombreFolios, qint16(1));
+        QCOMPARE(commune->foliosAnomalies, 1);
+        const auto enregistre = base.planParCle(QStringLiteral("35238005501"));
+        QCOMPARE(enregistre->anomalies, qint16(3));
+        QCOMPARE(enregistre->commune, QStringLiteral("35238"));
+
+        // Duplicate key: said as such, counters untouched.
+        QCOMPARE(base.enregistrerPlan(plan(QStringLiteral("35238005501"), QStringLiteral("35238"))),
+                 Issue::DejaVerifie);
+        commune = base.communeParNumero(QStringLiteral("35238"));
+        QCOMPARE(commune->anomalies, qint16(3));
+        QCOMPARE(commune->nombreFolios, qint16(1));
+
+        // Counters of a missing commune: the inserted plan is rolled back.
+        QCOMPARE(base.enregistrerPlan(plan(QStringLiteral("99999000001"), QStringLiteral("99999"))),
+                 Issue::Echec);
+        QVERIFY(!base.planExiste(QStringLiteral("99999000001")).valeur());
+        QCOMPARE(base.plans().valeur().size(), 1);
+
+        // Anomaly numbers: duplicates refused, highest sequence per commune.
+        QVERIFY(base.insererAnomalie(anomalie("35238-00012", "35238005501", "35238")));
+        QVERIFY(base.insererAnomalie(anomalie("2a004-00040", "2A004000001", "2a004")));
+        QVERIFY(!base.insererAnomalie(anomalie("35238-00012", "35238005501", "35238")));
+        QVERIFY2(base.derniereErreur().contains(QStringLiteral("35238-00012")),
+                 qPrintable(base.derniereErreur()));
+        QCOMPARE(base.dernierNumeroAnomalie(QStringLiteral("35238")).valeur(), 12);
+        QCOMPARE(base.dernierNumeroAnomalie(QStringLiteral("2A004")).valeur(), 40);
+    }
+
+    void limiteDesCompteurs()
+    {
+        QVERIFY(base.ajouterCommune(QStringLiteral("35238"), QStringLiteral("L'Hermitage")));
+        QVERIFY(base.ecrireCompteurs(QStringLiteral("35238"), compteurs(32767, 32767, 40000)));
+        QCOMPARE(base.communeParNumero(QStringLiteral("35238"))->anomalies, qint16(32767));
+
+        QVERIFY(!base.ecrireCompteurs(QStringLiteral("35238"), compteurs(32768, 1, 1)));
+        QVERIFY2(base.derniereErreur().contains(QStringLiteral("32767")),
+                 qPrintable(base.derniereErreur()));
+        QCOMPARE(base.enregistrerPlan(plan(QStringLiteral("35238000001"), QStringLiteral("35238"))),
+                 Issue::Limite);
+        QVERIFY(base.limiteAtteinte());
+        QVERIFY(!base.planExiste(QStringLiteral("35238000001")).valeur());
+        // The next number would pass the 16-bit limit: nothing stored.
+        QVERIFY(base.creerAnomalie(anomalie(QString(), "35238000001", "35238")).estEchec());
+        QVERIFY(base.limiteAtteinte());
+        QVERIFY(base.anomalies().valeur().isEmpty());
+        const auto commune = base.communeParNumero(QStringLiteral("35238"));
+        QCOMPARE(commune->anomalies, qint16(32767));
+        QCOMPARE(commune->nombreFolios, qint16(32767));
+        QCOMPARE(commune->foliosAnomalies, 40000);
+
+        // The 32-bit counter at its limit: refused, not wrapped to a negative count.
+        QVERIFY(base.ajouterCommune(QStringLiteral("35239"), QStringLiteral("Autre")));
+        QVERIFY(base.ecrireCompteurs(QStringLiteral("35239"), compteurs(0, 0, 2147483647)));
+        QVERIFY(base.insererAnomalie(anomalie("35239-00001", "35239000001", "35239")));
+        QCOMPARE(base.enregistrerPlan(plan(QStringLiteral("35239000001"), QStringLiteral("35239"))),
+                 Issue::Limite);
+        QCOMPARE(base.communeParNumero(QStringLiteral("35239"))->foliosAnomalies, 2147483647);
+    }
+
+    // Numbers are never handed out twice: not after a correction, not to two checkers.
+    void numerotation()
+    {
+        QVERIFY(base.ajouterCommune(QStringLiteral("35238"), QStringLiteral("L'Hermitage")));
+        QVERIFY(base.ecrireCompteurs(QStringLiteral("35238"), compteurs(12, 3, 2)));
+        const auto creer = [this](BaseDonnees& b, const char* cle) {
+            const Lecture<Anomalie> a = b.creerAnomalie(anomalie(QString(), cle, "35238"));
+            return a.estTrouve() ? a->numero : QStringLiteral("échec: ") + a.erreur();
+        };
+        QCOMPARE(creer(base, "35238AB0001"), QStringLiteral("35238-00013"));
+        QCOMPARE(creer(base, "35238AB0001"), QStringLiteral("35238-00014"));
+        QCOMPARE(base.enregistrerPlan(plan(QStringLiteral("35238AB0001"), QStringLiteral("35238"))),
+                 Issue::Reussi);
+        QCOMPARE(base.communeParNumero(QStringLiteral("35238"))->anomalies, qint16(14));
+
+        // Withdrawn: its rows go, the counter falls back, the numbers stay used.
+        QCOMPARE(base.corrigerPlan(QStringLiteral("35238AB0001"), QStringLiteral("35238")),
+                 Issue::Reussi);
+        const auto apres = base.communeParNumero(QStringLiteral("35238"));
+        QCOMPARE(apres->anomalies, qint16(12));
+        QCOMPARE(apres->nombreFolios, qint16(3));
+        QCOMPARE(apres->foliosAnomalies, 2);
+        QCOMPARE(creer(base, "35238AB0002"), QStringLiteral("35238-00015"));
+
+        // A second connection, as a second checker on the same file.
+        BaseDonnees autre;
+        QVERIFY(autre.ouvrir(chemin));
+        QCOMPARE(creer(autre, "35238AB0003"), QStringLiteral("35238-00016"));
+        QCOMPARE(creer(base, "35238AB0002"), QStringLiteral("35238-00017"));
+        // Both record: the counters grow from what is stored, neither overwrites the other.
+        QCOMPARE(autre.enregistrerPlan(plan(QStringLiteral("35238AB0003"), QStringLiteral("35238"))),
+                 Issue::Reussi);
+        QCOMPARE(base.enregistrerPlan(plan(QStringLiteral("35238AB0002"), QStringLiteral("35238"))),
+                 Issue::Reussi);
+        const auto fin = base.communeParNumero(QStringLiteral("35238"));
+        QCOMPARE(fin->nombreFolios, qint16(5));
+        QCOMPARE(fin->foliosAnomalies, 4);
+        QCOMPARE(fin->anomalies, qint16(15));
+        QCOMPARE(base.planParCle(QStringLiteral("35238AB0002"))->anomalies, qint16(2));
+    }
+
+    void deuxBasesOuvertesALaFois()
+    {
+        BaseDonnees autre;
+        QVERIFY(autre.ouvrir(chemin));
+        QVERIFY(autre.ajouterCommune(QStringLiteral("35238"), QStringLiteral("L'Hermitage")));
+        QVERIFY(base.communeParNumero(QStringLiteral("35238")).estTrouve());
+        autre.fermer();
+        QVERIFY(!autre.estOuverte());
+        QVERIFY(autre.communes().estEchec());
+        QVERIFY(!autre.derniereErreur().isEmpty());
+        QCOMPARE(base.communes().valeur().size(), 1);
+    }
+
+    // --- server ---
+
+    void serveurRefuse_data()
+    {
+        QTest::addColumn<QStringList>("instructions");
+        QTest::addColumn<QString>("motCle");
+        QTest::addColumn<bool>("vide");
+        QTest::newRow("table manquante")
+            << QStringList{"DROP TABLE anomalies"} << "La table « anomalies » manque." << false;
+        QTest::newRow("colonne manquante")
+            << QStringList{"ALTER TABLE plans DROP COLUMN verificateur"}
+            << "La colonne « verificateur » de la table « plans » manque." << false;
+        QTest::newRow("base vide") << ViderServeur << "est vide" << true;
+    }
+
+    void serveurRefuse()
+    {
+        QFETCH(QStringList, instructions);
+        QFETCH(QString, motCle);
+        QFETCH(bool, vide);
+        if (!serveur)
+            QSKIP("server only");
+        base.fermer();
+        QVERIFY(executerSql(chemin, instructions));
+        QString erreur;
+        bool estVide = !vide;
+        QVERIFY(!BaseDonnees::verifier(chemin, &erreur, &estVide));
+        QCOMPARE(estVide, vide);
+        QVERIFY2(erreur.contains(motCle), qPrintable(erreur));
+        QVERIFY2(erreur.contains(BaseDonnees::nomAffichable(chemin)), qPrintable(erreur));
+        QVERIFY(!base.ouvrir(chemin));
+        QCOMPARE(base.derniereErreur(), erreur);
+        QCOMPARE(base.serveurVide(), vide);
+        // An empty database takes the tables; a damaged one is left as it is.
+        QCOMPARE(BaseDonnees::creer(chemin, &erreur), vide);
+        QCOMPARE(base.ouvrir(chemin), vide);
+    }
+
+    void serveurInjoignable_data()
+    {
+        QTest::addColumn<QString>("uri");
+        QTest::addColumn<QString>("motCle");
+        QTest::addColumn<QString>("secret");
+        const QString sansServeur = dossier.path();
+        QTest::newRow("connexion refusée")
+            << "postgresql:///planorama?host=" + sansServeur << "refuse la connexion" << "";
+        QTest::newRow("mot de passe dans l'adresse")
+            << "postgresql://alice:s3cr3t@localhost/planorama" << "~/.pgpass" << "s3cr3t";
+        QTest::newRow("mot de passe en paramètre")
+            << "postgres://localhost/planorama?password=s3cr3t" << "PGPASSWORD" << "s3cr3t";
+    }
+
+    void serveurInjoignable()
+    {
+        QFETCH(QString, uri);
+        QFETCH(QString, motCle);
+        QFETCH(QString, secret);
+        if (serveur)
+            QSKIP("no server needed");
+        QVERIFY(BaseDonnees::estServeur(uri));
+        QCOMPARE(BaseDonnees::contientMotDePasse(uri), !secret.isEmpty());
+        QString erreur;
+        QVERIFY(!BaseDonnees::verifier(uri, &erreur));
+        QVERIFY2(erreur.contains(motCle), qPrintable(erreur));
+        QVERIFY2(erreur.contains(QStringLiteral("postgres")), qPrintable(erreur));
+        if (!secret.isEmpty()) {
+            QVERIFY2(!erreur.contains(secret), qPrintable(erreur));
+            QVERIFY(!BaseDonnees::nomAffichable(uri).contains(secret));
+        }
+        BaseDonnees autre;
+        QVERIFY(!autre.ouvrir(uri));
+        QVERIFY(autre.communes().estEchec());
+    }
+
+    // A connection cut under the program: the next action says so, the one after reconnects.
+    void connexionPerdue()
+    {
+        if (!serveur)
+            QSKIP("server only");
+        QVERIFY(base.ajouterCommune(QStringLiteral("35238"), QStringLiteral("L'Hermitage")));
+        QVERIFY(executerSql(chemin, {"SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                     "WHERE datname = current_database() AND pid <> "
+                                     "pg_backend_pid()"}));
+        const Lecture<Anomalie> perdue =
+            base.creerAnomalie(anomalie(QString(), "35238AB0001", "35238"));
+        QVERIFY(perdue.estEchec());
+        QVERIFY2(perdue.erreur().contains(QStringLiteral("connexion au serveur")) &&
+                     perdue.erreur().contains(QStringLiteral("rétablie")),
+                 qPrintable(perdue.erreur()));
+        QVERIFY(base.estOuverte());
+        const Lecture<Anomalie> reprise =
+            base.creerAnomalie(anomalie(QString(), "35238AB0001", "35238"));
+        QVERIFY2(reprise.estTrouve(), qPrintable(reprise.erreur()));
+        QCOMPARE(reprise->numero, QStringLiteral("35238-00001"));
+        QCOMPARE(base.anomalies().valeur().size(), 1);
+    }
+
+    // Eight checkers numbering anomalies of one commune at the same moment.
+    void numerotationConcurrente()
+    {
+        QVERIFY(base.ajouterCommune(QStringLiteral("35238"), QStringLiteral("L'Hermitage")));
+        base.fermer();
+        constexpr int Processus = 8, Chacun = 500;
+        QList<QProcess*> processus;
+        for (int i = 0; i < Processus; ++i) {
+            auto* p = new QProcess(this);
+            p->start(QStringLiteral(PLANORAMA_NUMEROTEUR),
+                     {chemin, QStringLiteral("35238"), QString::number(Chacun)});
+            processus << p;
+        }
+        for (QProcess* p : processus)
+            p->waitForFinished(-1);
+        QStringList obtenus;
+        for (QProcess* p : std::as_const(processus)) {
+            p->deleteLater();
+            QVERIFY2(p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0,
+                     p->readAllStandardError().constData());
+            obtenus << QString::fromUtf8(p->readAllStandardOutput()).split(
+                QLatin1Char('\n'), Qt::SkipEmptyParts);
+        }
+        QCOMPARE(obtenus.size(), Processus * Chacun);
+        QCOMPARE(QSet<QString>(obtenus.begin(), obtenus.end()).size(), obtenus.size());
+
+        QVERIFY(base.ouvrir(chemin));
+        QSet<qint64> numeros;
+        for (const Anomalie& a : base.anomalies().valeur())
+            numeros.insert(Regles::sequenceAnomalie(a.numero));
+        QCOMPARE(numeros.size(), Processus * Chacun);
+        for (qint64 n = 1; n <= Processus * Chacun; ++n)
+            QVERIFY2(numeros.contains(n), qPrintable(QString::number(n)));
+        QCOMPARE(entierSql(chemin, QStringLiteral("SELECT dernier FROM numerotation")),
+                 qint64(Processus * Chacun));
+        QCOMPARE(entierSql(chemin, QStringLiteral("SELECT count(*) FROM anomalies")),
+                 qint64(Processus * Chacun));
+    }
+
+    // A checker's file, names in every alphabet, copied to the server row for row.
+    void copieVersServeur()
+    {
+        if (!serveur)
+            QSKIP("server only");
+        const QString fichier = dossier.filePath(QStringLiteral("a-copier.mdb"));
+        QFile::remove(fichier);
+        QVERIFY(BaseDonnees::creer(fichier));
+        {
+            BaseDonnees source;
+            QVERIFY(source.ouvrir(fichier));
+            const QList<QPair<QString, QString>> communes = {
+                {"35238", "L'Hermitage"}, {"2A004", "100% Ajaccio_"}, {"01001", "Évry-Ça"},
+                {"99101", "Αθήνα"}, {"99102", "Москва"}, {"99103", "北京"}};
+            for (const auto& [numero, libelle] : communes) {
+                QVERIFY(source.ajouterCommune(numero, libelle));
+                Anomalie a = anomalie(QString(), numero + "AB%0001", numero);
+                a.commune = libelle;
+                a.verificateur = QStringLiteral("D'Arc «Zoé» 张三");
+                QVERIFY(source.creerAnomalie(a).estTrouve());
+                QVERIFY(source.creerAnomalie(a).estTrouve());
+                QCOMPARE(source.enregistrerPlan(plan(numero + "AB%0001", numero)), Issue::Reussi);
+            }
+            QVERIFY(source.ajouterCommune(QStringLiteral("35239"), QString()));
+        }
+        // Into the empty tables, then into a database without them.
+        for (const QStringList& avant : {QStringList(), ViderServeur}) {
+            base.fermer();
+            QVERIFY(executerSql(chemin, avant + QStringList{"SELECT 1"}));
+            BilanCopie bilan;
+            QString erreur;
+            QVERIFY2(BaseDonnees::copierVersServeur(fichier, chemin, &bilan, &erreur),
+                     qPrintable(erreur));
+            QCOMPARE(bilan.villes, 7);
+            QCOMPARE(bilan.plans, 6);
+            QCOMPARE(bilan.anomalies, 12);
+            QCOMPARE(bilan.numerotation, 6);
+
+            BaseDonnees source;
+            QVERIFY(source.ouvrir(fichier));
+            QVERIFY(base.ouvrir(chemin));
+            const auto copie = [](const auto& liste) {
+                QStringList lignes;
+                for (const auto& l : liste)
+                    lignes << QStringList{l.numero, l.commune, l.plan,
+                                          l.date.toString(Qt::ISODate), l.verificateur, l.insee}
+                                  .join(QLatin1Char('|'));
+                lignes.sort();
+                return lignes;
+            };
+            QCOMPARE(copie(base.anomalies().valeur()), copie(source.anomalies().valeur()));
+            QCOMPARE(base.plans().valeur().size(), 6);
+            QCOMPARE(base.planParCle(QStringLiteral("2a004ab%0001"))->anomalies, qint16(2));
+            QCOMPARE(base.communeParLibelle(QStringLiteral("москва"))->numero, QStringLiteral("99102"));
+            QCOMPARE(base.communeParNumero(QStringLiteral("35239"))->libelle, QString());
+            QCOMPARE(base.communeParNumero(QStringLiteral("01001"))->libelle, QStringLiteral("Évry-Ça"));
+            QCOMPARE(base.communeParNumero(QStringLiteral("99103"))->anomalies, qint16(2));
+            // The numbers go on from the file's.
+            QCOMPARE(base.creerAnomalie(anomalie(QString(), "99103AB0002", "99103"))->numero,
+                     QStringLiteral("99103-00003"));
+            base.fermer();
+
+            // A database holding rows is left as it is.
+            QVERIFY(!BaseDonnees::copierVersServeur(fichier, chemin, &bilan, &erreur));
+            QVERIFY2(erreur.contains(QStringLiteral("contient déjà des données")), qPrintable(erreur));
+            QCOMPARE(entierSql(chemin, QStringLiteral("SELECT count(*) FROM anomalies")), 13);
+        }
+    }
+
+    // --- Access reader ---
+
+    void accessLitLaFixture()
+    {
+        if (serveur)
+            QSKIP("the Access reader has no engine");
+        LecteurAccess lecteur;
+        QVERIFY2(lecteur.ouvrir(AccessFixture), qPrintable(lecteur.derniereErreur()));
+        QCOMPARE(lecteur.tables(), QStringList{QStringLiteral("Users")});
+        const QStringList attendues = {"UserId", "UserName", "UserSex", "UserBirthday",
+                                       "UserMarried"};
+        QCOMPARE(lecteur.colonnes(QStringLiteral("Users")), attendues);
+
+        QList<QVariantList> lignes;
+        QStringList noms;
+        QVERIFY(lecteur.lireTable(QStringLiteral("users"), &lignes, &noms));
+        QCOMPARE(noms, attendues);
+        QCOMPARE(lignes.size(), 3);
+        const QVariantList& premiere = lignes.at(0);
+        QCOMPARE(premiere.at(0).metaType(), QMetaType::fromType<qint64>());
+        QCOMPARE(premiere.at(0).toLongLong(), 1);
+        QCOMPARE(premiere.at(1).toString(), QStringLiteral("Nuintun"));
+        QCOMPARE(premiere.at(2).toString(), QStringLiteral("Male"));
+        QCOMPARE(premiere.at(3).toDateTime().date(), QDate(1989, 1, 25));
+        QCOMPARE(premiere.at(4).metaType(), QMetaType::fromType<bool>());
+        QCOMPARE(premiere.at(4).toBool(), true);
+        QCOMPARE(lignes.at(1).at(1).toString(), QStringLiteral("Angela"));
+        QCOMPARE(lignes.at(1).at(3).toDateTime().date(), QDate(1988, 12, 18));
+        QCOMPARE(lignes.at(1).at(4).toBool(), false);
+        QCOMPARE(lignes.at(2).at(0).toLongLong(), 3);
+        QCOMPARE(lignes.at(2).at(1).toString(), QStringLiteral("张三"));
+        QCOMPARE(lignes.at(2).at(2).toString(), QStringLiteral("男"));
+        QCOMPARE(lignes.at(2).at(3).toDateTime().date(), QDate(1986, 12, 18));
+
+        QVERIFY(!lecteur.lireTable(QStringLiteral("Absente"), &lignes));
+        QVERIFY(lecteur.derniereErreur().contains(QStringLiteral("Absente")));
+        QVERIFY(lignes.isEmpty());
+    }
+
+    // Nulls: the fixture with the null flags of three values cleared in its data page
+    // (page 27; each row ends with its null mask, one bit per column).
+    void accessValeursNulles()
+    {
+        if (serveur)
+            QSKIP("the Access reader has no engine");
+        QByteArray octets = contenu(AccessFixture);
+        const int masqueAngela = 0x1bfd9, masqueZhang = 0x1bfb2;
+        QVERIFY(octets.size() > masqueAngela);
+        QCOMPARE(quint8(octets.at(masqueAngela)), quint8(0x0f)); // married (bit 4) false
+        QCOMPARE(quint8(octets.at(masqueZhang)), quint8(0x1f));
+        octets[masqueAngela] = char(0x03); // UserSex and UserBirthday null
+        octets[masqueZhang] = char(0x1e);  // UserId null
+        const QString fichier = dossier.filePath(QStringLiteral("access-nuls.mdb"));
+        QVERIFY(ecrire(fichier, octets));
+
+        LecteurAccess lecteur;
+        QVERIFY2(lecteur.ouvrir(fichier), qPrintable(lecteur.derniereErreur()));
+        QList<QVariantList> lignes;
+        QVERIFY(lecteur.lireTable(QStringLiteral("Users"), &lignes));
+        QCOMPARE(lignes.size(), 3);
+        QCOMPARE(lignes.at(1).at(1).toString(), QStringLiteral("Angela"));
+        QVERIFY(lignes.at(1).at(2).isNull());
+        QVERIFY(lignes.at(1).at(3).isNull());
+        QCOMPARE(lignes.at(1).at(4).toBool(), false);
+        QVERIFY(lignes.at(2).at(0).isNull());
+        QCOMPARE(lignes.at(2).at(1).toString(), QStringLiteral("张三"));
+        QCOMPARE(lignes.at(2).at(4).toBool(), true);
+        QVERIFY(!lignes.at(0).at(2).isNull());
+    }
+
+    void accessRefuseLesMauvaisFichiers_data()
+    {
+        QTest::addColumn<FauxAccess>("creer");
+        QTest::newRow("manquant") << FauxAccess([](const QString&, const QByteArray&, const QString&) {});
+        QTest::newRow("dossier") << FauxAccess([](const QString& f, const QByteArray&, const QString&) {
+            QVERIFY(QDir().mkpath(f));
+        });
+        QTest::newRow("vide") << FauxAccess([](const QString& f, const QByteArray&, const QString&) {
+            QVERIFY(ecrire(f, QByteArray()));
+        });
+        QTest::newRow("texte renommé")
+            << FauxAccess([](const QString& f, const QByteArray&, const QString&) {
+                   QVERIFY(ecrire(f, "UserId;UserName\r\n1;Nuintun\r\n"));
+               });
+        QTest::newRow("base PLANORAMA")
+            << FauxAccess([](const QString& f, const QByteArray&, const QString& planorama) {
+                   QVERIFY(QFile::copy(planorama, f));
+               });
+        QTest::newRow("4096 premiers octets")
+            << FauxAccess([](const QString& f, const QByteArray& access, const QString&) {
+                   QVERIFY(ecrire(f, access.left(4096)));
+               });
+        QTest::newRow("première moitié")
+            << FauxAccess([](const QString& f, const QByteArray& access, const QString&) {
+                   QVERIFY(ecrire(f, access.left(access.size() / 2)));
+               });
+    }
+
+    void accessRefuseLesMauvaisFichiers()
+    {
+        QFETCH(FauxAccess, creer);
+        static int numero = 0;
+        const QString fichier = dossier.filePath(QStringLiteral("access-%1.mdb").arg(++numero));
+        if (serveur)
+            QSKIP("the Access reader has no engine");
+        const QByteArray fixture = contenu(AccessFixture);
+        QVERIFY(fixture.size() > 8192);
+        creer(fichier, fixture, chemin);
+        if (QTest::currentTestFailed())
+            return;
+
+        LecteurAccess lecteur;
+        QVERIFY(!lecteur.ouvrir(fichier));
+        QVERIFY2(lecteur.derniereErreur().contains(QDir::toNativeSeparators(fichier)),
+                 qPrintable(lecteur.derniereErreur()));
+        QVERIFY(lecteur.tables().isEmpty());
+        QList<QVariantList> lignes;
+        QVERIFY(!lecteur.lireTable(QStringLiteral("Users"), &lignes));
+    }
+
+    // A copy cut at any page boundary is refused, or its table read whole or refused:
+    // never a crash, never a table silently shorter.
+    void accessTronqueAuxPages()
+    {
+        if (serveur)
+            QSKIP("the Access reader has no engine");
+        const QByteArray fixture = contenu(AccessFixture);
+        const QString fichier = dossier.filePath(QStringLiteral("access-pages.mdb"));
+        const QString nomNatif = QDir::toNativeSeparators(fichier);
+        for (int pages = 1; pages * 4096 < fixture.size(); ++pages) {
+            QVERIFY(ecrire(fichier, fixture.left(pages * 4096)));
+            LecteurAccess lecteur;
+            if (!lecteur.ouvrir(fichier)) {
+                QVERIFY(lecteur.derniereErreur().contains(nomNatif));
+                continue;
+            }
+            QCOMPARE(lecteur.tables(), QStringList{QStringLiteral("Users")});
+            QList<QVariantList> lignes;
+            if (lecteur.lireTable(QStringLiteral("Users"), &lignes))
+                QCOMPARE(lignes.size(), 3);
+            else
+                QVERIFY2(lecteur.derniereErreur().contains(nomNatif),
+                         qPrintable(lecteur.derniereErreur()));
+        }
+    }
+};
+
+QObject* creerTestData()
+{
+    return new TestData;
+}
+#include "tst_data.moc"

@@ -1,0 +1,129 @@
+#include "donneesrapports.h"
+
+#include "data/basedonnees.h"
+
+#include <QDate>
+#include <QFile>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+namespace DonneesRapports {
+
+bool executer(const QString& chemin, const QList<QPair<QString, QVariantList>>& instructions)
+{
+    const QString nom = QStringLiteral("test-rapports");
+    bool ok = true;
+    {
+        QSqlDatabase base = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nom);
+        base.setDatabaseName(chemin);
+        ok = base.open() && base.transaction();
+        for (const auto& [texte, valeurs] : instructions) {
+            QSqlQuery q(base);
+            ok = ok && q.prepare(texte);
+            for (const QVariant& v : valeurs)
+                q.addBindValue(v);
+            ok = ok && q.exec();
+        }
+        ok = ok && base.commit();
+        base.close();
+    }
+    QSqlDatabase::removeDatabase(nom);
+    return ok;
+}
+
+bool creerBase(const QString& chemin)
+{
+    if (!BaseDonnees::creer(chemin))
+        return false;
+    const QString ville = QStringLiteral("INSERT INTO villes VALUES (?, ?, ?, ?, ?)");
+    const QString plan = QStringLiteral("INSERT INTO plans VALUES (?, ?, ?, ?, ?)");
+    const QString anomalie = QStringLiteral("INSERT INTO anomalies VALUES (?, ?, ?, ?, ?, ?)");
+    const QVariant nul(QMetaType::fromType<int>());
+    return executer(
+        chemin,
+        {
+            {ville, {"35238", "Rennes", 3, 2, 1}},
+            {ville, {"35001", "Acigné", 0, 1, 0}},
+            {ville, {"2A004", "Ajaccio", 5, 3, 2}},
+            {ville, {"35_01", "Joker", nul, nul, nul}},
+            {plan, {"35238AB1234", "2003-02-01", "35238", "Durand", 2}},
+            {plan, {"35238AB1235", "2003-02-28", "35238", "D'Arc", 1}},
+            {plan, {"35001CD0001", "2003-03-01", "35001", "Durand", 0}},
+            {plan, {"2A004XY0001", "2003-01-31", "2A004", "Colonna", 3}},
+            {anomalie, {"35238-00001", "Rennes", "35238AB1234", "2003-02-01", "Durand", "35238"}},
+            {anomalie, {"35238-00002", "Rennes", "35238AB1235", "2003-02-28", "D'Arc", "35238"}},
+            {anomalie,
+             {"2A004-00001", "Ajaccio", "2A004XY0001", "2003-01-31", "Colonna", "2A004"}},
+        });
+}
+
+bool creerBaseAnomalies(const QString& chemin, int nombre)
+{
+    if (!BaseDonnees::creer(chemin))
+        return false;
+    QList<QPair<QString, QVariantList>> instructions;
+    for (int i = 1; i <= nombre; ++i) {
+        instructions.append(
+            {QStringLiteral("INSERT INTO anomalies VALUES (?, ?, ?, ?, ?, ?)"),
+             {QStringLiteral("35238-%1").arg(i, 5, 10, QLatin1Char('0')), "Rennes",
+              QStringLiteral("35238AB%1").arg(i, 4, 10, QLatin1Char('0')),
+              QDate(2003, 1, 1).addDays(i - 1).toString(Qt::ISODate), "Durand", "35238"}});
+    }
+    return executer(chemin, instructions);
+}
+
+bool creerBasePacific(const QString& chemin)
+{
+    const QString insertion =
+        QStringLiteral("INSERT INTO Ano_Descr VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    return executer(
+        chemin,
+        {
+            {QStringLiteral("CREATE TABLE Ano_Descr (IDENTIFIANT TEXT, CLASSE INTEGER, "
+                            "SOUS_CLASSE TEXT, IDENT_GE TEXT, STATUT INTEGER, CREATION_DATE "
+                            "TEXT, CREATION_AUTEUR TEXT, CORRECTION_DATE TEXT, "
+                            "CORRECTION_AUTEUR TEXT, INFO TEXT, RESEAU TEXT)"),
+             {}},
+            {insertion,
+             {"35238P0001", 2, "A1", "GE-1", 1, "2004-05-06 10:20:00", "Martin", QVariant(),
+              QVariant(), "Câble coupé", "BT"}},
+            {insertion,
+             {"35238P0002", 3, "B", "GE-2", 2, "2004-05-07", "Martin", "2004-06-01", "Durand",
+              "Poteau", "HTA"}},
+            {insertion,
+             {"2A004P0001", 1, "C", "GE-3", 1, "2004-01-02", "Colonna", QVariant(), QVariant(),
+              "Coffret", "BT"}},
+        });
+}
+
+QString textePdf(const QString& chemin, int premiere, int derniere)
+{
+    QStringList arguments{QStringLiteral("-layout"), QStringLiteral("-enc"),
+                          QStringLiteral("UTF-8")};
+    if (premiere > 0)
+        arguments << QStringLiteral("-f") << QString::number(premiere);
+    if (derniere > 0)
+        arguments << QStringLiteral("-l") << QString::number(derniere);
+    arguments << chemin << QStringLiteral("-");
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"), arguments);
+    if (!pdftotext.waitForFinished(60000) || pdftotext.exitStatus() != QProcess::NormalExit ||
+        pdftotext.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(pdftotext.readAllStandardOutput());
+}
+
+int pagesPdf(const QString& chemin)
+{
+    const QString texte = textePdf(chemin);
+    return texte.isEmpty() ? 0 : int(texte.count(QChar(0x0c)));
+}
+
+QByteArray contenu(const QString& chemin)
+{
+    QFile fichier(chemin);
+    return fichier.open(QIODevice::ReadOnly) ? fichier.readAll() : QByteArray();
+}
+
+} // namespace DonneesRapports

@@ -1,0 +1,466 @@
+// The reports' data: selections run by the data layer, totals, pages, the PDF read back,
+// the Access and SQLite sources of the Pacific report, and the unreadable files.
+#include "donneesrapports.h"
+
+#include "data/basedonnees.h"
+#include "data/lecturesrapports.h"
+#include "reports/definitions.h"
+#include "reports/rapport.h"
+#include "reports/rendu.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFontInfo>
+#include <QTemporaryDir>
+#include <QTest>
+#include <functional>
+
+using namespace DonneesRapports;
+
+Q_DECLARE_METATYPE(GenreRapport)
+
+namespace
+{
+
+const QString AccessFixture = QStringLiteral(PLANORAMA_FIXTURES "/access/users.mdb");
+const QString Subtitle = QStringLiteral("(Toutes les communes)");
+
+QStringList premiereColonne(const LignesRapport& lignes)
+{
+    QStringList valeurs;
+    for (const QVariantList& l : lignes)
+        valeurs << l.value(0).toString();
+    return valeurs;
+}
+
+QByteArray empreinte(const QString& chemin)
+{
+    return QCryptographicHash::hash(contenu(chemin), QCryptographicHash::Sha256);
+}
+
+} // namespace
+
+// Builds the file a row of a test reads; returns its path.
+using Preparation = std::function<QString(const QString& dossier)>;
+Q_DECLARE_METATYPE(Preparation)
+
+class TestLectures : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dossier;
+    QString m_base;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dossier.isValid());
+        m_base = m_dossier.filePath(QStringLiteral("planorama.mdb"));
+        QVERIFY(creerBase(m_base));
+    }
+
+    void selections_data()
+    {
+        QTest::addColumn<GenreRapport>("genre");
+        QTest::addColumn<QString>("formule");
+        QTest::addColumn<QStringList>("attendues");
+        QTest::newRow("toutes les communes")
+            << GenreRapport::Communes << ""
+            << QStringList{"2A004", "35001", "35238", "35_01"};
+        QTest::newRow("une commune") << GenreRapport::Communes
+                                     << "{villes.numero} startswith '35238'"
+                                     << QStringList{"35238"};
+        QTest::newRow("casse ignorée") << GenreRapport::Communes
+                                       << "{villes.numero} startswith '2a'"
+                                       << QStringList{"2A004"};
+        QTest::newRow("joker en caractère simple") << GenreRapport::Communes
+                                                   << "{villes.numero} startswith '35_'"
+                                                   << QStringList{"35_01"};
+        QTest::newRow("commune sans ligne") << GenreRapport::Communes
+                                            << "{villes.numero} startswith '99'"
+                                            << QStringList{};
+        QTest::newRow("injection sans effet")
+            << GenreRapport::Communes << "{villes.numero} startswith '1' OR '1'='1'"
+            << QStringList{};
+        QTest::newRow("anomalies d'une commune")
+            << GenreRapport::Anomalies << "{anomalies.numero} startswith '35238'"
+            << QStringList{"35238-00001", "35238-00002"};
+        QTest::newRow("tous les plans")
+            << GenreRapport::Plans << ""
+            << QStringList{"2A004XY0001", "35001CD0001", "35238AB1234", "35238AB1235"};
+        QTest::newRow("période, les deux jours compris")
+            << GenreRapport::Plans
+            << "{plans.date} in DateTime (2003, 02, 01, 00, 00, 00) to DateTime (2003, 02, "
+               "28, 00, 00, 00)"
+            << QStringList{"35238AB1234", "35238AB1235"};
+        QTest::newRow("un seul jour")
+            << GenreRapport::Plans
+            << "{plans.date} in DateTime (2003, 03, 01, 00, 00, 00) to DateTime (2003, 03, "
+               "01, 00, 00, 00)"
+            << QStringList{"35001CD0001"};
+        QTest::newRow("dates inversées: rapport vide")
+            << GenreRapport::Plans
+            << "{plans.date} in DateTime (2003, 02, 28, 00, 00, 00) to DateTime (2003, 02, "
+               "01, 00, 00, 00)"
+            << QStringList{};
+    }
+    void selections()
+    {
+        QFETCH(GenreRapport, genre);
+        QFETCH(QString, formule);
+        QFETCH(QStringList, attendues);
+        Rapport rapport(definitionRapport(genre), m_base, formule, Subtitle);
+        QVERIFY2(rapport.ouvrir(), qPrintable(rapport.erreur()));
+        QCOMPARE(rapport.totaux().lignes, attendues.size());
+        const Lecture<LignesRapport> lignes = rapport.lignes(0, 100);
+        QVERIFY(lignes.estTrouve());
+        QCOMPARE(premiereColonne(lignes.valeur()), attendues);
+    }
+
+    // The total line of the communes report sums the three counters, nulls as 0.
+    void totauxDesCommunes()
+    {
+        Rapport toutes(definitionRapport(GenreRapport::Communes), m_base, QString(), Subtitle);
+        QVERIFY(toutes.ouvrir());
+        QCOMPARE(toutes.totaux().sommes, (QList<qint64>{8, 6, 3}));
+        Rapport une(definitionRapport(GenreRapport::Communes), m_base,
+                    QStringLiteral("{villes.numero} startswith '35238'"), Subtitle);
+        QVERIFY(une.ouvrir());
+        QCOMPARE(une.totaux().sommes, (QList<qint64>{3, 2, 1}));
+        QCOMPARE(RenduRapport::texte(QVariant(QMetaType::fromType<int>()), FormatChamp::Compteur),
+                 QStringLiteral("0"));
+        QCOMPARE(RenduRapport::texte(QStringLiteral("2003-02-01"), FormatChamp::Date),
+                 QStringLiteral("01/02/2003"));
+        QCOMPARE(RenduRapport::texte(QStringLiteral("2004-05-06 10:20:00"), FormatChamp::Date),
+                 QStringLiteral("06/05/2004"));
+        QCOMPARE(RenduRapport::texte(QStringLiteral("pas une date"), FormatChamp::Date),
+                 QStringLiteral("pas une date"));
+        QCOMPARE(RenduRapport::texte(QStringLiteral("a\nb"), FormatChamp::Texte),
+                 QStringLiteral("a b"));
+    }
+
+    // Pages hold a fixed number of rows; a forward read gives the same rows as the pages.
+    void pagesALaDemande()
+    {
+        const QString chemin = m_dossier.filePath(QStringLiteral("pages.mdb"));
+        const DefinitionRapport& definition = definitionRapport(GenreRapport::Anomalies);
+        const RenduRapport rendu(definition,
+                                 RenduRapport::miseEnPage(definition).fullRect(QPageLayout::Point).size());
+        const int parPage = rendu.lignesParPage();
+        QVERIFY(parPage > 20);
+        QVERIFY(creerBaseAnomalies(chemin, parPage + 3));
+        Rapport rapport(definition, chemin, QString(), Subtitle);
+        QVERIFY(rapport.ouvrir());
+        QCOMPARE(rendu.nombrePages(rapport.totaux().lignes), 2);
+        QCOMPARE(rendu.nombrePages(0), 1);
+        const Lecture<LignesRapport> page2 = rapport.lignes(parPage, parPage);
+        QCOMPARE(page2->size(), 3);
+        QCOMPARE(page2->first().first().toString(),
+                 QStringLiteral("35238-%1").arg(parPage + 1, 5, 10, QLatin1Char('0')));
+        std::unique_ptr<ParcoursRapport> parcours = rapport.parcourir(parPage - 1);
+        const Lecture<LignesRapport> suite = parcours->suivantes(10);
+        QCOMPARE(suite->size(), 4);
+        QCOMPARE(suite->at(1), page2->first());
+        QVERIFY(parcours->suivantes(10)->isEmpty());
+    }
+
+    // The PDF read back: every page has the title, the subtitle, the headings and its footer;
+    // the rows follow one another; the last page has the total.
+    void pdfRelu()
+    {
+        const QString chemin = m_dossier.filePath(QStringLiteral("pdf.mdb"));
+        const DefinitionRapport& definition = definitionRapport(GenreRapport::Anomalies);
+        const int parPage =
+            RenduRapport(definition,
+                         RenduRapport::miseEnPage(definition).fullRect(QPageLayout::Point).size())
+                .lignesParPage();
+        QVERIFY(creerBaseAnomalies(chemin, parPage + 3));
+        Rapport rapport(definition, chemin, QStringLiteral("{anomalies.numero} startswith '35238'"),
+                        QStringLiteral("Rennes (35238)"));
+        QVERIFY(rapport.ouvrir());
+        const QString pdf = m_dossier.filePath(QStringLiteral("anomalies.pdf"));
+        QList<int> progression;
+        const ResultatTirage resultat =
+            exporterPdf(pdf, rapport, QDate(2024, 3, 9), [&](int fait, int total) {
+                progression << fait << total;
+                return true;
+            });
+        QCOMPARE(resultat.fin, FinTirage::Termine);
+        QCOMPARE(resultat.pages, 2);
+        QCOMPARE(progression, (QList<int>{1, 2, 2, 2}));
+        QCOMPARE(pagesPdf(pdf), 2);
+        for (int page = 1; page <= 2; ++page) {
+            const QString texte = textePdf(pdf, page, page);
+            for (const char* attendu :
+                 {"Liste des anomalies", "Rennes (35238)", "N° anomalie", "Commune", "Plan", "Date",
+                  "Vérificateur", "INSEE", "Imprimé le 09/03/2024"})
+                QVERIFY2(texte.contains(QString::fromUtf8(attendu)),
+                         qPrintable(QStringLiteral("page %1: %2").arg(page).arg(QString::fromUtf8(attendu))));
+            QVERIFY(texte.contains(QStringLiteral("Page %1 / 2").arg(page)));
+            QCOMPARE(texte.contains(QStringLiteral("Total:")), page == 2);
+        }
+        const QString page1 = textePdf(pdf, 1, 1);
+        QVERIFY(page1.contains(QStringLiteral("35238-00001")));
+        QVERIFY(page1.contains(QStringLiteral("01/01/2003")));
+        QVERIFY(page1.contains(QStringLiteral("35238AB0001")));
+        const QString page2 = textePdf(pdf, 2, 2);
+        QVERIFY(page2.contains(QStringLiteral("35238-%1").arg(parPage + 3, 5, 10, QLatin1Char('0'))));
+        QVERIFY(page2.contains(QStringLiteral("Total: %1 anomalies").arg(parPage + 3)));
+    }
+
+    // An empty selection still gives a page with its headings and a total of 0; the totals
+    // of the communes stand under their columns.
+    void pdfVideEtSommes()
+    {
+        Rapport vide(definitionRapport(GenreRapport::Communes), m_base,
+                     QStringLiteral("{villes.numero} startswith '99'"), QStringLiteral("Nulle part (99)"));
+        QVERIFY(vide.ouvrir());
+        const QString pdf = m_dossier.filePath(QStringLiteral("vide.pdf"));
+        QCOMPARE(exporterPdf(pdf, vide, QDate::currentDate(), {}).fin, FinTirage::Termine);
+        QString texte = textePdf(pdf);
+        QVERIFY(texte.contains(QStringLiteral("Nulle part (99)")));
+        QVERIFY(texte.contains(QStringLiteral("Plans avec anomalies")));
+        QVERIFY(texte.contains(QStringLiteral("Total: 0 commune")));
+        QVERIFY(texte.contains(QStringLiteral("Page 1 / 1")));
+
+        Rapport toutes(definitionRapport(GenreRapport::Communes), m_base, QString(), Subtitle);
+        QVERIFY(toutes.ouvrir());
+        QCOMPARE(exporterPdf(pdf, toutes, QDate::currentDate(), {}).fin, FinTirage::Termine);
+        texte = textePdf(pdf);
+        QVERIFY(texte.contains(QStringLiteral("Acigné")));
+        const QString ligneTotal = texte.section(QStringLiteral("Total: 4 communes"), 1).section(QLatin1Char('\n'), 0, 0);
+        QCOMPARE(ligneTotal.simplified(), QStringLiteral("8 6 3"));
+    }
+
+    // Long texts are cut with an ellipsis inside their column; letters of other scripts
+    // are drawn with a font that holds them and read back as the same letters.
+    void textesLongsEtEcritures()
+    {
+        const QString chemin = m_dossier.filePath(QStringLiteral("ecritures.mdb"));
+        QVERIFY(BaseDonnees::creer(chemin));
+        const QString long_ = QStringLiteral("Début") + QString(1000, QLatin1Char('x')) +
+                              QStringLiteral("FIN");
+        const QString ville = QStringLiteral("INSERT INTO villes VALUES (?, ?, ?, ?, ?)");
+        QVERIFY(executer(chemin, {{ville, {"Αθήνα", "Αθήνα Ελληνικά", 1, 1, 1}},
+                                  {ville, {"Мос", "Москва Кириллица", 2, 2, 2}},
+                                  {ville, {"张三", "张三 北京", 3, 3, 3}},
+                                  {ville, {"ق", "القاهرة", 4, 4, 4}},
+                                  {ville, {"L", long_, 5, 5, 5}}}));
+        Rapport rapport(definitionRapport(GenreRapport::Communes), chemin, QString(),
+                        QStringLiteral("Ελληνικά — Кириллица — 张三"));
+        QVERIFY(rapport.ouvrir());
+        const QString pdf = m_dossier.filePath(QStringLiteral("ecritures.pdf"));
+        QCOMPARE(exporterPdf(pdf, rapport, QDate::currentDate(), {}).fin, FinTirage::Termine);
+        const QString texte = textePdf(pdf);
+        for (const char* attendu : {"Αθήνα Ελληνικά", "Москва Кириллица", "张三 北京",
+                                    "Ελληνικά — Кириллица — 张三"})
+            QVERIFY2(texte.contains(QString::fromUtf8(attendu)), attendu);
+        QVERIFY(texte.contains(QStringLiteral("Débutxxxx")));
+        QVERIFY(texte.contains(QChar(0x2026)));
+        QVERIFY(!texte.contains(QStringLiteral("xFIN")));
+        QVERIFY(texte.contains(QStringLiteral("Total: 5 communes")));
+        // The renderer's font is the one asked for.
+        QFont police(QStringLiteral("DejaVu Sans"));
+        QCOMPARE(QFontInfo(police).family(), QStringLiteral("DejaVu Sans"));
+    }
+
+    // A cancelled export leaves no file, and an existing file stays as it was.
+    void exportAnnule()
+    {
+        const QString chemin = m_dossier.filePath(QStringLiteral("annule.mdb"));
+        QVERIFY(creerBaseAnomalies(chemin, 200));
+        Rapport rapport(definitionRapport(GenreRapport::Anomalies), chemin, QString(), Subtitle);
+        QVERIFY(rapport.ouvrir());
+        const QString pdf = m_dossier.filePath(QStringLiteral("annule.pdf"));
+        ResultatTirage resultat =
+            exporterPdf(pdf, rapport, QDate::currentDate(), [](int fait, int) { return fait < 2; });
+        QCOMPARE(resultat.fin, FinTirage::Annule);
+        QCOMPARE(resultat.pages, 2);
+        QVERIFY(!QFile::exists(pdf));
+        QFile ancien(pdf);
+        QVERIFY(ancien.open(QIODevice::WriteOnly));
+        ancien.write("ancien");
+        ancien.close();
+        resultat = exporterPdf(pdf, rapport, QDate::currentDate(), [](int, int) { return false; });
+        QCOMPARE(resultat.fin, FinTirage::Annule);
+        QCOMPARE(contenu(pdf), QByteArray("ancien"));
+        resultat = exporterPdf(m_dossier.filePath(QStringLiteral("absent/x.pdf")), rapport,
+                               QDate::currentDate(), {});
+        QCOMPARE(resultat.fin, FinTirage::Echec);
+        QVERIFY(resultat.erreur.contains(QStringLiteral("ne peut pas être écrit")));
+    }
+
+    // The Access reader serves any table, its dates as days and its non-Latin texts whole.
+    void sourceAccess()
+    {
+        SourceRapport source;
+        QVERIFY2(source.ouvrir(AccessFixture, true), qPrintable(source.derniereErreur()));
+        RequeteRapport requete;
+        requete.table = QStringLiteral("Users");
+        requete.colonnes = QStringList{"UserId", "UserName", "UserSex", "UserBirthday"};
+        requete.tri = QStringList{"UserId"};
+        Lecture<TotauxRapport> totaux = source.totaux(requete);
+        QVERIFY2(totaux.estTrouve(), qPrintable(totaux.erreur()));
+        QCOMPARE(totaux->lignes, 3);
+        const Lecture<LignesRapport> lignes = source.lignes(requete, 0, 10);
+        QCOMPARE(lignes->size(), 3);
+        QCOMPARE(lignes->at(2).at(1).toString(), QStringLiteral("张三"));
+        QCOMPARE(lignes->at(2).at(2).toString(), QStringLiteral("男"));
+        QCOMPARE(RenduRapport::texte(lignes->at(2).at(3), FormatChamp::Date),
+                 QStringLiteral("18/12/1986"));
+
+        requete.filtre.genre = FiltreLignes::Genre::Periode;
+        requete.filtre.colonne = QStringLiteral("UserBirthday");
+        requete.filtre.debut = QDate(1988, 12, 18);
+        requete.filtre.fin = QDate(1989, 1, 25);
+        QCOMPARE(source.totaux(requete)->lignes, 2);
+        requete.filtre.genre = FiltreLignes::Genre::Prefixe;
+        requete.filtre.colonne = QStringLiteral("UserName");
+        requete.filtre.prefixe = QStringLiteral("张");
+        QCOMPARE(source.totaux(requete)->lignes, 1);
+
+        // Without the Access reader the same file is refused.
+        SourceRapport sansAccess;
+        QVERIFY(!sansAccess.ouvrir(AccessFixture, false));
+        QVERIFY(sansAccess.derniereErreur().contains(QStringLiteral("n'est pas une base de données PLANORAMA")));
+    }
+
+    // The Pacific report on a SQLite file at the bdd_pacific path, with its selection.
+    void pacificSqlite()
+    {
+        const QString chemin = m_dossier.filePath(QStringLiteral("assemb.mdb"));
+        QVERIFY(creerBasePacific(chemin));
+        Rapport rapport(definitionRapport(GenreRapport::Pacific), chemin,
+                        QStringLiteral("{Ano_Descr.IDENTIFIANT} startswith '35238'"),
+                        QStringLiteral("Rennes (35238)"));
+        QVERIFY2(rapport.ouvrir(), qPrintable(rapport.erreur()));
+        QCOMPARE(rapport.totaux().lignes, 2);
+        const QString pdf = m_dossier.filePath(QStringLiteral("pacific.pdf"));
+        QCOMPARE(exporterPdf(pdf, rapport, QDate::currentDate(), {}).fin, FinTirage::Termine);
+        const QString texte = textePdf(pdf);
+        for (const char* attendu : {"Liste des anomalies (base de Pacific)", "Rennes (35238)",
+                                    "Identifiant", "Réseau", "35238P0001", "35238P0002",
+                                    "06/05/2004", "01/06/2004", "Câble coupé", "Total: 2 anomalies"})
+            QVERIFY2(texte.contains(QString::fromUtf8(attendu)), attendu);
+        QVERIFY(!texte.contains(QStringLiteral("2A004P0001")));
+    }
+
+    // Files that cannot serve a report: a message naming the file and the problem.
+    void fichiersIllisibles_data()
+    {
+        QTest::addColumn<GenreRapport>("genre");
+        QTest::addColumn<Preparation>("preparation");
+        QTest::addColumn<QString>("raison");
+        const auto absent = [](const QString& d) { return d + QStringLiteral("/absent.mdb"); };
+        const auto dossier = [](const QString& d) { return d; };
+        const auto texte = [](const QString& d) {
+            const QString chemin = d + QStringLiteral("/texte.mdb");
+            QFile f(chemin);
+            if (f.open(QIODevice::WriteOnly))
+                f.write("ceci n'est pas une base de données\n");
+            return chemin;
+        };
+        const auto accessTronque = [](const QString& d) {
+            const QString chemin = d + QStringLiteral("/tronque.mdb");
+            QFile f(chemin);
+            if (f.open(QIODevice::WriteOnly))
+                f.write(contenu(AccessFixture).left(5000));
+            return chemin;
+        };
+        const auto sansTable = [](const QString& d) {
+            const QString chemin = d + QStringLiteral("/sanstable.mdb");
+            executer(chemin, {{QStringLiteral("CREATE TABLE autre (x)"), {}}});
+            return chemin;
+        };
+        const auto sansColonne = [](const QString& d) {
+            const QString chemin = d + QStringLiteral("/sanscolonne.mdb");
+            executer(chemin, {{QStringLiteral("CREATE TABLE villes (numero, libelle, anomalies, "
+                                              "nombrefolios)"),
+                               {}}});
+            return chemin;
+        };
+        const auto vide = [](const QString&) { return QString(); };
+        QTest::newRow("fichier absent") << GenreRapport::Communes << Preparation(absent)
+                                        << "Le fichier %1 n'existe pas.";
+        QTest::newRow("dossier") << GenreRapport::Plans << Preparation(dossier)
+                                 << "%1 est un dossier";
+        QTest::newRow("pas une base") << GenreRapport::Anomalies << Preparation(texte)
+                                      << "Le fichier %1 n'est pas une base de données PLANORAMA.";
+        QTest::newRow("Pacific: pas une base Access") << GenreRapport::Pacific << Preparation(texte)
+                                                      << "n'est pas une base de données Access";
+        QTest::newRow("Pacific: Access endommagé") << GenreRapport::Pacific
+                                                   << Preparation(accessTronque)
+                                                   << "incomplet ou endommagé";
+        QTest::newRow("Pacific: Access sans Ano_Descr")
+            << GenreRapport::Pacific << Preparation([](const QString&) { return AccessFixture; })
+            << "La table « Ano_Descr » n'existe pas dans le fichier %1.";
+        QTest::newRow("Pacific: SQLite sans Ano_Descr") << GenreRapport::Pacific
+                                                        << Preparation(sansTable)
+                                                        << "La table « Ano_Descr » n'existe pas";
+        QTest::newRow("table absente") << GenreRapport::Communes << Preparation(sansTable)
+                                       << "La table « villes » n'existe pas dans le fichier %1.";
+        QTest::newRow("colonne absente")
+            << GenreRapport::Communes << Preparation(sansColonne)
+            << "La colonne « foliosanomalies » de la table « villes » n'existe pas dans le "
+               "fichier %1.";
+        QTest::newRow("aucun fichier") << GenreRapport::Pacific << Preparation(vide)
+                                       << "Aucun fichier de base de données n'est indiqué.";
+    }
+    void fichiersIllisibles()
+    {
+        QFETCH(GenreRapport, genre);
+        QFETCH(Preparation, preparation);
+        QFETCH(QString, raison);
+        QTemporaryDir dossier;
+        const QString chemin = preparation(dossier.path());
+        Rapport rapport(definitionRapport(genre), chemin, QString(), Subtitle);
+        QVERIFY(!rapport.ouvrir());
+        QVERIFY2(rapport.erreur().startsWith(
+                     QStringLiteral("Erreur dans l'ouverture de la base de données.\n")),
+                 qPrintable(rapport.erreur()));
+        if (raison.contains(QStringLiteral("%1")))
+            raison = raison.arg(QDir::toNativeSeparators(chemin));
+        QVERIFY2(rapport.erreur().contains(raison),
+                 qPrintable(rapport.erreur()));
+        QCOMPARE(rapport.totaux().lignes, 0);
+    }
+
+    // Reading, paging and exporting write nothing into either file, even one that cannot
+    // be written.
+    void rienNEstEcrit()
+    {
+        const QString pacific = m_dossier.filePath(QStringLiteral("lecture-seule.mdb"));
+        QVERIFY(creerBasePacific(pacific));
+        QVERIFY(QFile::setPermissions(pacific, QFile::ReadOwner | QFile::ReadGroup));
+        const QByteArray avantBase = empreinte(m_base);
+        const QByteArray avantPacific = empreinte(pacific);
+        const QByteArray avantAccess = empreinte(AccessFixture);
+        for (const auto& [genre, chemin] :
+             {std::pair{GenreRapport::Communes, m_base}, std::pair{GenreRapport::Plans, m_base},
+              std::pair{GenreRapport::Pacific, pacific}}) {
+            Rapport rapport(definitionRapport(genre), chemin, QString(), Subtitle);
+            QVERIFY2(rapport.ouvrir(), qPrintable(rapport.erreur()));
+            QVERIFY(rapport.lignes(0, 10).estTrouve());
+            QCOMPARE(exporterPdf(m_dossier.filePath(QStringLiteral("x.pdf")), rapport,
+                                 QDate::currentDate(), {})
+                         .fin,
+                     FinTirage::Termine);
+        }
+        SourceRapport access;
+        QVERIFY(access.ouvrir(AccessFixture, true));
+        access.fermer();
+        QCOMPARE(empreinte(m_base), avantBase);
+        QCOMPARE(empreinte(pacific), avantPacific);
+        QCOMPARE(empreinte(AccessFixture), avantAccess);
+        QVERIFY(!QFile::exists(m_base + QStringLiteral("-journal")));
+        QVERIFY(!QFile::exists(pacific + QStringLiteral("-journal")));
+    }
+};
+
+QObject* creerTestLectures()
+{
+    return new TestLectures;
+}
+
+#include "tst_lectures.moc"

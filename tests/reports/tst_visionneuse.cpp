@@ -1,0 +1,310 @@
+// The viewer window: opened through AfficherRapport, its pages, zoom, print, PDF export,
+// refresh, and the reports it refuses to show.
+#include "donneesrapports.h"
+
+#include "common/contexte.h"
+#include "common/modal.h"
+#include "common/partage.h"
+#include "platform/dlgcom.h"
+#include "platform/impression.h"
+#include "platform/messages.h"
+#include "platform/shell.h"
+#include "reports/frmetat.h"
+#include "reports/rapports.h"
+#include "reports/vuepage.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QProgressDialog>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <memory>
+
+using namespace DonneesRapports;
+
+class TestVisionneuse : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dossier;
+    Contexte m_contexte;
+    int m_parPage = 0;
+
+    std::unique_ptr<frmEtat> ouvrir(GenreRapport genre, const QString& formule = QString(),
+                                    const QString& sousTitre = QStringLiteral("(Tous)"))
+    {
+        auto fenetre = std::make_unique<frmEtat>(m_contexte, genre, formule, sousTitre);
+        if (!fenetre->ouvrir())
+            return nullptr;
+        fenetre->show();
+        if (!QTest::qWaitForWindowExposed(fenetre.get()))
+            return nullptr;
+        return fenetre;
+    }
+
+    template <typename T> static T* controle(QWidget* fenetre, const char* nom)
+    {
+        return fenetre->findChild<T*>(QString::fromLatin1(nom));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dossier.isValid());
+        DefinirCheminApplication(QStringLiteral(PLANORAMA_RESOURCES));
+        m_contexte.config.cheminBase = m_dossier.filePath(QStringLiteral("planorama.mdb"));
+        m_contexte.config.cheminPacific = m_dossier.filePath(QStringLiteral("assemb.mdb"));
+        m_parPage = RenduRapport(definitionRapport(GenreRapport::Anomalies),
+                                 RenduRapport::miseEnPage(definitionRapport(GenreRapport::Anomalies))
+                                     .fullRect(QPageLayout::Point)
+                                     .size())
+                        .lignesParPage();
+        // Two full pages and three rows.
+        QVERIFY(creerBaseAnomalies(m_contexte.config.cheminBase, 2 * m_parPage + 3));
+        QVERIFY(creerBasePacific(m_contexte.config.cheminPacific));
+    }
+    void init()
+    {
+        BoiteMessage::activerModeTest(true);
+        BoiteMessage::effacer();
+        Shell::activerModeTest(true);
+        Shell::effacer();
+        cDlgCom::activerModeTest(true);
+        cDlgCom::effacer();
+        Impression::activerModeTest(true);
+        Impression::effacer();
+    }
+    void cleanup()
+    {
+        Modal::definirGestionnaire({});
+        QVERIFY(!QApplication::overrideCursor());
+    }
+    void cleanupTestCase() { DefinirCheminApplication(QString()); }
+
+    // The dialog handed to Modal::executer carries its caption, formula and subtitle.
+    void afficherRapport()
+    {
+        QStringList vus;
+        Modal::definirGestionnaire([&](QDialog& d) {
+            vus << d.objectName() << d.windowTitle() << d.property("formule").toString()
+                << d.property("sousTitre").toString();
+            auto& etat = static_cast<frmEtat&>(d);
+            vus << QString::number(etat.nombrePages());
+            return int(QDialog::Rejected);
+        });
+        AfficherRapport(m_contexte, GenreRapport::Pacific,
+                        QStringLiteral("{Ano_Descr.IDENTIFIANT} startswith '35238'"),
+                        QStringLiteral("Rennes (35238)"), nullptr);
+        QCOMPARE(vus, (QStringList{"frmEtatPacific", "Liste des anomalies (base de Pacific)",
+                                   "{Ano_Descr.IDENTIFIANT} startswith '35238'",
+                                   "Rennes (35238)", "1"}));
+        QVERIFY(BoiteMessage::messages().isEmpty());
+    }
+
+    // A formula or a file the report cannot read: the message, and no viewer.
+    void rapportRefuse()
+    {
+        int ouvertes = 0;
+        Modal::definirGestionnaire([&](QDialog&) {
+            ++ouvertes;
+            return int(QDialog::Rejected);
+        });
+        AfficherRapport(m_contexte, GenreRapport::Plans,
+                        QStringLiteral("{plans.date} in DateTime (2003, 02, 31, 00, 00, 00) to "
+                                       "DateTime (2003, 03, 01, 00, 00, 00)"),
+                        QStringLiteral("x"), nullptr);
+        QCOMPARE(BoiteMessage::messages().size(), 1);
+        QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Information);
+        QCOMPARE(BoiteMessage::dernier().titre, QStringLiteral("PLANORAMA"));
+        QVERIFY(BoiteMessage::dernier().texte.contains(QStringLiteral("la date 31/02/2003 n'existe pas")));
+
+        Contexte autre;
+        autre.config.cheminPacific = m_dossier.filePath(QStringLiteral("absent.mdb"));
+        AfficherRapport(autre, GenreRapport::Pacific, QString(), QStringLiteral("x"), nullptr);
+        QCOMPARE(BoiteMessage::messages().size(), 2);
+        QCOMPARE(BoiteMessage::dernier().texte,
+                 QStringLiteral("Erreur dans l'ouverture de la base de données.\nLe fichier %1 "
+                                "n'existe pas.")
+                     .arg(QDir::toNativeSeparators(autre.config.cheminPacific)));
+        QCOMPARE(ouvertes, 0);
+    }
+
+    void navigation()
+    {
+        const auto fenetre = ouvrir(GenreRapport::Anomalies);
+        QVERIFY(fenetre);
+        QCOMPARE(fenetre->nombrePages(), 3);
+        QCOMPARE(fenetre->page(), 1);
+        auto* premiere = controle<QToolButton>(fenetre.get(), "cmdPremiere");
+        auto* suivante = controle<QToolButton>(fenetre.get(), "cmdSuivante");
+        auto* derniere = controle<QToolButton>(fenetre.get(), "cmdDerniere");
+        auto* precedente = controle<QToolButton>(fenetre.get(), "cmdPrecedente");
+        auto* numero = controle<QSpinBox>(fenetre.get(), "txtPage");
+        QVERIFY(!premiere->isEnabled() && !precedente->isEnabled() && suivante->isEnabled());
+        QCOMPARE(fenetre->lignesAffichees().size(), m_parPage);
+        QCOMPARE(fenetre->lignesAffichees().first().first().toString(), QStringLiteral("35238-00001"));
+
+        QTest::mouseClick(suivante, Qt::LeftButton);
+        QCOMPARE(fenetre->page(), 2);
+        QCOMPARE(numero->value(), 2);
+        QCOMPARE(fenetre->lignesAffichees().first().first().toString(),
+                 QStringLiteral("35238-%1").arg(m_parPage + 1, 5, 10, QLatin1Char('0')));
+        QTest::mouseClick(derniere, Qt::LeftButton);
+        QCOMPARE(fenetre->page(), 3);
+        QCOMPARE(fenetre->lignesAffichees().size(), 3);
+        QVERIFY(!suivante->isEnabled() && !derniere->isEnabled());
+        QTest::keyClick(fenetre.get(), Qt::Key_PageUp);
+        QCOMPARE(fenetre->page(), 2);
+        numero->setValue(1);
+        QCOMPARE(fenetre->page(), 1);
+        QCOMPARE(controle<QLabel>(fenetre.get(), "lblPages")->text(), QStringLiteral("/ 3"));
+    }
+
+    void zoom()
+    {
+        const auto fenetre = ouvrir(GenreRapport::Communes);
+        QVERIFY(fenetre);
+        auto* zoom = controle<QComboBox>(fenetre.get(), "cboZoom");
+        auto* vue = controle<VuePage>(fenetre.get(), "vuePage");
+        auto* defilement = controle<QScrollArea>(fenetre.get(), "scrPage");
+        zoom->setCurrentIndex(zoom->findText(QStringLiteral("100 %")));
+        QCOMPARE(vue->width(), qCeil(595.28 * vue->logicalDpiX() / 72.0) + 2 * VuePage::Bord);
+        zoom->setCurrentIndex(zoom->findText(QStringLiteral("200 %")));
+        QCOMPARE(vue->zoom(), 2.0);
+        zoom->setCurrentIndex(zoom->findText(QStringLiteral("Page entière")));
+        QVERIFY(vue->height() <= defilement->viewport()->height());
+        zoom->setCurrentIndex(zoom->findText(QStringLiteral("Pleine largeur")));
+        QVERIFY(vue->width() <= defilement->viewport()->width());
+        QVERIFY(vue->width() >= defilement->viewport()->width() - 30);
+        // The fitted page follows the window.
+        fenetre->resize(fenetre->width() / 2, fenetre->height());
+        QTRY_VERIFY(vue->width() <= defilement->viewport()->width());
+    }
+
+    // The viewer fills the window whatever its size, after a minimise and restore too.
+    void remplitLaFenetre()
+    {
+        const auto fenetre = ouvrir(GenreRapport::Plans);
+        QVERIFY(fenetre);
+        QWidget* visionneuse = controle<QWidget>(fenetre.get(), "CRViewer1");
+        fenetre->resize(700, 500);
+        QTRY_COMPARE(visionneuse->geometry(), fenetre->rect());
+        fenetre->showMinimized();
+        fenetre->showNormal();
+        fenetre->resize(820, 610);
+        QTRY_COMPARE(visionneuse->geometry(), fenetre->rect());
+    }
+
+    // F1 opens "rapports.htm"; Escape closes the viewer.
+    void touches()
+    {
+        const auto fenetre = ouvrir(GenreRapport::Communes);
+        QVERIFY(fenetre);
+        fenetre->activateWindow();
+        QTest::keyClick(fenetre.get(), Qt::Key_F1);
+        QCOMPARE(Shell::appels().size(), 1);
+        QVERIFY(Shell::appels().first().cible.endsWith(QStringLiteral("rapports.htm")));
+        QTest::keyClick(fenetre.get(), Qt::Key_Escape);
+        QVERIFY(!fenetre->isVisible());
+    }
+
+    // Print through the print dialog: the pages chosen, on the printer chosen.
+    void impression()
+    {
+        const auto fenetre = ouvrir(GenreRapport::Anomalies, QString(), QStringLiteral("Imprimé"));
+        QVERIFY(fenetre);
+        const QString sortie = m_dossier.filePath(QStringLiteral("impression.pdf"));
+        Impression::definirSortieTest(sortie);
+        Impression::ajouterReponsePages(false);
+        QTest::mouseClick(controle<QToolButton>(fenetre.get(), "cmdImprimer"), Qt::LeftButton);
+        QVERIFY(!QFile::exists(sortie));
+
+        Impression::definirSortieTest(sortie);
+        Impression::ajouterReponsePages(true, 2, 3);
+        QTest::mouseClick(controle<QToolButton>(fenetre.get(), "cmdImprimer"), Qt::LeftButton);
+        QCOMPARE(Impression::dernierNombrePages(), 3);
+        QTRY_VERIFY(QFile::exists(sortie));
+        QCOMPARE(pagesPdf(sortie), 2);
+        const QString texte = textePdf(sortie);
+        QVERIFY(texte.contains(QStringLiteral("Page 2 / 3")));
+        QVERIFY(texte.contains(QStringLiteral("Page 3 / 3")));
+        QVERIFY(!texte.contains(QStringLiteral("Page 1 / 3")));
+        QVERIFY(texte.contains(QStringLiteral("Imprimé")));
+        QVERIFY(texte.contains(QStringLiteral("N° anomalie")));
+        QVERIFY(BoiteMessage::messages().isEmpty());
+    }
+
+    // Export to PDF through the save dialog.
+    void export_()
+    {
+        const auto fenetre = ouvrir(GenreRapport::Anomalies);
+        QVERIFY(fenetre);
+        const QString pdf = m_dossier.filePath(QStringLiteral("export.pdf"));
+        cDlgCom::ajouterReponse(pdf);
+        QTest::mouseClick(controle<QToolButton>(fenetre.get(), "cmdExporter"), Qt::LeftButton);
+        const cDlgCom::Demande demande = cDlgCom::derniereDemande();
+        QCOMPARE(demande.genre, cDlgCom::Demande::Enregistrer);
+        QCOMPARE(demande.filtres, QStringList{QStringLiteral("Document PDF (*.pdf)")});
+        QCOMPARE(demande.nomPropose, QStringLiteral("Liste des anomalies.pdf"));
+        QCOMPARE(pagesPdf(pdf), 3);
+        QVERIFY(textePdf(pdf, 3, 3).contains(QStringLiteral("Total: %1 anomalies").arg(2 * m_parPage + 3)));
+        QVERIFY(BoiteMessage::messages().isEmpty());
+
+        // Cancelled from its progress window: no file.
+        const QString annule = m_dossier.filePath(QStringLiteral("annule.pdf"));
+        cDlgCom::ajouterReponse(annule);
+        QTimer::singleShot(0, fenetre.get(), [&fenetre] {
+            if (auto* progression = fenetre->findChild<QProgressDialog*>())
+                progression->cancel();
+        });
+        QTest::mouseClick(controle<QToolButton>(fenetre.get(), "cmdExporter"), Qt::LeftButton);
+        QVERIFY(!QFile::exists(annule));
+
+        // Never over one of the databases.
+        const QByteArray base = contenu(m_contexte.config.cheminBase);
+        cDlgCom::ajouterReponse(m_contexte.config.cheminBase);
+        QTest::mouseClick(controle<QToolButton>(fenetre.get(), "cmdExporter"), Qt::LeftButton);
+        QVERIFY(BoiteMessage::dernier().texte.contains(QStringLiteral("c'est une base de données")));
+        QCOMPARE(contenu(m_contexte.config.cheminBase), base);
+    }
+
+    // A refresh reads the file again and applies the viewer's own formula again.
+    void actualiser()
+    {
+        const QString pacific = m_dossier.filePath(QStringLiteral("actualiser.mdb"));
+        QVERIFY(creerBasePacific(pacific));
+        Contexte contexte;
+        contexte.config.cheminPacific = pacific;
+        frmEtat fenetre(contexte, GenreRapport::Pacific,
+                        QStringLiteral("{Ano_Descr.IDENTIFIANT} startswith '35238'"),
+                        QStringLiteral("Rennes (35238)"));
+        QVERIFY(fenetre.ouvrir());
+        QCOMPARE(fenetre.rapport().totaux().lignes, 2);
+        QVERIFY(executer(pacific,
+                         {{QStringLiteral("INSERT INTO Ano_Descr (IDENTIFIANT) VALUES (?), (?)"),
+                           {"35238P0003", "35001P0001"}}}));
+        QTest::mouseClick(controle<QToolButton>(&fenetre, "cmdActualiser"), Qt::LeftButton);
+        QCOMPARE(fenetre.rapport().totaux().lignes, 3);
+        QCOMPARE(controle<QLabel>(&fenetre, "lblLignes")->text(), QStringLiteral("3 anomalies"));
+
+        // A file gone since: the reason on the page, the buttons that need data greyed.
+        QVERIFY(QFile::remove(pacific));
+        QTest::mouseClick(controle<QToolButton>(&fenetre, "cmdActualiser"), Qt::LeftButton);
+        QVERIFY(BoiteMessage::dernier().texte.contains(QStringLiteral("n'existe pas")));
+        QVERIFY(!controle<QToolButton>(&fenetre, "cmdExporter")->isEnabled());
+    }
+};
+
+QObject* creerTestVisionneuse()
+{
+    return new TestVisionneuse;
+}
+
+#include "tst_visionneuse.moc"

@@ -1,0 +1,81 @@
+#include "environnement.h"
+
+#include "soutien.h"
+
+#include "common/modal.h"
+#include "common/partage.h"
+#include "data/basedonnees.h"
+#include "platform/bureau.h"
+#include "settings/fichierini.h"
+#include "settings/parametres.h"
+
+#include <QTest>
+
+Environnement::Environnement()
+{
+    if (!dossier.isValid())
+        qFatal("no temporary folder: %s", qPrintable(dossier.errorString()));
+    DefinirCheminApplication(dossier.path());
+    Bureau::definirFichierUtilisateur(chemin(QStringLiteral("utilisateur.conf")));
+    Modal::definirGestionnaire([this](QDialog& fenetre) {
+        fenetresOuvertes << QString::fromLatin1(fenetre.metaObject()->className());
+        if (action)
+            action(fenetre);
+        return int(QDialog::Rejected);
+    });
+}
+
+Environnement::~Environnement()
+{
+    // The per-user record stays away from the user's own store until the next test gives
+    // it a file of its own.
+    Soutien::refuserFenetresModales();
+    DefinirCheminApplication(QString());
+}
+
+QString Environnement::lire(const QString& cle) const
+{
+    return Ini::lireCle(ini(), QString::fromLatin1(Ini::Section), cle);
+}
+
+void Environnement::ecrire(const QString& cle, const QString& valeur) const
+{
+    Ini::ecrireCle(QString::fromLatin1(Ini::Section), cle, valeur, ini());
+}
+
+void Environnement::creerIni(const QString& bdd) const
+{
+    QVERIFY(Ini::creerFichierDefaut(ini(), QSize(19200, 16200),
+                                    Parametres::tailleFenetrePrincipaleTwips()));
+    if (!bdd.isEmpty())
+        ecrire(QStringLiteral("bdd"), bdd);
+}
+
+QString Environnement::creerBase(const QList<QPair<QString, QString>>& communes,
+                                 const QString& nom)
+{
+    const QString fichier = chemin(nom);
+    QString erreur;
+    if (!BaseDonnees::creer(fichier, &erreur))
+        qFatal("%s", qPrintable(erreur));
+    BaseDonnees base;
+    if (!base.ouvrir(fichier))
+        qFatal("%s", qPrintable(base.derniereErreur()));
+    for (const auto& [numero, libelle] : communes)
+        if (!base.ajouterCommune(numero, libelle))
+            qFatal("%s", qPrintable(base.derniereErreur()));
+    return fichier;
+}
+
+void Environnement::remplirContexte(Contexte& contexte, const QString& base) const
+{
+    contexte.config.cheminIni = ini();
+    contexte.config.cheminBase = base;
+    if (!contexte.base.ouvrir(base))
+        qFatal("%s", qPrintable(contexte.base.derniereErreur()));
+}
+
+void Environnement::marquerPremierDemarrage() const
+{
+    Bureau::enregistrerPremierDemarrage(dossier.path());
+}

@@ -1,0 +1,47 @@
+#pragma once
+// Driving a window through its real controls, found by object name. A control missing
+// from the form stops the test run with its name: the form and the test disagree.
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QWidget>
+
+namespace Soutien {
+
+template<typename T = QWidget>
+T* controle(const QWidget* fenetre, const QString& nom)
+{
+    T* c = fenetre->findChild<T*>(nom);
+    if (!c)
+        qFatal("no control %s of type %s in %s", qPrintable(nom),
+               T::staticMetaObject.className(), fenetre->metaObject()->className());
+    return c;
+}
+
+inline QLineEdit* champ(const QWidget* fenetre, const QString& nom)
+{
+    return controle<QLineEdit>(fenetre, nom);
+}
+
+inline QPushButton* bouton(const QWidget* fenetre, const QString& nom)
+{
+    return controle<QPushButton>(fenetre, nom);
+}
+
+// A click with the mouse, as the user does: a disabled or hidden button does nothing.
+inline void cliquer(const QWidget* fenetre, const QString& nom)
+{
+    QPushButton* b = bouton(fenetre, nom);
+    QTest::mouseClick(b, Qt::LeftButton);
+}
+
+// Replaces the field's text by typing it, key by key.
+inline void taper(const QWidget* fenetre, const QString& nom, const QString& texte)
+{
+    QLineEdit* c = champ(fenetre, nom);
+    c->clear();
+    QTest::keyClicks(c, texte);
+}
+
+} // namespace Soutien
