@@ -88,13 +88,13 @@ bool frmAnomalies::chargerCommunes(const QString& numeroCommune)
     const QSignalBlocker bloqueur1(cboInsee[1]);
     cboInsee[0]->clear();
     cboInsee[1]->clear();
-    const QList<Commune> communes = m_contexte.base.communes();
+    const Lecture<QList<Commune>> communes = m_contexte.base.communes();
     // A failed read leaves the list empty, and says why.
-    if (!m_contexte.base.derniereErreur().isEmpty()) {
-        BoiteMessage::critique(this, m_contexte.base.derniereErreur());
+    if (communes.estEchec()) {
+        BoiteMessage::critique(this, communes.erreur());
         return false;
     }
-    for (const Commune& commune : communes) {
+    for (const Commune& commune : communes.valeur()) {
         const QString numero = commune.numero.trimmed();
         if (numero.isEmpty())
             continue;

@@ -7,6 +7,7 @@
 #include "common/modal.h"
 #include "common/partage.h"
 #include "platform/messages.h"
+#include "settings/fichierini.h"
 #include "settings/frmparametres.h"
 #include "settings/parametres.h"
 

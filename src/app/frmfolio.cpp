@@ -268,14 +268,29 @@ bool frmFolio::charger()
                                     "Saisissez celui-ci dans la fenêtre suivante."));
         ouvrirParametres(false);
     }
-    // A folder or an unreadable file is not "missing": the database says what is wrong.
-    if (config.cheminBase.isEmpty() || !QFileInfo::exists(config.cheminBase)) {
+    // A folder or an unreadable file is not "missing": the database says what is wrong. A
+    // server is tried by connecting.
+    const bool serveur = BaseDonnees::estServeur(config.cheminBase);
+    if (config.cheminBase.isEmpty() || (!serveur && !QFileInfo::exists(config.cheminBase))) {
         BoiteMessage::exclamation(nullptr, QStringLiteral("Le fichier de donnée n'a pas été trouvé.\n<") +
                                                config.cheminBase + QStringLiteral(">\n\n") +
                                                MessageFinProgramme);
         return false;
     }
-    if (!m_contexte.base.ouvrir(config.cheminBase)) {
+    bool ouverte = m_contexte.base.ouvrir(config.cheminBase);
+    if (!ouverte && serveur && m_contexte.base.serveurVide()) {
+        const QString message = m_contexte.base.derniereErreur();
+        QString erreur;
+        if (BoiteMessage::question(nullptr, message + QStringLiteral("\nVoulez-vous y créer les "
+                                                                     "tables de PLANORAMA ?")) ==
+            Reponse::Oui) {
+            if (BaseDonnees::creer(config.cheminBase, &erreur))
+                ouverte = m_contexte.base.ouvrir(config.cheminBase);
+            else
+                BoiteMessage::exclamation(nullptr, erreur);
+        }
+    }
+    if (!ouverte) {
         BoiteMessage::exclamation(nullptr, m_contexte.base.derniereErreur() + QStringLiteral("\n\n") +
                                                MessageFinProgramme);
         return false;

@@ -102,7 +102,7 @@ frmComparaison::frmComparaison(Contexte& contexte, const QString& numeroCommune,
     , m_parametres(contexte.config.cheminIni)
     , m_plans(new QStringListModel(this))
     , m_fichiers(new QStringListModel(this))
-    , m_motif(*MotifFichiers::lire(QStringLiteral("*.*")))
+    , m_motif(*MotifListe::lire(QStringLiteral("*.*")))
     , m_tailleMaximale(TailleMaximale)
 {
     ui->setupUi(this);
@@ -178,9 +178,9 @@ void frmComparaison::remplirCommunes(const QString& numeroCommune)
     {
         const QSignalBlocker bloqueur(ui->cboCommunes);
         ui->cboCommunes->clear();
-        const QList<Commune> communes = m_contexte.base.communes();
-        afficherErreurLecture();
-        for (const Commune& commune : communes) {
+        const Lecture<QList<Commune>> communes = m_contexte.base.communes();
+        afficherErreurLecture(communes.erreur());
+        for (const Commune& commune : communes.valeur()) {
             if (commune.numero.trimmed().isEmpty())
                 continue;
             // The main window's commune is found by its number, whatever the lists hold.
@@ -202,10 +202,10 @@ void frmComparaison::cboCommunes_Click()
     if (ui->cboCommunes->currentIndex() >= 0) {
         // The commune number: the first six characters of the entry, trimmed.
         const QString numero = ui->cboCommunes->currentText().left(6).trimmed();
-        const QList<Plan> plans = m_contexte.base.plansDeCommune(numero);
+        const Lecture<QList<Plan>> plans = m_contexte.base.plansDeCommune(numero);
         // A failed read lists nothing: no comparison with a list that is not the commune's.
-        if (!afficherErreurLecture()) {
-            for (const Plan& plan : plans) {
+        if (!afficherErreurLecture(plans.erreur())) {
+            for (const Plan& plan : plans.valeur()) {
                 if (!plan.nom.isEmpty())
                     noms << plan.nom;
             }
@@ -218,9 +218,8 @@ void frmComparaison::cboCommunes_Click()
     regleComparer();
 }
 
-bool frmComparaison::afficherErreurLecture()
+bool frmComparaison::afficherErreurLecture(const QString& erreur)
 {
-    const QString erreur = m_contexte.base.derniereErreur();
     if (erreur.isEmpty())
         return false;
     BoiteMessage::critique(this, erreur + QStringLiteral("\nBase de données: ") +
@@ -242,7 +241,7 @@ void frmComparaison::txtType_Change()
     const QString texte = ui->txtType->text().trimmed();
     if (texte.isEmpty())
         return;
-    const std::optional<MotifFichiers> motif = MotifFichiers::lire(texte);
+    const std::optional<MotifListe> motif = MotifListe::lire(texte);
     if (!motif)
         return;
     m_motif = *motif;

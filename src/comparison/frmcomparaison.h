@@ -67,7 +67,8 @@ private:
 
     void remplirCommunes(const QString& numeroCommune);
     // Shows the failure of the last read of the database, if it failed; true then.
-    bool afficherErreurLecture();
+    // Shows the failure of a read, when there is one; true then.
+    bool afficherErreurLecture(const QString& erreur);
     // The file list reads its folder again through its pattern.
     void listerFichiers();
     void File1_Change();
@@ -94,7 +95,7 @@ private:
     QStringListModel* m_fichiers;
     // Folder and pattern of the file list.
     QString m_dossierFichiers;
-    MotifFichiers m_motif;
+    MotifListe m_motif;
     bool m_chargement = true;
     Etat m_etat = Etat::Selection;
     bool m_annulation = false;

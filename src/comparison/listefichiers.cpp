@@ -4,12 +4,12 @@
 #include <QDirIterator>
 #include <algorithm>
 
-std::optional<MotifFichiers> MotifFichiers::lire(const QString& motif)
+std::optional<MotifListe> MotifListe::lire(const QString& motif)
 {
     const QString texte = motif.trimmed();
     if (texte.isEmpty() || texte.contains(QLatin1Char('/')) || texte.contains(QChar(0)))
         return std::nullopt;
-    MotifFichiers resultat;
+    MotifListe resultat;
     resultat.m_texte = texte;
     for (const QString& morceau : texte.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const QString joker = morceau.trimmed();
@@ -37,7 +37,7 @@ std::optional<MotifFichiers> MotifFichiers::lire(const QString& motif)
     return resultat;
 }
 
-bool MotifFichiers::accepte(const QString& nomFichier) const
+bool MotifListe::accepte(const QString& nomFichier) const
 {
     if (m_tous)
         return true;
@@ -47,7 +47,7 @@ bool MotifFichiers::accepte(const QString& nomFichier) const
 
 namespace ListeFichiers {
 
-QStringList lister(const QString& dossier, const MotifFichiers& motif)
+QStringList lister(const QString& dossier, const MotifListe& motif)
 {
     QStringList noms;
     QDirIterator parcours(dossier, QDir::Files | QDir::NoDotAndDotDot);

@@ -10,12 +10,12 @@
 // A file pattern: one or more wildcards separated by ";" ("*.dwg;*.dxf"), where "*" stands
 // for any run of characters and "?" for one; every other character is itself, letter case
 // ignored. "*" and "*.*" take every file.
-class MotifFichiers
+class MotifListe
 {
 public:
     // Nothing for a pattern that cannot name files: empty, or holding a folder separator
     // or a NUL character.
-    static std::optional<MotifFichiers> lire(const QString& motif);
+    static std::optional<MotifListe> lire(const QString& motif);
 
     bool accepte(const QString& nomFichier) const;
     const QString& texte() const { return m_texte; }
@@ -30,6 +30,6 @@ namespace ListeFichiers {
 
 // Names (no folder) of the files of the folder that the pattern accepts, sorted by name
 // with letter case ignored. Folders and hidden files are left out.
-QStringList lister(const QString& dossier, const MotifFichiers& motif);
+QStringList lister(const QString& dossier, const MotifListe& motif);
 
 } // namespace ListeFichiers

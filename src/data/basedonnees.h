@@ -2,6 +2,10 @@
 // The verification database: communes (villes), verified plans (plans) and anomalies.
 // Every statement binds its values. Keys and numbers match exactly, letter case ignored.
 // Dates are stored as ISO yyyy-mm-dd.
+// Two engines answer the same operations: a SQLite file (the default, one checker) and a
+// PostgreSQL server shared by an office, chosen when `bdd` is a libpq URI
+// (postgresql://[user@]host[:port]/database[?param=value...]). A URI never holds a password:
+// libpq finds it in ~/.pgpass, PGPASSWORD or a service file.
 
 #include "data/lecture.h"
 
@@ -38,6 +42,16 @@ struct Anomalie {
     QString insee; // commune number
 };
 
+// Rows copied from a file to a server.
+struct BilanCopie {
+    qint64 villes = 0;
+    qint64 plans = 0;
+    qint64 anomalies = 0;
+    qint64 numerotation = 0;
+};
+
+class QSqlDatabase;
+
 class BaseDonnees
 {
 public:
@@ -46,17 +60,37 @@ public:
     BaseDonnees(const BaseDonnees&) = delete;
     BaseDonnees& operator=(const BaseDonnees&) = delete;
 
-    // Creates a new database file with the three tables. False, with the reason in
-    // derniereErreur(), when the file exists or cannot be written.
+    // True when `bdd` names a PostgreSQL server (a postgresql:// or postgres:// URI).
+    static bool estServeur(const QString& bdd);
+    // True when a server URI carries a password (in its user part or as a parameter).
+    static bool contientMotDePasse(const QString& bdd);
+    // The database as it may be shown: the file's native path, or the URI without any
+    // password.
+    static QString nomAffichable(const QString& bdd);
+    // Adds a Qt SQL connection named `nom` for a file or a server, not yet open. False,
+    // with the reason, when the URI cannot be used (password, bad form, missing driver).
+    static bool preparerConnexion(const QString& bdd, const QString& nom, QString* erreur);
+
+    // Creates the three tables: in a new file (refused when the file exists), or in a
+    // server database that holds none of them yet.
     static bool creer(const QString& chemin, QString* erreur = nullptr);
-    // Checks a file without keeping it open: a readable, writable database holding the
-    // three tables. The message names the file and the problem, in French.
-    static bool verifier(const QString& chemin, QString* erreur = nullptr);
+    // Checks a database without keeping it open: a readable, writable database holding
+    // the three tables. The message names the file or the server and the problem, in
+    // French. `vide` tells a server database that holds none of the tables.
+    static bool verifier(const QString& chemin, QString* erreur = nullptr, bool* vide = nullptr);
+
+    // Copies every row of a file database (the three tables and the kept numbers) into a
+    // server database that holds no row (its tables are created when it has none), in one
+    // transaction, and checks the counts before it commits.
+    static bool copierVersServeur(const QString& fichier, const QString& uri,
+                                  BilanCopie* bilan = nullptr, QString* erreur = nullptr);
 
     // Opens the file (checked as by verifier()). Nothing is written on failure.
     bool ouvrir(const QString& chemin);
     void fermer();
     bool estOuverte() const;
+    // True when the last ouvrir() met a server database holding none of the tables.
+    bool serveurVide() const;
     QString chemin() const;
     // Description of the last failure, in French.
     QString derniereErreur() const;

@@ -93,12 +93,12 @@ void frmListeCommunes::remplir(const QString& numeroCourant, const QString& nomC
     for (QComboBox* liste : cboCommunes)
         liste->clear();
 
-    const QList<Commune> communes = m_contexte.base.communes();
-    const QString erreur = m_contexte.base.derniereErreur();
+    const Lecture<QList<Commune>> communes = m_contexte.base.communes();
+    const QString erreur = communes.erreur();
     int courante = -1;
-    if (erreur.isEmpty()) {
+    if (communes.reussie()) {
         const QSignalBlocker blocage(cboCommunes[0]);
-        for (const Commune& commune : communes) {
+        for (const Commune& commune : communes.valeur()) {
             if (commune.numero.trimmed().isEmpty())
                 continue;
             cboCommunes[0]->addItem(commune.numero + QStringLiteral(" - ") + commune.libelle);

@@ -6,6 +6,7 @@
 #include "common/emplacements.h"
 #include "common/partage.h"
 #include "common/touches.h"
+#include "data/basedonnees.h"
 #include "platform/dlgcom.h"
 #include "platform/messages.h"
 #include "settings/fichierini.h"
@@ -71,6 +72,17 @@ bool copierFichier(const QString& source, const QString& destination)
 QString ligne(const QString& texte)
 {
     return texte + QLatin1Char('\n');
+}
+
+const QString MessageMotDePasse = QStringLiteral(
+    "L'adresse du serveur ne doit pas contenir de mot de passe: il serait enregistré en clair "
+    "dans le fichier de paramètres.\n"
+    "Indiquez le mot de passe dans le fichier ~/.pgpass, dans la variable d'environnement "
+    "PGPASSWORD ou dans un fichier de service (pg_service.conf).");
+
+QString nombre(qint64 n, const char* singulier, const char* pluriel)
+{
+    return QStringLiteral("%1 %2").arg(n).arg(QString::fromUtf8(n > 1 ? pluriel : singulier));
 }
 
 } // namespace
@@ -174,6 +186,12 @@ void frmParametres::cmdParcourir_Click(int index)
 
 void frmParametres::cmdCopier_Click()
 {
+    // With a server's address in the field, the copy goes to that server.
+    const QString serveur = txtBDD[0]->text().trimmed();
+    if (BaseDonnees::estServeur(serveur)) {
+        copierVersServeur(serveur);
+        return;
+    }
     cDlgCom dialogue;
     dialogue.setParent(this);
     dialogue.setDialogTitle(QStringLiteral("Sélectionnez le dossier dans lequel doit être copié "
@@ -211,6 +229,67 @@ void frmParametres::cmdCopier_Click()
     txtBDD[0]->setText(destination);
 }
 
+void frmParametres::copierVersServeur(const QString& uri)
+{
+    if (BaseDonnees::contientMotDePasse(uri)) {
+        refuser(txtBDD[0], MessageMotDePasse);
+        return;
+    }
+    const QString source = m_contexte.config.cheminBase;
+    if (source.isEmpty() || BaseDonnees::estServeur(source)) {
+        BoiteMessage::exclamation(this, QStringLiteral("Impossible de copier vers le serveur: la "
+                                                       "base de données actuelle n'est pas un "
+                                                       "fichier."));
+        return;
+    }
+    const QString destination = BaseDonnees::nomAffichable(uri);
+    if (BoiteMessage::question(this, QStringLiteral("Copier toutes les données du fichier %1 dans "
+                                                    "la base %2 du serveur ?\nCette base doit être "
+                                                    "vide.")
+                                         .arg(BaseDonnees::nomAffichable(source), destination),
+                               Reponse::Non) != Reponse::Oui)
+        return;
+    BilanCopie bilan;
+    QString erreur;
+    if (!BaseDonnees::copierVersServeur(source, uri, &bilan, &erreur)) {
+        BoiteMessage::exclamation(this, erreur);
+        return;
+    }
+    BoiteMessage::information(
+        this, QStringLiteral("La copie est terminée: %1, %2 et %3 copiés dans la base %4.\n"
+                             "Enregistrez les paramètres puis redémarrez le programme pour "
+                             "travailler sur le serveur.")
+                  .arg(nombre(bilan.villes, "commune", "communes"),
+                       nombre(bilan.plans, "plan", "plans"),
+                       nombre(bilan.anomalies, "anomalie", "anomalies"), destination));
+}
+
+bool frmParametres::accepterServeur(const QString& uri)
+{
+    if (BaseDonnees::contientMotDePasse(uri)) {
+        refuser(txtBDD[0], MessageMotDePasse);
+        return false;
+    }
+    QString erreur;
+    bool vide = false;
+    if (BaseDonnees::verifier(uri, &erreur, &vide))
+        return true;
+    if (vide) {
+        if (BoiteMessage::question(this, QStringLiteral("La base de données %1 du serveur ne "
+                                                        "contient pas encore les tables de "
+                                                        "PLANORAMA.\nVoulez-vous les y créer ?")
+                                             .arg(BaseDonnees::nomAffichable(uri))) !=
+            Reponse::Oui) {
+            txtBDD[0]->setFocus();
+            return false;
+        }
+        if (BaseDonnees::creer(uri, &erreur))
+            return true;
+    }
+    refuser(txtBDD[0], erreur);
+    return false;
+}
+
 void frmParametres::Bouton_Click(int index)
 {
     switch (index) {
@@ -243,8 +322,12 @@ bool frmParametres::enregistrer()
                                           "Veuillez saisir celui-ci."));
         return false;
     }
-    // A folder or a file that cannot be read is no database either.
-    if (!FichierExiste(base) || !QFileInfo(base).isReadable()) {
+    // A server is tried by connecting; a folder or a file that cannot be read is no
+    // database either.
+    if (BaseDonnees::estServeur(base)) {
+        if (!accepterServeur(base))
+            return false;
+    } else if (!FichierExiste(base) || !QFileInfo(base).isReadable()) {
         refuser(txtBDD[0], QStringLiteral("Le chemin d'accès au fichier de données du programme "
                                           "<planorama.mdb> est incorrect.\n"
                                           "Le fichier n'existe pas à cet emplacement. Veuillez "

@@ -38,6 +38,8 @@ private:
     void lireParametres();
     void proposerParametres();
     bool enregistrer();
+    bool accepterServeur(const QString& uri);
+    void copierVersServeur(const QString& uri);
     void refuser(QLineEdit* champ, const QString& texte);
 
     Ui::frmParametres* ui;

@@ -108,6 +108,7 @@ private slots:
                             partage + QStringLiteral("/aide.htm")));
         DefinirCheminApplication(prefixe.filePath(QStringLiteral("bin")));
 
+        Shell::ajouterResultat(ResultatShell::Reussi);
         AfficherAide(nullptr, QStringLiteral("aide.htm"));
         QVERIFY2(BoiteMessage::messages().isEmpty(), qPrintable(BoiteMessage::dernier().texte));
         QCOMPARE(Shell::appels().size(), 1);

@@ -1,3 +1,5 @@
+#include "soutien.h"
+
 #include <QApplication>
 
 int lancerTestLogique(int argc, char** argv);
@@ -6,5 +8,6 @@ int lancerTestFenetre(int argc, char** argv);
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
+    Soutien::activer();
     return lancerTestLogique(argc, argv) + lancerTestFenetre(argc, argv);
 }

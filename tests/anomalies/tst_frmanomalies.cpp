@@ -123,6 +123,17 @@ QStringList textes()
 
 } // namespace
 
+// Every question answered Yes, every file sent, the printer set-up accepted: what the
+// operations then show is what each test checks.
+void toutAccepter()
+{
+    for (int i = 0; i < 4; ++i) {
+        BoiteMessage::ajouterReponse(Reponse::Oui);
+        Shell::ajouterResultat(ResultatShell::Reussi);
+    }
+    Impression::ajouterReponseConfiguration(true);
+}
+
 class TestFenetre : public QObject
 {
     Q_OBJECT
@@ -371,6 +382,7 @@ private slots:
         // Selected from the last to the first: handled in list order all the same.
         p.choisir(nombre == 1 ? QList<int>{0} : QList<int>{2, 0, 1});
         cDlgCom::ajouterReponse(p.destination);
+        toutAccepter();
         p.bouton(NomsBoutons[int(operation)])->click();
 
         const QString chemin = QDir::toNativeSeparators(p.anomalies + "/35238-00001.pdf");
@@ -421,6 +433,7 @@ private slots:
         QFETCH(QString, message);
         Poste p({"44109-00001.pdf"});
         p.ouvrir();
+        toutAccepter();
         p.bouton(NomsBoutons[int(operation)])->click();
         QCOMPARE(textes(), QStringList{message});
         QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Information);
@@ -460,6 +473,7 @@ private slots:
         p.ouvrir();
         BoiteMessage::ajouterReponse(confirme ? Reponse::Oui : Reponse::Non);
         cDlgCom::ajouterReponse(QString());
+        toutAccepter();
         p.bouton(NomsBoutons[int(operation)])->click();
         QCOMPARE(BoiteMessage::messages().size(), 1);
         QCOMPARE(cDlgCom::nombreDemandes(), confirme ? 1 : 0);
@@ -487,6 +501,7 @@ private slots:
         p.choisir({0, 1});
         // The folder as the browser gives it, without its closing separator.
         cDlgCom::ajouterReponse(p.anomalies);
+        toutAccepter();
         p.bouton(NomsBoutons[int(operation)])->click();
         QCOMPARE(BoiteMessage::messages().size(), 2);
         QCOMPARE(BoiteMessage::dernier().texte, erreur);
@@ -503,6 +518,7 @@ private slots:
         QVERIFY(QDir(p.destination).mkdir(QStringLiteral("35238-00002.pdf")));
         p.choisir({0, 1, 2});
         cDlgCom::ajouterReponse(p.destination + QLatin1Char('/'));
+        toutAccepter();
         p.bouton("cmdSauver")->click();
         QCOMPARE(textes().size(), 2);
         QCOMPARE(BoiteMessage::dernier().texte,
@@ -561,6 +577,7 @@ private slots:
         // Removed by someone else once listed.
         QVERIFY(QFile::remove(p.anomalies + "/35238-00001.pdf"));
         cDlgCom::ajouterReponse(p.destination);
+        toutAccepter();
         p.bouton(NomsBoutons[int(operation)])->click();
         QCOMPARE(BoiteMessage::dernier().texte,
                  QString(message).replace("{dossier}", QDir::toNativeSeparators(p.anomalies)));
@@ -622,6 +639,7 @@ private slots:
         QListView* liste = p.liste();
         const QRect zone = liste->visualRect(liste->model()->index(0, 0));
         QTest::mouseClick(liste->viewport(), Qt::LeftButton, {}, zone.center());
+        toutAccepter();
         QTest::mouseDClick(liste->viewport(), Qt::LeftButton, {}, zone.center());
         QCOMPARE(Shell::appels().size(), 1);
         QCOMPARE(int(Shell::appels().first().verbe), verbe);
@@ -634,6 +652,7 @@ private slots:
     {
         Poste p({});
         p.ouvrir();
+        toutAccepter();
         p.bouton("cmdImprimante")->click();
         QCOMPARE(Impression::nombreConfigurations(), 1);
         QVERIFY(BoiteMessage::messages().isEmpty());

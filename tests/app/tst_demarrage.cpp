@@ -179,6 +179,7 @@ private slots:
         QVERIFY(folio);
 
         BoiteMessage::effacer();
+        Shell::ajouterResultat(ResultatShell::Reussi);
         QTest::keyClick(folio, Qt::Key_F1);
         QVERIFY(BoiteMessage::messages().isEmpty());
         QCOMPARE(Shell::appels().size(), 1);

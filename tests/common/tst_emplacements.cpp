@@ -300,5 +300,8 @@ private:
     std::unique_ptr<QTemporaryDir> m_racine;
 };
 
-QTEST_GUILESS_MAIN(TestEmplacements)
+QObject* creerTestEmplacements()
+{
+    return new TestEmplacements;
+}
 #include "tst_emplacements.moc"

@@ -249,5 +249,8 @@ void TestFenetres::positionAtteignable()
 }
 
 
-PLANORAMA_TEST_MAIN(TestFenetres)
+QObject* creerTestFenetres()
+{
+    return new TestFenetres;
+}
 #include "tst_touches.moc"

@@ -1,3 +1,5 @@
+#include "soutien.h"
+
 #include <QApplication>
 
 int lancerTestMoteur(int argc, char** argv);
@@ -7,6 +9,7 @@ int lancerTestFenetre(int argc, char** argv);
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
+    Soutien::activer();
     int echecs = 0;
     echecs += lancerTestMoteur(argc, argv);
     echecs += lancerTestDocuments(argc, argv);

@@ -172,7 +172,7 @@ void TestFenetre::plan(const QString& nom)
     p.commune = nom.left(5);
     p.date = QDate(2024, 5, 2);
     p.verificateur = QStringLiteral("Martin");
-    QVERIFY(m_contexte->base.enregistrerPlan(p, Compteurs{0, 1, 0}));
+    QCOMPARE(m_contexte->base.enregistrerPlan(p), BaseDonnees::Issue::Reussi);
 }
 
 void TestFenetre::fichiers(const QStringList& noms)
@@ -391,6 +391,7 @@ void TestFenetre::clesIni()
              QStringLiteral("Sélectionnez le dossier dans lequel sont stockés les plans:"));
     QCOMPARE(controle<QLineEdit>(f.get(), "txtDossier")->text(), autre);
     QCOMPARE(parametres.lire(Cle::DossierComparaison), autre);
+    cDlgCom::ajouterReponse(QString());
     controle<QPushButton>(f.get(), "cmdParcourir")->click();
     QCOMPARE(controle<QLineEdit>(f.get(), "txtDossier")->text(), autre);
     QCOMPARE(parametres.lire(Cle::DossierComparaison), autre);
@@ -621,6 +622,7 @@ void TestFenetre::impression()
     controle<QPushButton>(f.get(), "Boutons_1")->click();
     QCOMPARE(Impression::textesImprimes(),
              QStringList{documentAttendu() + QStringLiteral("\n\n") + Documents::ligneFinale()});
+    Impression::ajouterReponseConfiguration(true);
     controle<QPushButton>(f.get(), "Boutons_0")->click();
     QCOMPARE(Impression::nombreConfigurations(), 1);
 }
@@ -689,6 +691,7 @@ void TestFenetre::exportationImpossible()
     comparer(f.get());
     BoiteMessage::effacer();
     // Cancelled: nothing at all.
+    cDlgCom::ajouterReponse(QString());
     controle<QPushButton>(f.get(), "Boutons_2")->click();
     QVERIFY(BoiteMessage::messages().isEmpty());
     // A folder that is not there: the error, no question, no file.

@@ -1,4 +1,5 @@
-// The verification database (SQLite) and the Access reader (libmdb).
+// The verification database on both engines (a SQLite file; the PostgreSQL server named
+// by PLANORAMA_PG_URI, skipped without it) and the Access reader (libmdb).
 #include "soutien.h"
 
 #include "data/basedonnees.h"
@@ -8,7 +9,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -39,24 +42,36 @@ bool ecrire(const QString& chemin, const QByteArray& octets)
            fichier.write(octets) == octets.size();
 }
 
-// Runs statements on a file through a connection of the test's own.
-bool executerSql(const QString& chemin, const QStringList& instructions)
+// Runs statements on a file or a server through a connection of the test's own; the
+// first column of the last statement's first row goes to `resultat`.
+bool executerSql(const QString& chemin, const QStringList& instructions,
+                 QVariant* resultat = nullptr)
 {
     bool ok = true;
     {
-        QSqlDatabase base =
-            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("test-direct"));
-        base.setDatabaseName(chemin);
-        ok = base.open();
+        ok = BaseDonnees::preparerConnexion(chemin, QStringLiteral("test-direct"), nullptr);
+        QSqlDatabase base = QSqlDatabase::database(QStringLiteral("test-direct"), false);
+        ok = ok && base.open();
         for (const QString& instruction : instructions) {
             QSqlQuery requete(base);
             ok = ok && requete.exec(instruction);
+            if (ok && resultat && requete.isSelect() && requete.next())
+                *resultat = requete.value(0);
         }
         base.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("test-direct"));
     return ok;
 }
+
+qint64 entierSql(const QString& chemin, const QString& instruction)
+{
+    QVariant valeur;
+    return executerSql(chemin, {instruction}, &valeur) ? valeur.toLongLong() : -1;
+}
+
+const QStringList ViderServeur = {
+    QStringLiteral("DROP TABLE IF EXISTS villes, plans, anomalies, numerotation")};
 
 const QString AccessFixture = QStringLiteral(PLANORAMA_FIXTURES "/access/users.mdb");
 
@@ -323,7 +338,8 @@ class TestData : public QObject
     Q_OBJECT
 
     QTemporaryDir dossier;
-    QString chemin; // a fresh database for each test
+    QString chemin; // a fresh database for each test: a file, or the server emptied
+    bool serveur = false;
     BaseDonnees base;
 
     using Issue = BaseDonnees::Issue;
@@ -361,12 +377,28 @@ class TestData : public QObject
     }
 
 private slots:
+    // Every test runs on each engine.
+    void initTestCase_data()
+    {
+        QTest::addColumn<bool>("surServeur");
+        QTest::newRow("SQLite") << false;
+        QTest::newRow("PostgreSQL") << true;
+    }
+
     void init()
     {
         Soutien::debutTest();
         QVERIFY(dossier.isValid());
+        QFETCH_GLOBAL(bool, surServeur);
+        serveur = surServeur;
         static int numero = 0;
         chemin = dossier.filePath(QStringLiteral("base%1.mdb").arg(++numero));
+        if (serveur) {
+            chemin = qEnvironmentVariable("PLANORAMA_PG_URI");
+            if (chemin.isEmpty())
+                QSKIP("PLANORAMA_PG_URI is not set (tools/serveur_pg.sh starts a server)");
+            QVERIFY(executerSql(chemin, ViderServeur));
+        }
         QString erreur;
         QVERIFY2(BaseDonnees::creer(chemin, &erreur), qPrintable(erreur));
         QVERIFY2(base.ouvrir(chemin), qPrintable(base.derniereErreur()));
@@ -378,14 +410,16 @@ private slots:
         Soutien::finTest();
     }
 
-    void creerRefuseUnFichierExistant()
+    void creerRefuseUneBaseExistante()
     {
         QString erreur;
         QVERIFY(BaseDonnees::verifier(chemin, &erreur));
+        QVERIFY(base.ajouterCommune(QStringLiteral("35238"), QStringLiteral("L'Hermitage")));
         const QByteArray avant = contenu(chemin);
         QVERIFY(!BaseDonnees::creer(chemin, &erreur));
-        QVERIFY2(erreur.contains(QDir::toNativeSeparators(chemin)), qPrintable(erreur));
+        QVERIFY2(erreur.contains(BaseDonnees::nomAffichable(chemin)), qPrintable(erreur));
         QCOMPARE(contenu(chemin), avant);
+        QCOMPARE(base.communes().valeur().size(), 1);
     }
 
     void verifierRefuse_data()
@@ -444,6 +478,8 @@ private slots:
     {
         QFETCH(FauxBase, creer);
         QFETCH(QString, motCle);
+        if (serveur)
+            QSKIP("files only (serveurRefuse covers the server)");
         static int numero = 0;
         const QString fichier = dossier.filePath(QStringLiteral("cas-%1.mdb").arg(++numero));
         QSqlDatabase verrou;
@@ -844,10 +880,217 @@ private slots:
         QCOMPARE(base.communes().valeur().size(), 1);
     }
 
+    // --- server ---
+
+    void serveurRefuse_data()
+    {
+        QTest::addColumn<QStringList>("instructions");
+        QTest::addColumn<QString>("motCle");
+        QTest::addColumn<bool>("vide");
+        QTest::newRow("table manquante")
+            << QStringList{"DROP TABLE anomalies"} << "La table « anomalies » manque." << false;
+        QTest::newRow("colonne manquante")
+            << QStringList{"ALTER TABLE plans DROP COLUMN verificateur"}
+            << "La colonne « verificateur » de la table « plans » manque." << false;
+        QTest::newRow("base vide") << ViderServeur << "est vide" << true;
+    }
+
+    void serveurRefuse()
+    {
+        QFETCH(QStringList, instructions);
+        QFETCH(QString, motCle);
+        QFETCH(bool, vide);
+        if (!serveur)
+            QSKIP("server only");
+        base.fermer();
+        QVERIFY(executerSql(chemin, instructions));
+        QString erreur;
+        bool estVide = !vide;
+        QVERIFY(!BaseDonnees::verifier(chemin, &erreur, &estVide));
+        QCOMPARE(estVide, vide);
+        QVERIFY2(erreur.contains(motCle), qPrintable(erreur));
+        QVERIFY2(erreur.contains(BaseDonnees::nomAffichable(chemin)), qPrintable(erreur));
+        QVERIFY(!base.ouvrir(chemin));
+        QCOMPARE(base.derniereErreur(), erreur);
+        QCOMPARE(base.serveurVide(), vide);
+        // An empty database takes the tables; a damaged one is left as it is.
+        QCOMPARE(BaseDonnees::creer(chemin, &erreur), vide);
+        QCOMPARE(base.ouvrir(chemin), vide);
+    }
+
+    void serveurInjoignable_data()
+    {
+        QTest::addColumn<QString>("uri");
+        QTest::addColumn<QString>("motCle");
+        QTest::addColumn<QString>("secret");
+        const QString sansServeur = dossier.path();
+        QTest::newRow("connexion refusée")
+            << "postgresql:///planorama?host=" + sansServeur << "refuse la connexion" << "";
+        QTest::newRow("mot de passe dans l'adresse")
+            << "postgresql://alice:s3cr3t@localhost/planorama" << "~/.pgpass" << "s3cr3t";
+        QTest::newRow("mot de passe en paramètre")
+            << "postgres://localhost/planorama?password=s3cr3t" << "PGPASSWORD" << "s3cr3t";
+    }
+
+    void serveurInjoignable()
+    {
+        QFETCH(QString, uri);
+        QFETCH(QString, motCle);
+        QFETCH(QString, secret);
+        if (serveur)
+            QSKIP("no server needed");
+        QVERIFY(BaseDonnees::estServeur(uri));
+        QCOMPARE(BaseDonnees::contientMotDePasse(uri), !secret.isEmpty());
+        QString erreur;
+        QVERIFY(!BaseDonnees::verifier(uri, &erreur));
+        QVERIFY2(erreur.contains(motCle), qPrintable(erreur));
+        QVERIFY2(erreur.contains(QStringLiteral("postgres")), qPrintable(erreur));
+        if (!secret.isEmpty()) {
+            QVERIFY2(!erreur.contains(secret), qPrintable(erreur));
+            QVERIFY(!BaseDonnees::nomAffichable(uri).contains(secret));
+        }
+        BaseDonnees autre;
+        QVERIFY(!autre.ouvrir(uri));
+        QVERIFY(autre.communes().estEchec());
+    }
+
+    // A connection cut under the program: the next action says so, the one after reconnects.
+    void connexionPerdue()
+    {
+        if (!serveur)
+            QSKIP("server only");
+        QVERIFY(base.ajouterCommune(QStringLiteral("35238"), QStringLiteral("L'Hermitage")));
+        QVERIFY(executerSql(chemin, {"SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                     "WHERE datname = current_database() AND pid <> "
+                                     "pg_backend_pid()"}));
+        const Lecture<Anomalie> perdue =
+            base.creerAnomalie(anomalie(QString(), "35238AB0001", "35238"));
+        QVERIFY(perdue.estEchec());
+        QVERIFY2(perdue.erreur().contains(QStringLiteral("connexion au serveur")) &&
+                     perdue.erreur().contains(QStringLiteral("rétablie")),
+                 qPrintable(perdue.erreur()));
+        QVERIFY(base.estOuverte());
+        const Lecture<Anomalie> reprise =
+            base.creerAnomalie(anomalie(QString(), "35238AB0001", "35238"));
+        QVERIFY2(reprise.estTrouve(), qPrintable(reprise.erreur()));
+        QCOMPARE(reprise->numero, QStringLiteral("35238-00001"));
+        QCOMPARE(base.anomalies().valeur().size(), 1);
+    }
+
+    // Eight checkers numbering anomalies of one commune at the same moment.
+    void numerotationConcurrente()
+    {
+        QVERIFY(base.ajouterCommune(QStringLiteral("35238"), QStringLiteral("L'Hermitage")));
+        base.fermer();
+        constexpr int Processus = 8, Chacun = 500;
+        QList<QProcess*> processus;
+        for (int i = 0; i < Processus; ++i) {
+            auto* p = new QProcess(this);
+            p->start(QStringLiteral(PLANORAMA_NUMEROTEUR),
+                     {chemin, QStringLiteral("35238"), QString::number(Chacun)});
+            processus << p;
+        }
+        for (QProcess* p : processus)
+            p->waitForFinished(-1);
+        QStringList obtenus;
+        for (QProcess* p : std::as_const(processus)) {
+            p->deleteLater();
+            QVERIFY2(p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0,
+                     p->readAllStandardError().constData());
+            obtenus << QString::fromUtf8(p->readAllStandardOutput()).split(
+                QLatin1Char('\n'), Qt::SkipEmptyParts);
+        }
+        QCOMPARE(obtenus.size(), Processus * Chacun);
+        QCOMPARE(QSet<QString>(obtenus.begin(), obtenus.end()).size(), obtenus.size());
+
+        QVERIFY(base.ouvrir(chemin));
+        QSet<qint64> numeros;
+        for (const Anomalie& a : base.anomalies().valeur())
+            numeros.insert(Regles::sequenceAnomalie(a.numero));
+        QCOMPARE(numeros.size(), Processus * Chacun);
+        for (qint64 n = 1; n <= Processus * Chacun; ++n)
+            QVERIFY2(numeros.contains(n), qPrintable(QString::number(n)));
+        QCOMPARE(entierSql(chemin, QStringLiteral("SELECT dernier FROM numerotation")),
+                 qint64(Processus * Chacun));
+        QCOMPARE(entierSql(chemin, QStringLiteral("SELECT count(*) FROM anomalies")),
+                 qint64(Processus * Chacun));
+    }
+
+    // A checker's file, names in every alphabet, copied to the server row for row.
+    void copieVersServeur()
+    {
+        if (!serveur)
+            QSKIP("server only");
+        const QString fichier = dossier.filePath(QStringLiteral("a-copier.mdb"));
+        QFile::remove(fichier);
+        QVERIFY(BaseDonnees::creer(fichier));
+        {
+            BaseDonnees source;
+            QVERIFY(source.ouvrir(fichier));
+            const QList<QPair<QString, QString>> communes = {
+                {"35238", "L'Hermitage"}, {"2A004", "100% Ajaccio_"}, {"01001", "Évry-Ça"},
+                {"99101", "Αθήνα"}, {"99102", "Москва"}, {"99103", "北京"}};
+            for (const auto& [numero, libelle] : communes) {
+                QVERIFY(source.ajouterCommune(numero, libelle));
+                Anomalie a = anomalie(QString(), numero + "AB%0001", numero);
+                a.commune = libelle;
+                a.verificateur = QStringLiteral("D'Arc «Zoé» 张三");
+                QVERIFY(source.creerAnomalie(a).estTrouve());
+                QVERIFY(source.creerAnomalie(a).estTrouve());
+                QCOMPARE(source.enregistrerPlan(plan(numero + "AB%0001", numero)), Issue::Reussi);
+            }
+            QVERIFY(source.ajouterCommune(QStringLiteral("35239"), QString()));
+        }
+        // Into the empty tables, then into a database without them.
+        for (const QStringList& avant : {QStringList(), ViderServeur}) {
+            base.fermer();
+            QVERIFY(executerSql(chemin, avant + QStringList{"SELECT 1"}));
+            BilanCopie bilan;
+            QString erreur;
+            QVERIFY2(BaseDonnees::copierVersServeur(fichier, chemin, &bilan, &erreur),
+                     qPrintable(erreur));
+            QCOMPARE(bilan.villes, 7);
+            QCOMPARE(bilan.plans, 6);
+            QCOMPARE(bilan.anomalies, 12);
+            QCOMPARE(bilan.numerotation, 6);
+
+            BaseDonnees source;
+            QVERIFY(source.ouvrir(fichier));
+            QVERIFY(base.ouvrir(chemin));
+            const auto copie = [](const auto& liste) {
+                QStringList lignes;
+                for (const auto& l : liste)
+                    lignes << QStringList{l.numero, l.commune, l.plan,
+                                          l.date.toString(Qt::ISODate), l.verificateur, l.insee}
+                                  .join(QLatin1Char('|'));
+                lignes.sort();
+                return lignes;
+            };
+            QCOMPARE(copie(base.anomalies().valeur()), copie(source.anomalies().valeur()));
+            QCOMPARE(base.plans().valeur().size(), 6);
+            QCOMPARE(base.planParCle(QStringLiteral("2a004ab%0001"))->anomalies, qint16(2));
+            QCOMPARE(base.communeParLibelle(QStringLiteral("москва"))->numero, QStringLiteral("99102"));
+            QCOMPARE(base.communeParNumero(QStringLiteral("35239"))->libelle, QString());
+            QCOMPARE(base.communeParNumero(QStringLiteral("01001"))->libelle, QStringLiteral("Évry-Ça"));
+            QCOMPARE(base.communeParNumero(QStringLiteral("99103"))->anomalies, qint16(2));
+            // The numbers go on from the file's.
+            QCOMPARE(base.creerAnomalie(anomalie(QString(), "99103AB0002", "99103"))->numero,
+                     QStringLiteral("99103-00003"));
+            base.fermer();
+
+            // A database holding rows is left as it is.
+            QVERIFY(!BaseDonnees::copierVersServeur(fichier, chemin, &bilan, &erreur));
+            QVERIFY2(erreur.contains(QStringLiteral("contient déjà des données")), qPrintable(erreur));
+            QCOMPARE(entierSql(chemin, QStringLiteral("SELECT count(*) FROM anomalies")), 13);
+        }
+    }
+
     // --- Access reader ---
 
     void accessLitLaFixture()
     {
+        if (serveur)
+            QSKIP("the Access reader has no engine");
         LecteurAccess lecteur;
         QVERIFY2(lecteur.ouvrir(AccessFixture), qPrintable(lecteur.derniereErreur()));
         QCOMPARE(lecteur.tables(), QStringList{QStringLiteral("Users")});
@@ -885,6 +1128,8 @@ private slots:
     // (page 27; each row ends with its null mask, one bit per column).
     void accessValeursNulles()
     {
+        if (serveur)
+            QSKIP("the Access reader has no engine");
         QByteArray octets = contenu(AccessFixture);
         const int masqueAngela = 0x1bfd9, masqueZhang = 0x1bfb2;
         QVERIFY(octets.size() > masqueAngela);
@@ -943,6 +1188,8 @@ private slots:
         QFETCH(FauxAccess, creer);
         static int numero = 0;
         const QString fichier = dossier.filePath(QStringLiteral("access-%1.mdb").arg(++numero));
+        if (serveur)
+            QSKIP("the Access reader has no engine");
         const QByteArray fixture = contenu(AccessFixture);
         QVERIFY(fixture.size() > 8192);
         creer(fichier, fixture, chemin);
@@ -1063,6 +1310,8 @@ private slots:
     // never a crash, never a table silently shorter.
     void accessTronqueAuxPages()
     {
+        if (serveur)
+            QSKIP("the Access reader has no engine");
         const QByteArray fixture = contenu(AccessFixture);
         const QString fichier = dossier.filePath(QStringLiteral("access-pages.mdb"));
         const QString nomNatif = QDir::toNativeSeparators(fichier);

@@ -1,27 +1,24 @@
-#include <QApplication>
-#include <QTest>
+#include "soutien.h"
 
-<<<<<<< HEAD
+#include <memory>
+
 QObject* creerTestFormule();
 QObject* creerTestLectures();
 QObject* creerTestVisionneuse();
-=======
 QObject* creerTestCalendrier();
 QObject* creerTestDatePlans();
 QObject* creerTestListeCommunes();
->>>>>>> options
 
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
-    int echecs = 0;
-<<<<<<< HEAD
-    for (QObject* test : {creerTestFormule(), creerTestLectures(), creerTestVisionneuse()}) {
-=======
-    for (QObject* test : {creerTestCalendrier(), creerTestDatePlans(), creerTestListeCommunes()}) {
->>>>>>> options
-        echecs += QTest::qExec(test, argc, argv);
-        delete test;
-    }
-    return echecs;
+    const std::unique_ptr<QObject> tests[] = {
+        std::unique_ptr<QObject>(creerTestFormule()),     std::unique_ptr<QObject>(creerTestLectures()),
+        std::unique_ptr<QObject>(creerTestVisionneuse()), std::unique_ptr<QObject>(creerTestCalendrier()),
+        std::unique_ptr<QObject>(creerTestDatePlans()),   std::unique_ptr<QObject>(creerTestListeCommunes()),
+    };
+    QList<QObject*> liste;
+    for (const auto& test : tests)
+        liste << test.get();
+    return Soutien::executer(argc, argv, liste);
 }

@@ -77,6 +77,7 @@ void TestDatePlans::init()
     m_chemin = m_dossier->filePath(QStringLiteral("planorama.mdb"));
     QVERIFY(BaseDonnees::creer(m_chemin));
     QVERIFY(m_contexte->base.ouvrir(m_chemin));
+    m_contexte->config.cheminBase = m_chemin;
     BoiteMessage::activerModeTest(true);
     BoiteMessage::effacer();
     m_rapports.clear();
@@ -106,7 +107,7 @@ void TestDatePlans::ajouterPlan()
     plan.commune = QStringLiteral("35238");
     plan.date = QDate(2003, 2, 12);
     plan.verificateur = QStringLiteral("Martin");
-    QVERIFY(m_contexte->base.enregistrerPlan(plan, Compteurs{0, 1, 0}));
+    QCOMPARE(m_contexte->base.enregistrerPlan(plan), BaseDonnees::Issue::Reussi);
 }
 
 std::unique_ptr<frmDatePlans> TestDatePlans::ouvrir()

@@ -1,6 +1,7 @@
 #include "common/contexte.h"
 #include "common/modal.h"
 #include "platform/messages.h"
+#include "donneesrapports.h"
 #include "reports/frmlistecommunes.h"
 
 #include <QApplication>
@@ -72,6 +73,7 @@ void TestListeCommunes::init()
     m_chemin = m_dossier->filePath(QStringLiteral("planorama.mdb"));
     QVERIFY(BaseDonnees::creer(m_chemin));
     QVERIFY(m_contexte->base.ouvrir(m_chemin));
+    m_contexte->config.cheminBase = m_chemin;
     BoiteMessage::activerModeTest(true);
     BoiteMessage::effacer();
     m_rapports.clear();
@@ -157,6 +159,9 @@ void TestListeCommunes::modes()
     QFETCH(QString, rapport);
     QFETCH(QString, formule);
     remplir();
+    // The Pacific report reads a database of its own.
+    m_contexte->config.cheminPacific = m_dossier->filePath(QStringLiteral("assemb.mdb"));
+    QVERIFY(DonneesRapports::creerBasePacific(m_contexte->config.cheminPacific));
     auto f = ouvrir(mode);
     QCOMPARE(f->windowTitle(), titre);
     QVERIFY(!(f->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));

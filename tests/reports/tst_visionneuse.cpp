@@ -208,6 +208,7 @@ private slots:
         const auto fenetre = ouvrir(GenreRapport::Communes);
         QVERIFY(fenetre);
         fenetre->activateWindow();
+        Shell::ajouterResultat(ResultatShell::Reussi);
         QTest::keyClick(fenetre.get(), Qt::Key_F1);
         QCOMPARE(Shell::appels().size(), 1);
         QVERIFY(Shell::appels().first().cible.endsWith(QStringLiteral("rapports.htm")));

@@ -5,6 +5,7 @@
 
 #include "common/contexte.h"
 #include "common/partage.h"
+#include "data/basedonnees.h"
 #include "platform/dlgcom.h"
 #include "platform/messages.h"
 #include "platform/shell.h"
@@ -17,6 +18,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <functional>
@@ -92,6 +95,9 @@ private slots:
     void copieBaseEchec_data();
     void copieBaseEchec();
     void touchesFenetre();
+    void serveurRefuse_data();
+    void serveurRefuse();
+    void serveurVideEtCopie();
 
 private:
     // "@app/", "@ext/" stand for the application folder and a folder outside it
@@ -624,6 +630,105 @@ void TestFrmParametres::touchesFenetre()
     cliquer(QStringLiteral("Bouton_2"));
     QVERIFY(!fenetre->isVisible());
     QVERIFY(BoiteMessage::messages().isEmpty());
+}
+
+void TestFrmParametres::serveurRefuse_data()
+{
+    QTest::addColumn<QString>("uri");
+    QTest::addColumn<QString>("attendu");
+    QTest::addColumn<QString>("secret");
+    QTest::newRow("mot de passe")
+        << "postgresql://alice:s3cr3t@serveur.bureau/planorama"
+        << "Indiquez le mot de passe dans le fichier ~/.pgpass, dans la variable "
+           "d'environnement PGPASSWORD"
+        << "s3cr3t";
+    QTest::newRow("connexion refusée") << "postgresql:///planorama?host=@ext"
+                                       << "le serveur refuse la connexion" << "";
+}
+
+// A server address is tried before anything is written; its password is never kept.
+void TestFrmParametres::serveurRefuse()
+{
+    QFETCH(QString, uri);
+    QFETCH(QString, attendu);
+    QFETCH(QString, secret);
+    auto fenetre = ouvrir();
+    remplir(Champs{uri, {}, {}, "pdf", "pdf"});
+    cliquer(QStringLiteral("Bouton_1"));
+    QCOMPARE(BoiteMessage::messages().size(), 1);
+    QVERIFY2(BoiteMessage::dernier().texte.contains(attendu),
+             qPrintable(BoiteMessage::dernier().texte));
+    if (secret.isEmpty())
+        QVERIFY(BoiteMessage::dernier().texte.contains(chemin(uri)));
+    else
+        QVERIFY(!BoiteMessage::dernier().texte.contains(secret));
+    QCOMPARE(fenetre->focusWidget(), champ(QStringLiteral("txtBDD_0")));
+    QVERIFY(!QFile::exists(m_contexte.config.cheminIni));
+
+    // "Copier" with an address copies to it, and refuses the same way.
+    BoiteMessage::effacer();
+    cliquer(QStringLiteral("cmdCopier"));
+    QCOMPARE(cDlgCom::nombreDemandes(), 0);
+    QVERIFY(!BoiteMessage::messages().isEmpty());
+    if (!secret.isEmpty())
+        QVERIFY(!BoiteMessage::dernier().texte.contains(secret));
+}
+
+// An empty server database takes the tables after a question; "Copier" fills it from the
+// file database in use.
+void TestFrmParametres::serveurVideEtCopie()
+{
+    const QString uri = qEnvironmentVariable("PLANORAMA_PG_URI");
+    if (uri.isEmpty())
+        QSKIP("PLANORAMA_PG_URI is not set (tools/serveur_pg.sh starts a server)");
+    const auto vider = [&] {
+        bool ok = BaseDonnees::preparerConnexion(uri, QStringLiteral("vider"), nullptr);
+        {
+            QSqlDatabase base = QSqlDatabase::database(QStringLiteral("vider"));
+            ok = ok && QSqlQuery(base).exec(QStringLiteral(
+                           "DROP TABLE IF EXISTS villes, plans, anomalies, numerotation"));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("vider"));
+        return ok;
+    };
+    QVERIFY(vider());
+    auto fenetre = ouvrir();
+    remplir(Champs{uri, {}, {}, "pdf", "pdf"});
+
+    BoiteMessage::ajouterReponse(Reponse::Non);
+    cliquer(QStringLiteral("Bouton_1"));
+    QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Question);
+    QVERIFY(!QFile::exists(m_contexte.config.cheminIni));
+    bool vide = false;
+    QVERIFY(!BaseDonnees::verifier(uri, nullptr, &vide));
+    QVERIFY(vide);
+
+    BoiteMessage::effacer();
+    BoiteMessage::ajouterReponse(Reponse::Oui);
+    cliquer(QStringLiteral("Bouton_1"));
+    QVERIFY2(BoiteMessage::dernier().texte.startsWith(QStringLiteral("Les parametres ont été "
+                                                                     "enregistrés.")),
+             qPrintable(BoiteMessage::dernier().texte));
+    QCOMPARE(cle(QStringLiteral("bdd")), uri);
+    QVERIFY(BaseDonnees::verifier(uri));
+
+    // The file in use, copied to the server.
+    const QString fichier = m_ext + QStringLiteral("verif.mdb");
+    QVERIFY(BaseDonnees::creer(fichier));
+    {
+        BaseDonnees source;
+        QVERIFY(source.ouvrir(fichier));
+        QVERIFY(source.ajouterCommune(QStringLiteral("35238"), QStringLiteral("L'Hermitage")));
+    }
+    m_contexte.config.cheminBase = fichier;
+    BoiteMessage::effacer();
+    BoiteMessage::ajouterReponse(Reponse::Oui);
+    cliquer(QStringLiteral("cmdCopier"));
+    QVERIFY2(BoiteMessage::dernier().texte.startsWith(
+                 QStringLiteral("La copie est terminée: 1 commune, 0 plan et 0 anomalie copiés")),
+             qPrintable(BoiteMessage::dernier().texte));
+    QCOMPARE(cDlgCom::nombreDemandes(), 0);
+    QVERIFY(vider());
 }
 
 #include "tst_frmparametres.moc"
