@@ -106,10 +106,8 @@ pid_prog=$!
 
 # First start: the message about the settings to define, then the settings window with
 # the proposed values, accepted as they are.
-# The splash shows first; the message, made after it, has a greater id.
-intro=$(fenetre PLANORAMA) || echec "no splash"
-intro=$(xdotool search --onlyvisible --name "^PLANORAMA\$" | sort -n | head -n 1)
-id=$(fenetre PLANORAMA "$intro") || echec "no first-start message"
+# The message comes before the splash, which stays above every window and would hide it.
+id=$(fenetre PLANORAMA) || echec "no first-start message"
 etape "first-start message"
 taper "$id" Return
 id=$(fenetre "Param.*tres") || echec "no settings window"
@@ -161,12 +159,9 @@ for c in gauche haut; do
     [ $((v % 15)) -eq 0 ] || echec "$c is '$v', not a whole number of pixels"
 done
 # A window the user did not move is written back where it was read: the frame the window
-# manager adds must not shift it. Reported without failing until the main window keeps its
-# place (PLANORAMA_POSITION_STRICTE=1 makes it fail).
+# manager adds must not shift it.
 if [ "$(cle gauche)" != "$gauche" ] || [ "$(cle haut)" != "$haut" ]; then
-    deplacement="the main window moved by itself: gauche $gauche -> $(cle gauche), haut $haut -> $(cle haut)"
-    [ -z "${PLANORAMA_POSITION_STRICTE:-}" ] || echec "$deplacement"
-    echo "essai_xvfb: KNOWN FAULT: $deplacement" >&2
+    echec "the main window moved by itself: gauche $gauche -> $(cle gauche), haut $haut -> $(cle haut)"
 fi
 for c in ville folio utilisateur; do
     grep -q "^$c=" "$ini" || echec "no key $c written at exit"
