@@ -68,6 +68,7 @@ private slots:
         QVERIFY2(folio, qPrintable(BoiteMessage::dernier().texte));
 
         BoiteMessage::effacer();
+        Shell::ajouterResultat(ResultatShell::Reussi);
         QTest::keyClick(folio, Qt::Key_F1);
         QVERIFY2(BoiteMessage::messages().isEmpty(), qPrintable(BoiteMessage::dernier().texte));
         QCOMPARE(Shell::appels().size(), 1);
