@@ -847,6 +847,8 @@ private slots:
     // A file left in WAL mode by another program is put back to a rollback journal.
     void ouvrirRemetLeJournalClassique()
     {
+        if (serveur)
+            QSKIP("a file's journal");
         base.fermer();
         QVERIFY(executerSql(chemin, {"PRAGMA journal_mode = WAL"}));
         QVERIFY2(base.ouvrir(chemin), qPrintable(base.derniereErreur()));
