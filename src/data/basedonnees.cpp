@@ -1,4 +1,5 @@
 #include "data/basedonnees.h"
+#include "data/erreursql.h"
 
 #include <QDir>
 #include <QFile>
@@ -104,15 +105,9 @@ QString natif(const QString& chemin)
     return QDir::toNativeSeparators(chemin);
 }
 
-// The driver's own words for a failure.
 QString texteErreur(const QSqlError& erreur)
 {
-    QString texte = erreur.databaseText().trimmed();
-    if (texte.isEmpty())
-        texte = erreur.driverText().trimmed();
-    if (texte.isEmpty())
-        texte = QStringLiteral("erreur inconnue");
-    return texte;
+    return texteErreurSql(erreur);
 }
 
 // SQLite result codes (primary code in the low byte of an extended one).

@@ -1,4 +1,5 @@
 #include "data/lecturesrapports.h"
+#include "data/erreursql.h"
 
 #include "data/lecteuraccess.h"
 
@@ -30,12 +31,7 @@ QString nouveauNomConnexion()
 
 QString texteErreur(const QSqlError& erreur)
 {
-    QString texte = erreur.databaseText().trimmed();
-    if (texte.isEmpty())
-        texte = erreur.driverText().trimmed();
-    if (texte.isEmpty())
-        texte = QStringLiteral("erreur inconnue");
-    return texte;
+    return texteErreurSql(erreur);
 }
 
 // A name of our own definitions, quoted for SQL all the same.

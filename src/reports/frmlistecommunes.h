@@ -40,7 +40,8 @@ private:
     Ui::frmListeCommunes* ui;
     Contexte& m_contexte;
     const ModeListe m_mode;
-    // 0: "numéro - nom" shown; 1 and 2: hidden, the number and the name at the same place.
+    // The visible list shows "numéro - nom"; the two hidden lists hold the number and the
+    // name of the same commune at the same position.
     std::array<QComboBox*, 3> cboCommunes{};
     std::array<QRadioButton*, 2> optCommune{};
     bool m_centree = false;

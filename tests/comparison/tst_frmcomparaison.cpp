@@ -549,7 +549,7 @@ void TestFenetre::nomsParticuliers()
     const QString resultat = controle<QPlainTextEdit>(f.get(), "txtResultat")->toPlainText();
     QVERIFY(resultat.contains(QStringLiteral(
         "Plan existant: plan {1} <é> & ωμέγα.dwg --> aucun plan traité correspondant")));
-    // Character 9 takes no part: the copy matches the plan as the original does.
+    // Character 9 is not part of the key: a name differing only there matches the same plan.
     QVERIFY(!resultat.contains(QStringLiteral("copie")));
     QVERIFY(resultat.contains(QStringLiteral("--> 5 plan(s) existant(s) comparé(s)")));
 }
