@@ -104,7 +104,10 @@ QString texteHtml(QStringView texte)
                 sortie += QStringLiteral("&#%1;").arg(QChar::surrogateToUcs4(c, texte.at(i + 1)));
                 ++i;
             } else {
-                sortie += QStringLiteral("&#%1;").arg(c.isSurrogate() ? 0xFFFD : c.unicode());
+                // A reference to 128-159 is read as the code page's character there (137 as
+                // "‰"): a control character of that range shows as the replacement mark.
+                const bool illisible = c.isSurrogate() || (c.unicode() >= 0x80 && c.unicode() <= 0x9F);
+                sortie += QStringLiteral("&#%1;").arg(illisible ? 0xFFFD : c.unicode());
             }
         }
     }
@@ -209,7 +212,9 @@ QByteArray html(const QString& resultat)
         QStringLiteral("<body bgcolor='white' text='black' link='blue' vlink='purple' alink='red'>"),
         QStringLiteral("<p><b><font color='navy' size='5' face='Tahoma'>PLANORAMA</font></b><br>"),
         QStringLiteral("<hr size='1' align='center'></p>"),
-        QStringLiteral("<p><font face='Tahoma' size='2'>") + texteHtml(resultat) +
+        // Blanks are kept as they stand: a plan name may hold a run of spaces or a tab.
+        QStringLiteral("<p style='white-space:pre-wrap'><font face='Tahoma' size='2'>") +
+            texteHtml(resultat) +
             QStringLiteral("</font></p>"),
         QStringLiteral("<p>&nbsp;</p>"),
         QStringLiteral("<hr size='1' align='center'>"),

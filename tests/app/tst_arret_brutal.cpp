@@ -59,7 +59,7 @@ int travailleurVerification(int argc, char** argv)
         dire("E " + base.derniereErreur().toUtf8());
         return 2;
     }
-    QRandomGenerator hasard(quint32(::getpid()));
+    QRandomGenerator hasard{quint32(::getpid())};
     dire("PRET");
     for (;;) {
         const CommuneTestee& commune = Communes[hasard.bounded(int(std::size(Communes)))];

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QTest>
 
 using Documents::Format;
@@ -52,6 +53,7 @@ private slots:
     void delimiteursRtf_data();
     void delimiteursRtf();
     void html();
+    void blancsHtml();
     void ecriture();
     void ecritureImpossible_data();
     void ecritureImpossible();
@@ -163,7 +165,7 @@ void TestDocuments::html()
         "<body bgcolor='white' text='black' link='blue' vlink='purple' alink='red'>",
         "<p><b><font color='navy' size='5' face='Tahoma'>PLANORAMA</font></b><br>",
         "<hr size='1' align='center'></p>",
-        "<p><font face='Tahoma' size='2'>DEBUT COMPARAISON<br><br>Plan existant: {a}\\b&lt;c&gt;"
+        "<p style='white-space:pre-wrap'><font face='Tahoma' size='2'>DEBUT COMPARAISON<br><br>Plan existant: {a}\\b&lt;c&gt;"
         "&amp;d &#969;&#956;&#941;&#947;&#945; \x80 \xE9 &#119808;.dwg --&gt; x<br>FIN "
         "COMPARAISON</font></p>",
         "<p>&nbsp;</p>",
@@ -174,6 +176,17 @@ void TestDocuments::html()
         "</html>",
     });
     QCOMPARE(Documents::construire(Format::Html, Resultat), attendu);
+}
+
+// An HTML reader collapses runs of blanks and drops them at a line's ends unless told to
+// keep them: names read back from the document as they were.
+void TestDocuments::blancsHtml()
+{
+    const QString ligne = QStringLiteral("Plan existant:  deux  espaces\tet tab  --> x ");
+    QTextDocument lu;
+    lu.setHtml(QString::fromLatin1(
+        Documents::html(QStringLiteral("DEBUT\r\n") + ligne + QStringLiteral("\r\nFIN"))));
+    QVERIFY2(lu.toPlainText().split(u'\n').contains(ligne), qPrintable(lu.toPlainText()));
 }
 
 void TestDocuments::ecriture()
