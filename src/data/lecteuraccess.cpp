@@ -362,14 +362,18 @@ LecteurAccess::Prive::Issue LecteurAccess::Prive::lireLignes(MdbTableDef* def, c
     // Text, boolean and decimal columns are bound: libmdb writes their text there (UTF-8)
     // and leaves in each column where its raw value starts in the page and its length.
     // Memo and OLE values are read here, their length bounded by their header.
-    std::vector<std::vector<char>> tampons(nombre);
+    // Left unfilled: libmdb ends every value it writes, so only the bytes it writes are read,
+    // and most of each buffer is never touched.
+    std::vector<std::unique_ptr<char[]>> tampons(nombre);
     std::vector<int> longueurs(nombre, 0);
     for (size_t i = 0; i < nombre; ++i) {
         MdbColumn* col = voulues[i];
         if (col->col_type == MDB_MEMO || col->col_type == MDB_OLE)
             continue;
-        tampons[i].assign(TailleLiaison + 1, '\0');
-        col->bind_ptr = tampons[i].data();
+        tampons[i].reset(new char[TailleLiaison + 1]);
+        tampons[i][0] = '\0';
+        tampons[i][TailleLiaison] = '\0';
+        col->bind_ptr = tampons[i].get();
         col->len_ptr = &longueurs[i];
     }
     mdb_rewind_table(def);
@@ -402,7 +406,7 @@ LecteurAccess::Prive::Issue LecteurAccess::Prive::lireLignes(MdbTableDef* def, c
         ligne.reserve(int(nombre));
         for (size_t i = 0; i < nombre; ++i) {
             const MdbColumn* col = voulues[i];
-            const char* texte = tampons[i].empty() ? "" : tampons[i].data();
+            const char* texte = tampons[i] ? tampons[i].get() : "";
             const int debutValeur = col->cur_value_start;
             const int taille = col->cur_value_len;
             const bool dansLaPage = taille > 0 && debutValeur >= 0 && debutValeur + taille <= page;
