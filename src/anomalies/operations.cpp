@@ -1,4 +1,5 @@
 #include "anomalies/operations.h"
+#include "common/enregistrement.h"
 
 #include "anomalies/envoifichier.h"
 #include "anomalies/listefichiers.h"
@@ -144,7 +145,7 @@ bool copierFichier(const QString& source, const QString& cible,
         sortie.cancelWriting();
         return false;
     }
-    if (!sortie.commit())
+    if (!terminerEcriture(sortie))
         return false;
     QFile::setPermissions(cible, entree.permissions());
     return QFileInfo(cible).size() == QFileInfo(source).size();

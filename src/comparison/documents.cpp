@@ -1,4 +1,5 @@
 #include "comparison/documents.h"
+#include "common/enregistrement.h"
 
 #include "common/version.h"
 #include "settings/cp1252.h"
@@ -258,8 +259,9 @@ bool ecrire(const QString& chemin, const QByteArray& octets, QString* erreur)
         fichier.cancelWriting();
         return echec(description);
     }
-    if (!fichier.commit())
-        return echec(fichier.errorString());
+    QString description;
+    if (!terminerEcriture(fichier, &description))
+        return echec(description);
     return true;
 }
 

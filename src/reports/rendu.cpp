@@ -1,4 +1,5 @@
 #include "reports/rendu.h"
+#include "common/enregistrement.h"
 
 #include "data/basedonnees.h"
 #include "reports/rapport.h"
@@ -465,10 +466,11 @@ ResultatTirage exporterPdf(const QString& chemin, Rapport& rapport, const QDate&
         fichier.cancelWriting();
         return resultat;
     }
-    if (!fichier.commit()) {
+    QString description;
+    if (!terminerEcriture(fichier, &description)) {
         resultat.fin = FinTirage::Echec;
         resultat.erreur = QStringLiteral("Le fichier %1 ne peut pas être écrit: %2")
-                              .arg(QDir::toNativeSeparators(chemin), fichier.errorString());
+                              .arg(QDir::toNativeSeparators(chemin), description);
     }
     return resultat;
 }

@@ -1,4 +1,5 @@
 #include "settings/fichierini.h"
+#include "common/enregistrement.h"
 
 #include "settings/cp1252.h"
 
@@ -8,7 +9,6 @@
 #include <QLocale>
 #include <QSaveFile>
 #include <QStringList>
-#include <unistd.h>
 
 #include <algorithm>
 
@@ -202,14 +202,11 @@ bool ecrireFichier(const QString& chemin, const QByteArray& octets)
     fichier.setDirectWriteFallback(true);
     if (!fichier.open(QIODevice::WriteOnly))
         return false;
-    // commit() alone would take a failed flush or sync for success and put the short file
-    // in place of the old one: the bytes are flushed and synced first, and checked.
-    if (fichier.write(octets) != octets.size() || !fichier.flush() ||
-        ::fsync(fichier.handle()) != 0) {
+    if (fichier.write(octets) != octets.size()) {
         fichier.cancelWriting();
         return false;
     }
-    return fichier.commit();
+    return terminerEcriture(fichier);
 }
 
 QString valeurLue(QStringView valeur)

@@ -1,4 +1,5 @@
 #include "settings/frmparametres.h"
+#include "common/enregistrement.h"
 #include "settings/parametres.h"
 #include "ui_frmparametres.h"
 
@@ -66,7 +67,7 @@ bool copierFichier(const QString& source, const QString& destination)
         sortie.cancelWriting();
         return false;
     }
-    return sortie.commit();
+    return terminerEcriture(sortie);
 }
 
 QString ligne(const QString& texte)

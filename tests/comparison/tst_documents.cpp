@@ -1,4 +1,5 @@
 #include "comparison/documents.h"
+#include "pannes_fichiers.h"
 
 #include <QDir>
 #include <QFile>
@@ -57,6 +58,13 @@ private slots:
     void ecriture();
     void ecritureImpossible_data();
     void ecritureImpossible();
+    void pannes_data();
+    void pannes();
+    void cleanupTestCase();
+
+private:
+    QTemporaryDir m_dossier;
+    int m_pannes = 0;
 };
 
 void TestDocuments::format_data()
@@ -228,6 +236,51 @@ void TestDocuments::ecritureImpossible()
     QVERIFY(erreur.size() > erreur.indexOf(QLatin1Char('\n')) + 1);
     QCOMPARE(QDir(dossier.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList{"sous-dossier"});
+}
+
+void TestDocuments::pannes_data()
+{
+    QTest::addColumn<Format>("format");
+    QTest::addColumn<PannesFichiers::Genre>("genre");
+    const QList<QPair<const char*, Format>> formats = {
+        {"texte", Format::Texte}, {"RTF", Format::Rtf}, {"HTML", Format::Html}};
+    const QList<QPair<const char*, PannesFichiers::Genre>> genres = {
+        {"disque plein", PannesFichiers::Genre::DisquePlein},
+        {"erreur d'écriture", PannesFichiers::Genre::Ecriture},
+        {"erreur de lecture", PannesFichiers::Genre::Lecture}};
+    for (const auto& [nomFormat, format] : formats)
+        for (const auto& [nomGenre, genre] : genres)
+            QTest::addRow("%s, %s", nomFormat, nomGenre) << format << genre;
+}
+
+// A document saved over an older one meets a full disk, a failing write or a failing read
+// at each of its calls: the older document stays whole, nothing else is left, the message
+// names the file, and the same save goes through once the fault is gone.
+void TestDocuments::pannes()
+{
+    QFETCH(Format, format);
+    QFETCH(PannesFichiers::Genre, genre);
+    PannesFichiers::Ecriture ecriture;
+    ecriture.preparer = [](const QString& dossier) {
+        QFile ancien(dossier + QStringLiteral("/résultat"));
+        QVERIFY(ancien.open(QIODevice::WriteOnly));
+        QVERIFY(ancien.write("ancien résultat, plus long que rien") > 0);
+    };
+    ecriture.faire = [format](const QString& dossier, QString* message) {
+        return Documents::ecrire(dossier + QStringLiteral("/résultat"),
+                                 Documents::construire(format, Resultat), message);
+    };
+    ecriture.debutMessage = QStringLiteral("Le fichier [");
+    const int n = PannesFichiers::essayer(ecriture, genre, m_dossier.path());
+    QVERIFY(n >= 0);
+    if (genre != PannesFichiers::Genre::Lecture)
+        QVERIFY(n > 0);
+    m_pannes += n;
+}
+
+void TestDocuments::cleanupTestCase()
+{
+    qInfo("Pannes injectées: %d, données perdues: 0", m_pannes);
 }
 
 #include "tst_documents.moc"

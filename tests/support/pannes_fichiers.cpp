@@ -1,6 +1,10 @@
 #include "pannes_fichiers.h"
 
+#include "soutien.h"
+
 #include <QByteArray>
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <atomic>
 #include <cstdio>
@@ -74,6 +78,79 @@ int declenchees()
 {
     std::lock_guard<std::mutex> garde(verrou);
     return pannes;
+}
+
+Etat etat(const QString& dossier)
+{
+    Etat fichiers;
+    const QDir racine(dossier);
+    QDirIterator it(dossier, QDir::Files | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString chemin = it.next();
+        QFile f(chemin);
+        fichiers.insert(racine.relativeFilePath(chemin),
+                        f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<illisible>"));
+    }
+    return fichiers;
+}
+
+int essayer(const Ecriture& ecriture, Genre genre, const QString& racine)
+{
+    static int numero = 0;
+    const auto nouveau = [&] {
+        const QString dossier = racine + QStringLiteral("/panne-%1").arg(++numero);
+        QDir().mkpath(dossier);
+        ecriture.preparer(dossier);
+        return dossier;
+    };
+    const auto meme = [&](const Etat& a, const Etat& b) {
+        return ecriture.memeResultat ? ecriture.memeResultat(a, b) : a == b;
+    };
+
+    const QString temoin = nouveau();
+    const Etat avant = etat(temoin);
+    QString message;
+    if (!Soutien::verifier(ecriture.faire(temoin, &message), "the write goes through unhindered"))
+        return -1;
+    const Etat attendu = etat(temoin);
+    if (!Soutien::verifier(attendu != avant, "the write changes the folder"))
+        return -1;
+
+    int injectees = 0;
+    for (int rang = 1; rang < 500; ++rang) {
+        const QString dossier = nouveau();
+        // The separator keeps "panne-1" from arming "panne-12".
+        armer(genre, rang, dossier + QLatin1Char('/'));
+        message.clear();
+        const bool fait = ecriture.faire(dossier, &message);
+        const int n = declenchees();
+        desarmer();
+        const Etat apres = etat(dossier);
+        if (n == 0) {
+            if (!Soutien::verifier(fait && meme(apres, attendu), "the write goes through"))
+                return -1;
+            return injectees;
+        }
+        ++injectees;
+        if (fait) { // a fault the write rightly ignores (a read past the end)
+            if (!Soutien::verifier(meme(apres, attendu), "a write that says it went through did"))
+                return -1;
+            continue;
+        }
+        if (!Soutien::verifier(apres == avant, "a failed write leaves the folder as it was"))
+            return -1;
+        if (!Soutien::verifier(message.startsWith(ecriture.debutMessage),
+                               qPrintable(QStringLiteral("the operation's message, not [%1]")
+                                              .arg(message))))
+            return -1;
+        message.clear();
+        if (!Soutien::verifier(ecriture.faire(dossier, &message) && meme(etat(dossier), attendu),
+                               "the same write goes through once the fault is gone"))
+            return -1;
+    }
+    Soutien::verifier(false, "the fault never stops reaching the write");
+    return -1;
 }
 
 } // namespace PannesFichiers
