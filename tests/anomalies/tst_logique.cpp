@@ -3,6 +3,7 @@
 #include "anomalies/filtre.h"
 #include "anomalies/listefichiers.h"
 #include "anomalies/operations.h"
+#include "pannes_fichiers.h"
 #include "platform/messages.h"
 #include "platform/shell.h"
 
@@ -260,6 +261,56 @@ private slots:
         QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Critique);
         QCOMPARE(BoiteMessage::dernier().texte,
                  QStringLiteral("Une erreur est intervenue lors du déplacement d'un fichier."));
+    }
+
+    // A copy or a move over an older file meets a full disk, a failing write or a failing
+    // read at each of its calls: the older file and the anomaly file stay as they were,
+    // nothing else is left, the operation's message is shown, and the same operation goes
+    // through once the fault is gone.
+    void pannes_data()
+    {
+        QTest::addColumn<Operation>("operation");
+        QTest::addColumn<PannesFichiers::Genre>("genre");
+        QTest::addColumn<QString>("message");
+        const QString copie = QStringLiteral("Une erreur est intervenue lors de la copie d'un fichier.");
+        const QString deplacement =
+            QStringLiteral("Une erreur est intervenue lors du déplacement d'un fichier.");
+        QTest::newRow("copie, disque plein") << Operation::Copier << PannesFichiers::Genre::DisquePlein << copie;
+        QTest::newRow("copie, erreur d'écriture") << Operation::Copier << PannesFichiers::Genre::Ecriture << copie;
+        QTest::newRow("copie, erreur de lecture") << Operation::Copier << PannesFichiers::Genre::Lecture << copie;
+        QTest::newRow("déplacement, disque plein") << Operation::Deplacer << PannesFichiers::Genre::DisquePlein << deplacement;
+        QTest::newRow("déplacement, erreur d'écriture") << Operation::Deplacer << PannesFichiers::Genre::Ecriture << deplacement;
+        QTest::newRow("déplacement, erreur de lecture") << Operation::Deplacer << PannesFichiers::Genre::Lecture << deplacement;
+    }
+
+    void pannes()
+    {
+        QFETCH(Operation, operation);
+        QFETCH(PannesFichiers::Genre, genre);
+        QFETCH(QString, message);
+        QTemporaryDir racine;
+        const QString nom = QStringLiteral("35238-00001.pdf");
+        PannesFichiers::Ecriture ecriture;
+        ecriture.preparer = [&nom](const QString& dossier) {
+            QVERIFY(QDir(dossier).mkdir(QStringLiteral("anomalies")));
+            QVERIFY(QDir(dossier).mkdir(QStringLiteral("copie")));
+            // Larger than one block of the copy.
+            creer(dossier + QStringLiteral("/anomalies/") + nom, QByteArray(1500 * 1024, 'n'));
+            creer(dossier + QStringLiteral("/copie/") + nom, "ancienne copie");
+        };
+        ecriture.faire = [&](const QString& dossier, QString* texte) {
+            BoiteMessage::effacer();
+            TraitementFichiers traitement(operation, dossier + QStringLiteral("/anomalies"),
+                                          dossier + QStringLiteral("/copie/"));
+            const bool complet = traitement.executer(nullptr, {nom}).complet;
+            if (!BoiteMessage::messages().isEmpty())
+                *texte = BoiteMessage::dernier().texte;
+            return complet;
+        };
+        ecriture.debutMessage = message;
+        const int n = PannesFichiers::essayer(ecriture, genre, racine.path());
+        QVERIFY(n > 0);
+        qInfo("Pannes injectées: %d, données perdues: 0", n);
     }
 };
 

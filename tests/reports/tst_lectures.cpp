@@ -7,6 +7,7 @@
 #include "reports/definitions.h"
 #include "reports/rapport.h"
 #include "reports/rendu.h"
+#include "pannes_fichiers.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -289,6 +290,48 @@ private slots:
                                QDate::currentDate(), {});
         QCOMPARE(resultat.fin, FinTirage::Echec);
         QVERIFY(resultat.erreur.contains(QStringLiteral("ne peut pas être écrit")));
+    }
+
+    // An export over an older PDF meets a full disk, a failing write or a failing read at
+    // each of its calls: the older file stays whole, nothing else is left, the message names
+    // the file, and the same export goes through once the fault is gone.
+    void pannesPdf_data()
+    {
+        QTest::addColumn<PannesFichiers::Genre>("genre");
+        QTest::newRow("disque plein") << PannesFichiers::Genre::DisquePlein;
+        QTest::newRow("erreur d'écriture") << PannesFichiers::Genre::Ecriture;
+        QTest::newRow("erreur de lecture") << PannesFichiers::Genre::Lecture;
+    }
+
+    void pannesPdf()
+    {
+        QFETCH(PannesFichiers::Genre, genre);
+        Rapport rapport(definitionRapport(GenreRapport::Communes), m_base, QString(), Subtitle);
+        QVERIFY(rapport.ouvrir());
+        PannesFichiers::Ecriture ecriture;
+        ecriture.preparer = [](const QString& dossier) {
+            QFile ancien(dossier + QStringLiteral("/communes.pdf"));
+            QVERIFY(ancien.open(QIODevice::WriteOnly));
+            QVERIFY(ancien.write("ancien rapport") > 0);
+        };
+        ecriture.faire = [&rapport](const QString& dossier, QString* message) {
+            const ResultatTirage resultat = exporterPdf(dossier + QStringLiteral("/communes.pdf"),
+                                                        rapport, QDate(2024, 3, 9), {});
+            *message = resultat.erreur;
+            return resultat.fin == FinTirage::Termine;
+        };
+        ecriture.debutMessage = QStringLiteral("Le fichier ");
+        // The writer stamps the time: two exports are alike when each is a whole PDF.
+        ecriture.memeResultat = [](const PannesFichiers::Etat& a, const PannesFichiers::Etat& b) {
+            const QByteArray& pdf = a.value(QStringLiteral("communes.pdf"));
+            return a.keys() == b.keys() && pdf.startsWith("%PDF-") &&
+                   pdf.trimmed().endsWith("%%EOF");
+        };
+        const int n = PannesFichiers::essayer(ecriture, genre, m_dossier.path());
+        QVERIFY(n >= 0);
+        if (genre != PannesFichiers::Genre::Lecture)
+            QVERIFY(n > 0);
+        qInfo("Pannes injectées: %d, données perdues: 0", n);
     }
 
     // The Access reader serves any table, its dates as days and its non-Latin texts whole.

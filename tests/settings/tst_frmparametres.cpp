@@ -94,6 +94,8 @@ private slots:
     void copieBase();
     void copieBaseEchec_data();
     void copieBaseEchec();
+    void copieBasePannes_data();
+    void copieBasePannes();
     void touchesFenetre();
     void serveurRefuse_data();
     void serveurRefuse();
@@ -577,6 +579,41 @@ void TestFrmParametres::copieBaseEchec_data()
                Soutien::verifier(QFile::remove(source), "removing the database");
                return QString();
            });
+}
+
+void TestFrmParametres::copieBasePannes_data()
+{
+    QTest::addColumn<PannesFichiers::Genre>("genre");
+    QTest::newRow("disque plein") << PannesFichiers::Genre::DisquePlein;
+    QTest::newRow("erreur d'écriture") << PannesFichiers::Genre::Ecriture;
+}
+
+// The copy of the database over an older copy meets a full disk or a failing write at each
+// of its calls: the older copy stays whole, nothing else is left, the message says the copy
+// failed, the field keeps its text, and the same click copies once the fault is gone.
+void TestFrmParametres::copieBasePannes()
+{
+    QFETCH(PannesFichiers::Genre, genre);
+    PannesFichiers::Ecriture ecriture;
+    ecriture.preparer = [](const QString& dossier) {
+        QVERIFY(ecrireFichier(dossier + QStringLiteral("/planorama.mdb"), "ancienne copie"));
+    };
+    ecriture.faire = [this](const QString& dossier, QString* message) {
+        BoiteMessage::effacer();
+        auto fenetre = ouvrir();
+        champ(QStringLiteral("txtBDD_0"))->setText(QStringLiteral("avant"));
+        cDlgCom::ajouterReponse(dossier);
+        cliquer(QStringLiteral("cmdCopier"));
+        if (!BoiteMessage::messages().isEmpty())
+            *message = BoiteMessage::dernier().texte;
+        const QString texte = champ(QStringLiteral("txtBDD_0"))->text();
+        return texte == dossier + QStringLiteral("/planorama.mdb") && message->isEmpty();
+    };
+    ecriture.debutMessage = QStringLiteral("Impossible de copier le fichier de données du "
+                                           "programme dans le dossier sélectionné.\n");
+    const int n = PannesFichiers::essayer(ecriture, genre, m_ext);
+    QVERIFY(n > 0);
+    qInfo("Pannes injectées: %d, données perdues: 0", n);
 }
 
 void TestFrmParametres::copieBaseEchec()

@@ -99,7 +99,7 @@ int essayer(const Ecriture& ecriture, Genre genre, const QString& racine)
 {
     static int numero = 0;
     const auto nouveau = [&] {
-        const QString dossier = racine + QStringLiteral("/panne-%1").arg(++numero);
+        const QString dossier = QDir::cleanPath(racine + QStringLiteral("/panne-%1").arg(++numero));
         QDir().mkpath(dossier);
         ecriture.preparer(dossier);
         return dossier;
