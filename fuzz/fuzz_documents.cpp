@@ -11,6 +11,7 @@
 
 #include <QGuiApplication>
 #include <QTextDocument>
+#include <vector>
 
 namespace
 {
@@ -86,7 +87,14 @@ QString lireRtf(const QByteArray& octets)
         bool ignore = false;
         int uc = 1;
     };
-    QList<Groupe> pile{Groupe{}};
+    // The code page's character of each byte.
+    static const QString CodePage = [] {
+        QByteArray tous(256, '\0');
+        for (int b = 0; b < 256; ++b)
+            tous[b] = char(b);
+        return Cp1252::decoder(tous);
+    }();
+    std::vector<Groupe> pile{Groupe{}};
     QString texte;
     int aSauter = 0; // characters still to skip after a \uN
     const auto ajouter = [&](QChar c) {
@@ -102,18 +110,18 @@ QString lireRtf(const QByteArray& octets)
     for (qsizetype i = 0; i < n;) {
         const char c = octets.at(i);
         if (c == '{') {
-            pile.append(pile.back());
+            pile.push_back(pile.back());
             aSauter = 0;
             ++i;
         } else if (c == '}') {
             FUZZ_VERIFIER(pile.size() > 1);
-            pile.removeLast();
+            pile.pop_back();
             aSauter = 0;
             ++i;
         } else if (c == '\r' || c == '\n') {
             ++i;
         } else if (c != '\\') {
-            ajouter(Cp1252::decoder(QByteArrayView(&octets.constData()[i], 1)).front());
+            ajouter(CodePage.at(quint8(c)));
             ++i;
         } else {
             FUZZ_VERIFIER(i + 1 < n);
@@ -126,8 +134,7 @@ QString lireRtf(const QByteArray& octets)
                     FUZZ_VERIFIER(i + 1 < n);
                     const int h = valeurHexa(octets.at(i)), l = valeurHexa(octets.at(i + 1));
                     FUZZ_VERIFIER(h >= 0 && l >= 0);
-                    const char octet = char(h * 16 + l);
-                    ajouter(Cp1252::decoder(QByteArrayView(&octet, 1)).front());
+                    ajouter(CodePage.at(h * 16 + l));
                     i += 2;
                 } else if (s == '*') {
                     pile.back().ignore = true;

@@ -195,6 +195,11 @@ void TestDocuments::blancsHtml()
     lu.setHtml(QString::fromLatin1(
         Documents::html(QStringLiteral("DEBUT\r\n") + ligne + QStringLiteral("\r\nFIN"))));
     QVERIFY2(lu.toPlainText().split(u'\n').contains(ligne), qPrintable(lu.toPlainText()));
+
+    // A reference to 128-159 reads as the code page's character there ("&#137;" as "‰"): a
+    // control character of that range the code page has no byte for shows as U+FFFD.
+    const QByteArray html = Documents::html(QStringLiteral("a\u0089b\u0081c"));
+    QVERIFY(html.contains("a&#65533;b\x81" "c"));
 }
 
 void TestDocuments::ecriture()
