@@ -42,15 +42,17 @@ QString relu(QString valeur)
     return valeur;
 }
 
-// Names of keys the file may hold: the program's, and every "name=" of the file.
+// Names of keys the file may hold: the program's, and the first few "name=" of the file
+// (each name costs two reads of the whole file).
 QStringList nomsDeCles(const QByteArray& octets)
 {
     QStringList noms;
     for (const char* cle : Cles)
         noms << QString::fromLatin1(cle);
+    int autres = 0;
     for (const QByteArray& ligne : octets.split('\n')) {
         const qsizetype egal = ligne.indexOf('=');
-        if (egal > 0)
+        if (egal > 0 && ++autres <= 6)
             noms << QString::fromLatin1(ligne.left(egal)).trimmed();
     }
     noms.removeDuplicates();
