@@ -1,6 +1,7 @@
 #include "data/lecturesrapports.h"
 #include "data/erreursql.h"
 
+#include "data/basedonnees.h"
 #include "data/lecteuraccess.h"
 
 #include <QDateTime>
@@ -18,9 +19,10 @@ namespace
 
 const QString Pilote = QStringLiteral("QSQLITE");
 
+// A file's native path, or a server's address without any password.
 QString natif(const QString& chemin)
 {
-    return QDir::toNativeSeparators(chemin);
+    return BaseDonnees::nomAffichable(chemin);
 }
 
 QString nouveauNomConnexion()
@@ -70,25 +72,38 @@ QString dateIso(const QDate& date)
 // The WHERE clause of the filter and its values. The forms keep the table's indexes
 // usable: LIKE on a prefix, and a half-open range of ISO dates (the day after the last
 // day excluded, so that a stored time of day on the last day still counts).
-QString clauseFiltre(const FiltreLignes& filtre, QVariantList* valeurs)
+// On a server, the same rules as the file's columns (declared NOCASE) are spelled out:
+// the prefix and the order ignore letter case, and dates compare byte for byte.
+QString clauseFiltre(const FiltreLignes& filtre, QVariantList* valeurs, bool serveur)
 {
     switch (filtre.genre) {
     case FiltreLignes::Genre::Toutes:
         return {};
     case FiltreLignes::Genre::Prefixe:
         valeurs->append(motifPrefixe(filtre.prefixe));
-        return QStringLiteral(" WHERE %1 LIKE ? ESCAPE '\\'").arg(identifiant(filtre.colonne));
+        return (serveur ? QStringLiteral(" WHERE lower(%1) LIKE lower(?) ESCAPE '\\'")
+                        : QStringLiteral(" WHERE %1 LIKE ? ESCAPE '\\'"))
+            .arg(identifiant(filtre.colonne));
     case FiltreLignes::Genre::Periode:
         valeurs->append(dateIso(filtre.debut));
         valeurs->append(dateIso(filtre.fin.addDays(1)));
-        return QStringLiteral(" WHERE %1 >= ? AND %1 < ?").arg(identifiant(filtre.colonne));
+        return (serveur ? QStringLiteral(" WHERE %1 COLLATE \"C\" >= ? AND %1 COLLATE \"C\" < ?")
+                        : QStringLiteral(" WHERE %1 >= ? AND %1 < ?"))
+            .arg(identifiant(filtre.colonne));
     }
     return {};
 }
 
-QString clauseTri(const RequeteRapport& requete)
+QString clauseTri(const RequeteRapport& requete, bool serveur)
 {
-    return requete.tri.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + liste(requete.tri);
+    if (requete.tri.isEmpty())
+        return {};
+    if (!serveur)
+        return QStringLiteral(" ORDER BY ") + liste(requete.tri);
+    QStringList cles;
+    for (const QString& colonne : requete.tri)
+        cles << QStringLiteral("lower(CAST(%1 AS TEXT)) COLLATE \"C\"").arg(identifiant(colonne));
+    return QStringLiteral(" ORDER BY ") + cles.join(QStringLiteral(", "));
 }
 
 // Values of an Access row as SQLite stores them: dates as ISO text.
@@ -186,6 +201,7 @@ private:
 struct SourceRapport::Prive {
     QString connexion; // empty while closed
     QString chemin;
+    bool serveur = false; // the program's database on a PostgreSQL server
     QString erreur;
     std::unique_ptr<LecteurAccess> access; // set when the file is an Access file
     QSet<QString> tablesChargees;          // Access tables copied into memory
@@ -264,8 +280,11 @@ struct SourceRapport::Prive {
                 return message;
         }
         QSqlQuery q(base());
-        if (!preparerEtExecuter(q, QStringLiteral("SELECT name FROM pragma_table_info(?)"),
-                                {requete.table}))
+        const QString colonnes =
+            serveur ? QStringLiteral("SELECT column_name FROM information_schema.columns WHERE "
+                                     "table_schema = current_schema() AND table_name = lower(?)")
+                    : QStringLiteral("SELECT name FROM pragma_table_info(?)");
+        if (!preparerEtExecuter(q, colonnes, {requete.table}))
             return QStringLiteral("Le fichier %1 ne peut pas être lu: %2")
                 .arg(natif(chemin), texteErreur(q.lastError()));
         QStringList presentes;
@@ -297,6 +316,23 @@ struct SourceRapport::Prive {
         if (!essai.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
             return QStringLiteral("Le fichier %1 ne peut pas être lu: %2")
                 .arg(natif(fichier), texteErreur(essai.lastError()));
+        return {};
+    }
+
+    // The server's database, in read-only transactions: the reason of a failure, or empty.
+    QString ouvrirServeur(const QString& adresse)
+    {
+        QString probleme;
+        if (!BaseDonnees::preparerConnexion(adresse, connexion, &probleme))
+            return probleme;
+        QSqlDatabase b = base();
+        if (!b.open())
+            return QStringLiteral("Impossible de se connecter au serveur %1: %2")
+                .arg(natif(adresse), texteErreur(b.lastError()));
+        QSqlQuery lecture(b);
+        if (!lecture.exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY")))
+            return QStringLiteral("Le serveur %1 ne peut pas être lu: %2")
+                .arg(natif(adresse), texteErreur(lecture.lastError()));
         return {};
     }
 
@@ -336,6 +372,15 @@ bool SourceRapport::ouvrir(const QString& chemin, bool accessPermis)
     };
     if (chemin.trimmed().isEmpty())
         return echec(QStringLiteral("Aucun fichier de base de données n'est indiqué."));
+    if (BaseDonnees::estServeur(chemin)) {
+        d->chemin = chemin;
+        d->serveur = true;
+        d->connexion = nouveauNomConnexion();
+        const QString probleme = d->ouvrirServeur(chemin);
+        if (!probleme.isEmpty())
+            return echec(probleme);
+        return true;
+    }
     const QFileInfo info(chemin);
     if (!info.exists())
         return echec(QStringLiteral("Le fichier %1 n'existe pas.").arg(natif(chemin)));
@@ -369,6 +414,7 @@ bool SourceRapport::ouvrir(const QString& chemin, bool accessPermis)
 void SourceRapport::fermer()
 {
     d->retirer();
+    d->serveur = false;
     d->access.reset();
     d->tablesChargees.clear();
     d->tablesVerifiees.clear();
@@ -391,7 +437,7 @@ Lecture<TotauxRapport> SourceRapport::totaux(const RequeteRapport& requete)
     const QString texte = QStringLiteral("SELECT %1 FROM %2")
                               .arg(expressions.join(QStringLiteral(", ")),
                                    identifiant(requete.table)) +
-                          clauseFiltre(requete.filtre, &valeurs);
+                          clauseFiltre(requete.filtre, &valeurs, d->serveur);
     QSqlQuery q(d->base());
     if (!preparerEtExecuter(q, texte, valeurs) || !q.next())
         return Lecture<TotauxRapport>::echec(d->erreur = d->erreurLecture(q));
@@ -411,8 +457,8 @@ Lecture<LignesRapport> SourceRapport::lignes(const RequeteRapport& requete, qint
     QVariantList valeurs;
     QString texte = QStringLiteral("SELECT %1 FROM %2")
                         .arg(liste(requete.colonnes), identifiant(requete.table)) +
-                    clauseFiltre(requete.filtre, &valeurs) + clauseTri(requete) +
-                    QStringLiteral(" LIMIT ? OFFSET ?");
+                    clauseFiltre(requete.filtre, &valeurs, d->serveur) +
+                    clauseTri(requete, d->serveur) + QStringLiteral(" LIMIT ? OFFSET ?");
     valeurs << qMax(0, nombre) << qMax<qint64>(0, debut);
     QSqlQuery q(d->base());
     if (!preparerEtExecuter(q, texte, valeurs))
@@ -430,8 +476,10 @@ std::unique_ptr<ParcoursRapport> SourceRapport::parcourir(const RequeteRapport& 
     QVariantList valeurs;
     const QString texte = QStringLiteral("SELECT %1 FROM %2")
                               .arg(liste(requete.colonnes), identifiant(requete.table)) +
-                          clauseFiltre(requete.filtre, &valeurs) + clauseTri(requete) +
-                          QStringLiteral(" LIMIT -1 OFFSET ?");
+                          clauseFiltre(requete.filtre, &valeurs, d->serveur) +
+                          clauseTri(requete, d->serveur) +
+                          (d->serveur ? QStringLiteral(" OFFSET ?")
+                                      : QStringLiteral(" LIMIT -1 OFFSET ?"));
     valeurs << qMax<qint64>(0, debut);
     return std::make_unique<ParcoursSql>(d->base(), texte, valeurs, int(requete.colonnes.size()),
                                          probleme, d->chemin);

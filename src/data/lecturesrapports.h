@@ -1,7 +1,8 @@
 #pragma once
 // Reads for the reports: the number of rows and the totals of a selection, and its rows
-// a page at a time, from the program's database or from an outside file (SQLite, or
-// Access through the Access reader). Files are opened read only; nothing is ever written.
+// a page at a time, from the program's database (a file, or a PostgreSQL server) or from
+// an outside file (SQLite, or Access through the Access reader). Files are opened read
+// only and the server is read in read-only transactions; nothing is ever written.
 
 #include "data/lecture.h"
 
@@ -58,9 +59,10 @@ public:
     SourceRapport(const SourceRapport&) = delete;
     SourceRapport& operator=(const SourceRapport&) = delete;
 
-    // Opens the file read only. With `accessPermis`, an Access file is read through the
-    // Access reader, its table loaded once into memory; a SQLite file is always read in
-    // place. False, with a French message naming the file and the problem.
+    // Opens the file read only, or the server a postgresql:// address names. With
+    // `accessPermis`, an Access file is read through the Access reader, its table loaded
+    // once into memory; a SQLite file is always read in place. False, with a French
+    // message naming the file (or the server) and the problem.
     bool ouvrir(const QString& chemin, bool accessPermis);
     void fermer();
     QString derniereErreur() const;

@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFontInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
@@ -38,6 +40,34 @@ QStringList premiereColonne(const LignesRapport& lignes)
 QByteArray empreinte(const QString& chemin)
 {
     return QCryptographicHash::hash(contenu(chemin), QCryptographicHash::Sha256);
+}
+
+// The values of the rows as the reports show them, a null apart (the drivers give nulls of
+// different types).
+QList<QStringList> textes(const LignesRapport& lignes)
+{
+    QList<QStringList> t;
+    for (const QVariantList& ligne : lignes) {
+        QStringList valeurs;
+        for (const QVariant& v : ligne)
+            valeurs << (v.isNull() ? QStringLiteral("<nul>") : v.toString());
+        t << valeurs;
+    }
+    return t;
+}
+
+// Drops the program's tables from the server's database.
+bool viderServeur(const QString& uri)
+{
+    const QString nom = QStringLiteral("vider-rapports");
+    bool ok = BaseDonnees::preparerConnexion(uri, nom, nullptr);
+    {
+        QSqlDatabase base = QSqlDatabase::database(nom);
+        ok = ok && QSqlQuery(base).exec(
+                       QStringLiteral("DROP TABLE IF EXISTS villes, plans, anomalies, numerotation"));
+    }
+    QSqlDatabase::removeDatabase(nom);
+    return ok;
 }
 
 } // namespace
@@ -117,6 +147,58 @@ private slots:
         const Lecture<LignesRapport> lignes = rapport.lignes(0, 100);
         QVERIFY(lignes.estTrouve());
         QCOMPARE(premiereColonne(lignes.valeur()), attendues);
+    }
+
+    // The same rows, in the same order, with the same totals, from the same data copied to
+    // a server.
+    void selectionsSurServeur_data() { selections_data(); }
+    void selectionsSurServeur()
+    {
+        QFETCH(GenreRapport, genre);
+        QFETCH(QString, formule);
+        QFETCH(QStringList, attendues);
+        const QString uri = qEnvironmentVariable("PLANORAMA_PG_URI");
+        if (uri.isEmpty())
+            QSKIP("PLANORAMA_PG_URI is not set (tools/serveur_pg.sh starts a server)");
+        QVERIFY(viderServeur(uri));
+        QString erreur;
+        QVERIFY2(BaseDonnees::copierVersServeur(m_base, uri, nullptr, &erreur), qPrintable(erreur));
+
+        Rapport fichier(definitionRapport(genre), m_base, formule, Subtitle);
+        Rapport serveur(definitionRapport(genre), uri, formule, Subtitle);
+        QVERIFY(fichier.ouvrir());
+        QVERIFY2(serveur.ouvrir(), qPrintable(serveur.erreur()));
+        QCOMPARE(serveur.totaux().lignes, attendues.size());
+        QCOMPARE(serveur.totaux().sommes, fichier.totaux().sommes);
+        const Lecture<LignesRapport> lignes = serveur.lignes(0, 100);
+        QVERIFY2(lignes.estTrouve(), qPrintable(lignes.erreur()));
+        QCOMPARE(textes(lignes.valeur()), textes(fichier.lignes(0, 100).valeur()));
+        // A page further on, and the read that prints and exports.
+        if (attendues.size() > 1) {
+            QCOMPARE(textes(serveur.lignes(1, 100).valeur()), textes(fichier.lignes(1, 100).valeur()));
+            const std::unique_ptr<ParcoursRapport> parcours = serveur.parcourir(1);
+            const Lecture<LignesRapport> suite = parcours->suivantes(100);
+            QVERIFY2(suite.estTrouve(), qPrintable(suite.erreur()));
+            QCOMPARE(premiereColonne(suite.valeur()), attendues.mid(1));
+        }
+        // Nothing can be written through the reports' connection.
+        SourceRapport source;
+        QVERIFY(source.ouvrir(uri, false));
+        QVERIFY(!source.totaux(RequeteRapport{QStringLiteral("absente"), {QStringLiteral("x")}, {}, {}, {}})
+                     .estTrouve());
+        QVERIFY(source.derniereErreur().contains(QStringLiteral("absente")));
+    }
+
+    // A server that cannot be reached is named in the message, and no password shows.
+    void serveurInjoignable()
+    {
+        Rapport rapport(definitionRapport(GenreRapport::Communes),
+                        QStringLiteral("postgresql://verif@127.0.0.1:1/planorama"), QString(),
+                        Subtitle);
+        QVERIFY(!rapport.ouvrir());
+        QVERIFY2(rapport.erreur().contains(QStringLiteral("postgresql://verif@127.0.0.1:1/planorama")),
+                 qPrintable(rapport.erreur()));
+        QVERIFY(!rapport.erreur().contains(QStringLiteral("n'existe pas")));
     }
 
     // The total line of the communes report sums the three counters, nulls as 0.
