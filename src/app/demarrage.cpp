@@ -60,7 +60,9 @@ bool Demarrage::lancer()
                            "première utilisation.\nLa fenêtre suivante va vous permettre de "
                            "renseigner ceux-ci."));
         m_contexte.config.cheminIni = lieux.fichierIni;
-        Parametres(m_contexte.config.cheminIni).creerDefaut();
+        // A file already there (prepared for the office, or another user's) keeps its
+        // settings: only a missing file is created.
+        Parametres(m_contexte.config.cheminIni).assurerFichier();
         // The settings window proposes the user's own copy of the empty database.
         if (!CopierBaseVide(lieux))
             BoiteMessage::exclamation(

@@ -133,15 +133,22 @@ void frmParametres::lireParametres()
     ui->txtImprimer->setText(Ini::lireCle(ini, section, QStringLiteral("imprimer")));
 }
 
+// The first use proposes a value for each setting the file leaves empty; a value the file
+// holds (a file prepared for the office) is shown as it is.
 void frmParametres::proposerParametres()
 {
-    txtBDD[0]->setText(EmplacementsCourants().baseProposee());
-    txtBDD[1]->setText(cheminPacificExiste(CheminPacificPropose, false) ? CheminPacificPropose
-                                                                         : QString());
-    txtBDD[2]->setText(cheminPacificExiste(DossierPacificPropose, true) ? DossierPacificPropose
-                                                                         : QString());
-    ui->txtOuvrir->setText(QStringLiteral("pdf"));
-    ui->txtImprimer->setText(QStringLiteral("pdf"));
+    lireParametres();
+    const auto proposer = [](QLineEdit* champ, const QString& valeur) {
+        if (champ->text().trimmed().isEmpty())
+            champ->setText(valeur);
+    };
+    proposer(txtBDD[0], EmplacementsCourants().baseProposee());
+    proposer(txtBDD[1], cheminPacificExiste(CheminPacificPropose, false) ? CheminPacificPropose
+                                                                          : QString());
+    proposer(txtBDD[2], cheminPacificExiste(DossierPacificPropose, true) ? DossierPacificPropose
+                                                                          : QString());
+    proposer(ui->txtOuvrir, QStringLiteral("pdf"));
+    proposer(ui->txtImprimer, QStringLiteral("pdf"));
 }
 
 void frmParametres::cmdParcourir_Click(int index)

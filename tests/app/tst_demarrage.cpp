@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -146,6 +147,35 @@ private slots:
         QVERIFY(suivant.lancer());
         QVERIFY(env.fenetresOuvertes.isEmpty());
         QVERIFY(BoiteMessage::messages().isEmpty());
+    }
+
+    // A new user of a copy whose INI file was prepared for the office: the file keeps every
+    // byte, and the first-use window shows its values, proposing only what it leaves empty.
+    void premierDemarrageFichierPrepare()
+    {
+        Environnement env;
+        const QString serveur = QStringLiteral("postgresql://verif@serveur.bureau/planorama");
+        env.creerIni(serveur);
+        env.ecrire(QStringLiteral("ouvrir"), QStringLiteral("doc"));
+        QFile fichier(env.ini());
+        QVERIFY(fichier.open(QIODevice::ReadOnly));
+        const QByteArray avant = fichier.readAll();
+        fichier.close();
+        QMap<QString, QString> vus;
+        env.action = [&](QDialog& fenetre) {
+            for (const char* nom : {"txtBDD_0", "txtOuvrir", "txtImprimer"})
+                vus[QString::fromLatin1(nom)] =
+                    fenetre.findChild<QLineEdit*>(QString::fromLatin1(nom))->text();
+        };
+        Contexte contexte;
+        Demarrage demarrage(contexte, env.chemin(QStringLiteral("verrou")));
+        QVERIFY(demarrage.lancer());
+        QCOMPARE(env.fenetresOuvertes, QStringList{QStringLiteral("frmParametres")});
+        QCOMPARE(vus.value(QStringLiteral("txtBDD_0")), serveur);
+        QCOMPARE(vus.value(QStringLiteral("txtOuvrir")), QStringLiteral("doc"));
+        QCOMPARE(vus.value(QStringLiteral("txtImprimer")), QStringLiteral("pdf"));
+        QVERIFY(fichier.open(QIODevice::ReadOnly));
+        QCOMPARE(fichier.readAll(), avant);
     }
 
     // Installed, a new user: the INI file and a copy of the empty database in the user's

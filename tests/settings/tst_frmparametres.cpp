@@ -459,7 +459,20 @@ void TestFrmParametres::ouvertureNormaleEtPremiereUtilisation()
         QCOMPARE(champ(QStringLiteral("txtImprimer"))->text(), QStringLiteral("txt"));
     }
 
-    // No Pacific installation on this machine: its fields stay empty.
+    // The first use over a file that holds values shows them.
+    {
+        auto fenetre = ouvrir(true);
+        QCOMPARE(champ(QStringLiteral("txtBDD_0"))->text(), QStringLiteral("/srv/planorama.mdb"));
+        QCOMPARE(champ(QStringLiteral("txtBDD_1"))->text(), QStringLiteral("/srv/assemb.mdb"));
+        QCOMPARE(champ(QStringLiteral("txtImprimer"))->text(), QStringLiteral("txt"));
+    }
+    QCOMPARE(lireFichier(ini), avant);
+
+    // Over the default file it proposes; no Pacific installation on this machine: its
+    // fields stay empty.
+    for (const char* cle : {"bdd", "bdd_pacific", "dossier_anomalies", "ouvrir", "imprimer"})
+        Ini::ecrireCle(section, QString::fromLatin1(cle), QString(), ini);
+    const QByteArray vide = lireFichier(ini);
     auto fenetre = ouvrir(true);
     QCOMPARE(fenetre->windowTitle(), QStringLiteral("Paramètres"));
     QCOMPARE(champ(QStringLiteral("txtBDD_0"))->text(), m_app + QStringLiteral("planorama.mdb"));
@@ -468,7 +481,7 @@ void TestFrmParametres::ouvertureNormaleEtPremiereUtilisation()
     QCOMPARE(champ(QStringLiteral("txtOuvrir"))->text(), QStringLiteral("pdf"));
     QCOMPARE(champ(QStringLiteral("txtImprimer"))->text(), QStringLiteral("pdf"));
     fenetre.reset();
-    QCOMPARE(lireFichier(ini), avant);
+    QCOMPARE(lireFichier(ini), vide);
     QVERIFY(BoiteMessage::messages().isEmpty());
 }
 
