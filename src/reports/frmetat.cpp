@@ -59,7 +59,9 @@ frmEtat::frmEtat(Contexte& contexte, GenreRapport genre, const QString& formule,
     setWindowTitle(definition.legende);
     setProperty("formule", formule);
     setProperty("sousTitre", sousTitre);
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+    // A dialog, so that the window manager keeps it above the window that opened it (the
+    // main window may be kept above all others); it can still be maximised.
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     setSizeGripEnabled(true);
 

@@ -88,23 +88,29 @@ private slots:
     }
     void cleanupTestCase() { DefinirCheminApplication(QString()); }
 
-    // The dialog handed to Modal::executer carries its caption, formula and subtitle.
+    // The dialog handed to Modal::executer carries its caption, formula and subtitle. It is
+    // a dialog of the window that opened it, so that a window manager keeps it above that
+    // window (the main window may be kept above all others), and it can be maximised.
     void afficherRapport()
     {
         QStringList vus;
+        QWidget ouvreur;
         Modal::definirGestionnaire([&](QDialog& d) {
             vus << d.objectName() << d.windowTitle() << d.property("formule").toString()
                 << d.property("sousTitre").toString();
             auto& etat = static_cast<frmEtat&>(d);
             vus << QString::number(etat.nombrePages());
+            if (d.windowType() == Qt::Dialog && d.parentWidget() == &ouvreur &&
+                d.windowFlags().testFlag(Qt::WindowMaximizeButtonHint))
+                vus << QStringLiteral("dialogue de l'ouvreur");
             return int(QDialog::Rejected);
         });
         AfficherRapport(m_contexte, GenreRapport::Pacific,
                         QStringLiteral("{Ano_Descr.IDENTIFIANT} startswith '35238'"),
-                        QStringLiteral("Rennes (35238)"), nullptr);
+                        QStringLiteral("Rennes (35238)"), &ouvreur);
         QCOMPARE(vus, (QStringList{"frmEtatPacific", "Liste des anomalies (base de Pacific)",
                                    "{Ano_Descr.IDENTIFIANT} startswith '35238'",
-                                   "Rennes (35238)", "1"}));
+                                   "Rennes (35238)", "1", "dialogue de l'ouvreur"}));
         QVERIFY(BoiteMessage::messages().isEmpty());
     }
 
