@@ -2,6 +2,7 @@
 // every key read again. The key written reads back as the profile reader gives it; every
 // other key keeps its value.
 #include "commun.h"
+#include "settings/cp1252.h"
 #include "settings/fichierini.h"
 #include "settings/parametres.h"
 
@@ -59,6 +60,12 @@ QStringList nomsDeCles(const QByteArray& octets)
     return noms;
 }
 
+// The file's text as UTF-8 and as the code page, case folded.
+QString textePlie(const QByteArray& octets)
+{
+    return (QString::fromUtf8(octets) + u'\n' + Cp1252::decoder(octets)).toCaseFolded();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -85,14 +92,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* octets, size_t taille)
         Fuzz::fichier(QStringLiteral("planorama.ini"),
                       reinterpret_cast<const uint8_t*>(contenu.constData()), size_t(contenu.size()));
     const QStringList noms = nomsDeCles(contenu);
+    // A key whose name the file's text does not hold, read in either encoding the reader
+    // may choose and compared as the reader compares (case folded), reads as empty: such a
+    // key is not read.
+    const auto lire = [&](const QString& textePlie, const QString& nom) {
+        if (!textePlie.contains(nom.trimmed().toCaseFolded()))
+            return QString();
+        return Ini::lireCle(chemin, section, nom);
+    };
+    const QString avantPlie = textePlie(contenu);
     QStringList avant;
     for (const QString& nom : noms)
-        avant << Ini::lireCle(chemin, section, nom);
+        avant << lire(avantPlie, nom);
 
     FUZZ_VERIFIER(Ini::ecrireCle(section, cle, valeur, chemin));
 
+    QFile ecrit(chemin);
+    FUZZ_VERIFIER(ecrit.open(QIODevice::ReadOnly));
+    const QString apresPlie = textePlie(ecrit.readAll());
     for (qsizetype i = 0; i < noms.size(); ++i) {
-        const QString lu = Ini::lireCle(chemin, section, noms.at(i));
+        const QString lu = lire(apresPlie, noms.at(i));
         if (memeNom(noms.at(i).trimmed(), cle))
             FUZZ_VERIFIER(lu == relu(valeur));
         else
