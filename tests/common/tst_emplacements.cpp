@@ -3,6 +3,7 @@
 
 #include "common/emplacements.h"
 #include "common/partage.h"
+#include "pannes_fichiers.h"
 
 #include <QDir>
 #include <QFile>
@@ -273,6 +274,39 @@ private slots:
             if (installeCas)
                 QVERIFY(base.permissions() & QFileDevice::WriteOwner);
         }
+    }
+
+    // The first start's copy of the empty database meets a full disk, a failing write or a
+    // failing read of the shipped file at each of its calls: no partial database is left to
+    // be taken for the user's, and the next start copies it whole.
+    void copieBasePannes_data()
+    {
+        QTest::addColumn<PannesFichiers::Genre>("genre");
+        QTest::newRow("disque plein") << PannesFichiers::Genre::DisquePlein;
+        QTest::newRow("erreur d'écriture") << PannesFichiers::Genre::Ecriture;
+        QTest::newRow("erreur de lecture") << PannesFichiers::Genre::Lecture;
+    }
+
+    void copieBasePannes()
+    {
+        QFETCH(PannesFichiers::Genre, genre);
+        PannesFichiers::Ecriture ecriture;
+        ecriture.preparer = [](const QString& dossier) {
+            QVERIFY(QDir(dossier).mkpath(QStringLiteral("livree")));
+            QVERIFY(QDir(dossier).mkpath(QStringLiteral("donnees")));
+            QVERIFY(creerFichier(dossier + QStringLiteral("/livree/planorama.mdb"),
+                                 QByteArray(200 * 1024, 'v')));
+        };
+        ecriture.faire = [](const QString& dossier, QString*) {
+            Emplacements lieux;
+            lieux.installe = true;
+            lieux.baseVide = dossier + QStringLiteral("/livree/planorama.mdb");
+            lieux.dossierDonnees = dossier + QStringLiteral("/donnees/");
+            return CopierBaseVide(lieux);
+        };
+        const int n = PannesFichiers::essayer(ecriture, genre, m_racine->path());
+        QVERIFY(n > 0);
+        qInfo("Pannes injectées: %d, données perdues: 0", n);
     }
 
     // The running program asks with its application folder and the process environment.

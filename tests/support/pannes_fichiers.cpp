@@ -12,6 +12,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <mutex>
+#include <sys/sendfile.h>
 #include <unistd.h>
 
 namespace PannesFichiers {
@@ -174,6 +175,45 @@ extern "C" ssize_t read(int fd, void* tampon, size_t n)
         return -1;
     }
     return f(fd, tampon, n);
+}
+
+// The kernel's copies, which QFile::copy tries first: the source read, the target written.
+extern "C" ssize_t sendfile(int sortie, int entree, off_t* position, size_t n)
+{
+    static const auto f =
+        PannesFichiers::reelle<ssize_t (*)(int, int, off_t*, size_t)>("sendfile");
+    const int e = PannesFichiers::panne(sortie, true, false);
+    if (const int erreur = e ? e : PannesFichiers::panne(entree, false, false)) {
+        errno = erreur;
+        return -1;
+    }
+    return f(sortie, entree, position, n);
+}
+
+extern "C" ssize_t sendfile64(int sortie, int entree, off64_t* position, size_t n)
+{
+    static const auto f =
+        PannesFichiers::reelle<ssize_t (*)(int, int, off64_t*, size_t)>("sendfile64");
+    const int e = PannesFichiers::panne(sortie, true, false);
+    if (const int erreur = e ? e : PannesFichiers::panne(entree, false, false)) {
+        errno = erreur;
+        return -1;
+    }
+    return f(sortie, entree, position, n);
+}
+
+extern "C" ssize_t copy_file_range(int entree, off64_t* positionEntree, int sortie,
+                                   off64_t* positionSortie, size_t n, unsigned int options)
+{
+    static const auto f =
+        PannesFichiers::reelle<ssize_t (*)(int, off64_t*, int, off64_t*, size_t, unsigned int)>(
+            "copy_file_range");
+    const int e = PannesFichiers::panne(sortie, true, false);
+    if (const int erreur = e ? e : PannesFichiers::panne(entree, false, false)) {
+        errno = erreur;
+        return -1;
+    }
+    return f(entree, positionEntree, sortie, positionSortie, n, options);
 }
 
 extern "C" int fsync(int fd)
