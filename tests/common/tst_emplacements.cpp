@@ -279,13 +279,7 @@ private slots:
     // The first start's copy of the empty database meets a full disk, a failing write or a
     // failing read of the shipped file at each of its calls: no partial database is left to
     // be taken for the user's, and the next start copies it whole.
-    void copieBasePannes_data()
-    {
-        QTest::addColumn<PannesFichiers::Genre>("genre");
-        QTest::newRow("disque plein") << PannesFichiers::Genre::DisquePlein;
-        QTest::newRow("erreur d'écriture") << PannesFichiers::Genre::Ecriture;
-        QTest::newRow("erreur de lecture") << PannesFichiers::Genre::Lecture;
-    }
+    void copieBasePannes_data() { PannesFichiers::lignesDeGenres(); }
 
     void copieBasePannes()
     {

@@ -8,13 +8,12 @@
 #include "reports/rapport.h"
 #include "reports/rendu.h"
 #include "pannes_fichiers.h"
+#include "serveur.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFontInfo>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
@@ -54,20 +53,6 @@ QList<QStringList> textes(const LignesRapport& lignes)
         t << valeurs;
     }
     return t;
-}
-
-// Drops the program's tables from the server's database.
-bool viderServeur(const QString& uri)
-{
-    const QString nom = QStringLiteral("vider-rapports");
-    bool ok = BaseDonnees::preparerConnexion(uri, nom, nullptr);
-    {
-        QSqlDatabase base = QSqlDatabase::database(nom);
-        ok = ok && QSqlQuery(base).exec(
-                       QStringLiteral("DROP TABLE IF EXISTS villes, plans, anomalies, numerotation"));
-    }
-    QSqlDatabase::removeDatabase(nom);
-    return ok;
 }
 
 } // namespace
@@ -157,10 +142,10 @@ private slots:
         QFETCH(GenreRapport, genre);
         QFETCH(QString, formule);
         QFETCH(QStringList, attendues);
-        const QString uri = qEnvironmentVariable("PLANORAMA_PG_URI");
+        const QString uri = Serveur::adresse();
         if (uri.isEmpty())
             QSKIP("PLANORAMA_PG_URI is not set (tools/serveur_pg.sh starts a server)");
-        QVERIFY(viderServeur(uri));
+        QVERIFY(Serveur::vider(uri));
         QString erreur;
         QVERIFY2(BaseDonnees::copierVersServeur(m_base, uri, nullptr, &erreur), qPrintable(erreur));
 
@@ -377,13 +362,7 @@ private slots:
     // An export over an older PDF meets a full disk, a failing write or a failing read at
     // each of its calls: the older file stays whole, nothing else is left, the message names
     // the file, and the same export goes through once the fault is gone.
-    void pannesPdf_data()
-    {
-        QTest::addColumn<PannesFichiers::Genre>("genre");
-        QTest::newRow("disque plein") << PannesFichiers::Genre::DisquePlein;
-        QTest::newRow("erreur d'écriture") << PannesFichiers::Genre::Ecriture;
-        QTest::newRow("erreur de lecture") << PannesFichiers::Genre::Lecture;
-    }
+    void pannesPdf_data() { PannesFichiers::lignesDeGenres(); }
 
     void pannesPdf()
     {

@@ -12,14 +12,13 @@
 #include "settings/fichierini.h"
 #include "settings/frmparametres.h"
 #include "pannes_fichiers.h"
+#include "serveur.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <functional>
@@ -728,20 +727,10 @@ void TestFrmParametres::serveurRefuse()
 // file database in use.
 void TestFrmParametres::serveurVideEtCopie()
 {
-    const QString uri = qEnvironmentVariable("PLANORAMA_PG_URI");
+    const QString uri = Serveur::adresse();
     if (uri.isEmpty())
         QSKIP("PLANORAMA_PG_URI is not set (tools/serveur_pg.sh starts a server)");
-    const auto vider = [&] {
-        bool ok = BaseDonnees::preparerConnexion(uri, QStringLiteral("vider"), nullptr);
-        {
-            QSqlDatabase base = QSqlDatabase::database(QStringLiteral("vider"));
-            ok = ok && QSqlQuery(base).exec(QStringLiteral(
-                           "DROP TABLE IF EXISTS villes, plans, anomalies, numerotation"));
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("vider"));
-        return ok;
-    };
-    QVERIFY(vider());
+    QVERIFY(Serveur::vider(uri));
     auto fenetre = ouvrir();
     remplir(Champs{uri, {}, {}, "pdf", "pdf"});
 
@@ -778,7 +767,7 @@ void TestFrmParametres::serveurVideEtCopie()
                  QStringLiteral("La copie est terminée: 1 commune, 0 plan et 0 anomalie copiés")),
              qPrintable(BoiteMessage::dernier().texte));
     QCOMPARE(cDlgCom::nombreDemandes(), 0);
-    QVERIFY(vider());
+    QVERIFY(Serveur::vider(uri));
 }
 
 #include "tst_frmparametres.moc"

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QTest>
 #include <atomic>
 #include <cstdio>
 #include <cerrno>
@@ -79,6 +80,14 @@ int declenchees()
 {
     std::lock_guard<std::mutex> garde(verrou);
     return pannes;
+}
+
+void lignesDeGenres()
+{
+    QTest::addColumn<Genre>("genre");
+    QTest::newRow("disque plein") << Genre::DisquePlein;
+    QTest::newRow("erreur d'écriture") << Genre::Ecriture;
+    QTest::newRow("erreur de lecture") << Genre::Lecture;
 }
 
 Etat etat(const QString& dossier)

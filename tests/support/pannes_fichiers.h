@@ -21,6 +21,9 @@ void desarmer();
 // Calls that failed since armer().
 int declenchees();
 
+// The three kinds, as rows of the running test's data table (column "genre").
+void lignesDeGenres();
+
 // The files of a folder and of its subfolders (hidden ones too), by relative path, with
 // their bytes.
 using Etat = QMap<QString, QByteArray>;

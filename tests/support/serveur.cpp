@@ -1,0 +1,28 @@
+#include "serveur.h"
+
+#include "data/basedonnees.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+namespace Serveur {
+
+QString adresse()
+{
+    return qEnvironmentVariable("PLANORAMA_PG_URI");
+}
+
+bool vider(const QString& uri)
+{
+    const QString nom = QStringLiteral("tests-vider-serveur");
+    bool ok = BaseDonnees::preparerConnexion(uri, nom, nullptr);
+    {
+        QSqlDatabase base = QSqlDatabase::database(nom);
+        ok = ok && QSqlQuery(base).exec(
+                       QStringLiteral("DROP TABLE IF EXISTS villes, plans, anomalies, numerotation"));
+    }
+    QSqlDatabase::removeDatabase(nom);
+    return ok;
+}
+
+} // namespace Serveur
