@@ -1,8 +1,8 @@
 #include "anomalies/operations.h"
-#include "common/enregistrement.h"
 
 #include "anomalies/envoifichier.h"
 #include "anomalies/listefichiers.h"
+#include "common/enregistrement.h"
 #include "platform/messages.h"
 
 #include <QDir>

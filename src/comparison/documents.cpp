@@ -1,6 +1,6 @@
 #include "comparison/documents.h"
-#include "common/enregistrement.h"
 
+#include "common/enregistrement.h"
 #include "common/version.h"
 #include "settings/cp1252.h"
 

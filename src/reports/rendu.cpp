@@ -1,6 +1,6 @@
 #include "reports/rendu.h"
-#include "common/enregistrement.h"
 
+#include "common/enregistrement.h"
 #include "data/basedonnees.h"
 #include "reports/rapport.h"
 

@@ -1,6 +1,6 @@
 #include "settings/fichierini.h"
-#include "common/enregistrement.h"
 
+#include "common/enregistrement.h"
 #include "settings/cp1252.h"
 
 #include <QDir>

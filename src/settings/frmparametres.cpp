@@ -1,10 +1,10 @@
 #include "settings/frmparametres.h"
-#include "common/enregistrement.h"
 #include "settings/parametres.h"
 #include "ui_frmparametres.h"
 
 #include "common/contexte.h"
 #include "common/emplacements.h"
+#include "common/enregistrement.h"
 #include "common/partage.h"
 #include "common/touches.h"
 #include "data/basedonnees.h"
