@@ -2,8 +2,9 @@
 // written as text, RTF and HTML, reads back with the same names, in the same order, from
 // each document as a reader of its format sees it.
 //
-// Names are file names (no "/" and no NUL) without line ends: the result holds one name per
-// line, and a line end inside a name cannot be told from two lines in any of the forms.
+// Names are file names (no "/" and no NUL) without line ends (CR, LF, and the Unicode line
+// and paragraph separators): the result holds one name per line, and a line end inside a
+// name cannot be told from two lines by a reader that honours it.
 #include "commun.h"
 #include "comparison/comparaison.h"
 #include "comparison/documents.h"
@@ -223,7 +224,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* octets, size_t taille)
 {
     QString entree = QString::fromUtf8(reinterpret_cast<const char*>(octets), qsizetype(taille));
-    entree.remove(u'/').remove(u'\0').remove(u'\r');
+    entree.remove(u'/').remove(u'\0').remove(u'\r').remove(QChar::LineSeparator).remove(
+        QChar::ParagraphSeparator);
     QStringList existants, traites;
     bool traite = false;
     for (const QString& nom : entree.split(u'\n')) {
