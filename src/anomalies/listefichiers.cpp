@@ -1,27 +1,14 @@
 #include "anomalies/listefichiers.h"
 
+#include "common/listedossier.h"
+
 #include <QDir>
-#include <QDirIterator>
-#include <algorithm>
 
 QStringList listerFichiers(const QString& dossier, const MotifFichiers& motif)
 {
-    QStringList noms;
     if (dossier.isEmpty() || motif.estAucun())
-        return noms;
-    // Without QDir::Readable: a file the user may not read is still listed.
-    QDirIterator parcours(dossier, QDir::Files | QDir::NoDotAndDotDot);
-    while (parcours.hasNext()) {
-        parcours.next();
-        const QString nom = parcours.fileName();
-        if (motif.correspond(nom))
-            noms << nom;
-    }
-    std::sort(noms.begin(), noms.end(), [](const QString& a, const QString& b) {
-        const int ordre = a.compare(b, Qt::CaseInsensitive);
-        return ordre != 0 ? ordre < 0 : a < b;
-    });
-    return noms;
+        return {};
+    return listerDossier(dossier, [&motif](const QString& nom) { return motif.correspond(nom); });
 }
 
 int rechercherFichier(const QStringList& noms, const QString& saisie)

@@ -1,8 +1,6 @@
 #include "comparison/listefichiers.h"
 
-#include <QDir>
-#include <QDirIterator>
-#include <algorithm>
+#include "common/listedossier.h"
 
 std::optional<MotifListe> MotifListe::lire(const QString& motif)
 {
@@ -49,19 +47,7 @@ namespace ListeFichiers {
 
 QStringList lister(const QString& dossier, const MotifListe& motif)
 {
-    QStringList noms;
-    QDirIterator parcours(dossier, QDir::Files | QDir::NoDotAndDotDot);
-    while (parcours.hasNext()) {
-        parcours.next();
-        const QString nom = parcours.fileName();
-        if (motif.accepte(nom))
-            noms << nom;
-    }
-    std::sort(noms.begin(), noms.end(), [](const QString& a, const QString& b) {
-        const int ordre = a.compare(b, Qt::CaseInsensitive);
-        return ordre != 0 ? ordre < 0 : a < b;
-    });
-    return noms;
+    return listerDossier(dossier, [&motif](const QString& nom) { return motif.accepte(nom); });
 }
 
 } // namespace ListeFichiers
