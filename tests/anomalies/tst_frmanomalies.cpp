@@ -1,6 +1,7 @@
 // The anomaly files window driven as a user would: its lists, its search and the five
 // operations, with every desktop seam scripted.
 #include "anomalies/frmanomalies.h"
+#include "soutien.h"
 #include "common/contexte.h"
 #include "platform/dlgcom.h"
 #include "platform/impression.h"
@@ -125,8 +126,14 @@ QStringList textes()
 
 // Every question answered Yes, every file sent, the printer set-up accepted: what the
 // operations then show is what each test checks.
+// Set by toutAccepter(): the test scripted more answers than it may use.
+bool reponsesEnTrop = false;
+
+// Every question answered yes, every launch and printer set-up successful, whatever the
+// operation asks.
 void toutAccepter()
 {
+    reponsesEnTrop = true;
     for (int i = 0; i < 4; ++i) {
         BoiteMessage::ajouterReponse(Reponse::Oui);
         Shell::ajouterResultat(ResultatShell::Reussi);
@@ -141,16 +148,19 @@ class TestFenetre : public QObject
 private slots:
     void init()
     {
-        BoiteMessage::activerModeTest(true);
-        BoiteMessage::effacer();
-        Shell::activerModeTest(true);
-        Shell::effacer();
-        cDlgCom::activerModeTest(true);
-        cDlgCom::effacer();
-        BoiteSaisie::activerModeTest(true);
-        BoiteSaisie::effacer();
-        Impression::activerModeTest(true);
-        Impression::effacer();
+        reponsesEnTrop = false;
+        Soutien::debutTest();
+    }
+    void cleanup()
+    {
+        // The answers of toutAccepter() that the operation did not need are not a fault.
+        if (reponsesEnTrop) {
+            BoiteMessage::effacer();
+            Shell::effacer();
+            Impression::effacer();
+            cDlgCom::effacer();
+        }
+        Soutien::finTest();
     }
 
     void chargement()

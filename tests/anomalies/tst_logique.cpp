@@ -1,6 +1,7 @@
 // The rules of the anomaly files window that need no window: kinds and patterns, the
 // listing of the folder, the search, the words of the operations, the copy.
 #include "anomalies/filtre.h"
+#include "soutien.h"
 #include "anomalies/listefichiers.h"
 #include "anomalies/operations.h"
 #include "pannes_fichiers.h"
@@ -35,13 +36,8 @@ class TestLogique : public QObject
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        BoiteMessage::activerModeTest(true);
-        BoiteMessage::effacer();
-        Shell::activerModeTest(true);
-        Shell::effacer();
-    }
+    void init() { Soutien::debutTest(); }
+    void cleanup() { Soutien::finTest(); }
 
     void typesEtMotifs_data()
     {

@@ -1,4 +1,5 @@
 #include "common/contexte.h"
+#include "soutien.h"
 #include "common/partage.h"
 #include "comparison/comparaison.h"
 #include "comparison/documents.h"
@@ -142,27 +143,15 @@ void TestFenetre::init()
 
     m_application = m_dossier->filePath(QStringLiteral("application"));
     QVERIFY(QDir().mkpath(m_application));
+    Soutien::debutTest();
     DefinirCheminApplication(m_application);
-
-    BoiteMessage::activerModeTest(true);
-    BoiteMessage::effacer();
-    Shell::activerModeTest(true);
-    Shell::effacer();
-    cDlgCom::activerModeTest(true);
-    cDlgCom::effacer();
-    Impression::activerModeTest(true);
-    Impression::effacer();
 }
 
 void TestFenetre::cleanup()
 {
     m_contexte.reset();
     m_dossier.reset();
-    DefinirCheminApplication(QString());
-    BoiteMessage::effacer();
-    Shell::effacer();
-    cDlgCom::effacer();
-    Impression::effacer();
+    Soutien::finTest();
 }
 
 void TestFenetre::plan(const QString& nom)
@@ -659,7 +648,9 @@ void TestFenetre::exportation()
     const QString chemin = m_dossier->filePath(nom);
     cDlgCom::ajouterReponse(chemin);
     BoiteMessage::ajouterReponse(ouvrir);
-    Shell::ajouterResultat(shell);
+    // The file is handed to the desktop only when the user asks for it.
+    if (ouvrir == Reponse::Oui)
+        Shell::ajouterResultat(shell);
     controle<QPushButton>(f.get(), "Boutons_2")->click();
 
     const cDlgCom::Demande demande = cDlgCom::derniereDemande();

@@ -1,4 +1,5 @@
 #include "common/contexte.h"
+#include "soutien.h"
 #include "common/modal.h"
 #include "platform/messages.h"
 #include "reports/frmcalendrier.h"
@@ -78,8 +79,7 @@ void TestDatePlans::init()
     QVERIFY(BaseDonnees::creer(m_chemin));
     QVERIFY(m_contexte->base.ouvrir(m_chemin));
     m_contexte->config.cheminBase = m_chemin;
-    BoiteMessage::activerModeTest(true);
-    BoiteMessage::effacer();
+    Soutien::debutTest();
     m_rapports.clear();
     m_calendrier = {};
     Modal::definirGestionnaire([this](QDialog& d) {
@@ -96,7 +96,7 @@ void TestDatePlans::cleanup()
     Modal::definirGestionnaire({});
     m_contexte.reset();
     m_dossier.reset();
-    BoiteMessage::effacer();
+    Soutien::finTest();
 }
 
 void TestDatePlans::ajouterPlan()

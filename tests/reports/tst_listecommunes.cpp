@@ -1,4 +1,5 @@
 #include "common/contexte.h"
+#include "soutien.h"
 #include "common/modal.h"
 #include "platform/messages.h"
 #include "donneesrapports.h"
@@ -74,8 +75,7 @@ void TestListeCommunes::init()
     QVERIFY(BaseDonnees::creer(m_chemin));
     QVERIFY(m_contexte->base.ouvrir(m_chemin));
     m_contexte->config.cheminBase = m_chemin;
-    BoiteMessage::activerModeTest(true);
-    BoiteMessage::effacer();
+    Soutien::debutTest();
     m_rapports.clear();
     Modal::definirGestionnaire([this](QDialog& d) {
         m_rapports << Rapport{d.windowTitle(), d.property("formule").toString(),
@@ -89,7 +89,7 @@ void TestListeCommunes::cleanup()
     Modal::definirGestionnaire({});
     m_contexte.reset();
     m_dossier.reset();
-    BoiteMessage::effacer();
+    Soutien::finTest();
 }
 
 void TestListeCommunes::executer(const QString& instruction)

@@ -1,6 +1,7 @@
 // The viewer window: opened through AfficherRapport, its pages, zoom, print, PDF export,
 // refresh, and the reports it refuses to show.
 #include "donneesrapports.h"
+#include "soutien.h"
 
 #include "common/contexte.h"
 #include "common/modal.h"
@@ -58,7 +59,6 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dossier.isValid());
-        DefinirCheminApplication(QStringLiteral(PLANORAMA_RESOURCES));
         m_contexte.config.cheminBase = m_dossier.filePath(QStringLiteral("planorama.mdb"));
         m_contexte.config.cheminPacific = m_dossier.filePath(QStringLiteral("assemb.mdb"));
         m_parPage = RenduRapport(definitionRapport(GenreRapport::Anomalies),
@@ -72,21 +72,14 @@ private slots:
     }
     void init()
     {
-        BoiteMessage::activerModeTest(true);
-        BoiteMessage::effacer();
-        Shell::activerModeTest(true);
-        Shell::effacer();
-        cDlgCom::activerModeTest(true);
-        cDlgCom::effacer();
-        Impression::activerModeTest(true);
-        Impression::effacer();
+        Soutien::debutTest();
+        DefinirCheminApplication(QStringLiteral(PLANORAMA_RESOURCES));
     }
     void cleanup()
     {
-        Modal::definirGestionnaire({});
+        Soutien::finTest();
         QVERIFY(!QApplication::overrideCursor());
     }
-    void cleanupTestCase() { DefinirCheminApplication(QString()); }
 
     // The dialog handed to Modal::executer carries its caption, formula and subtitle. It is
     // a dialog of the window that opened it, so that a window manager keeps it above that
