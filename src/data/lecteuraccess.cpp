@@ -17,8 +17,9 @@
 namespace
 {
 
-// Size of the text buffers handed to libmdb: a text value longer than this is cut.
-constexpr size_t TailleLiaison = 256 * 1024;
+// Size of the text buffers handed to libmdb. Only values held within one page are bound
+// (memo and OLE values are read apart), and the longest of them, once in UTF-8, fits.
+constexpr size_t TailleLiaison = 16 * 1024;
 // Offset bits of a row pointer in a data page (libmdb's OFFSET_MASK).
 constexpr int MasqueDecalage = 0x1fff;
 // Smallest file libmdb can read a catalog from: the header page, the free-space map and
