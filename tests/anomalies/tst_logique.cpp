@@ -271,12 +271,10 @@ private slots:
         const QString copie = QStringLiteral("Une erreur est intervenue lors de la copie d'un fichier.");
         const QString deplacement =
             QStringLiteral("Une erreur est intervenue lors du déplacement d'un fichier.");
-        QTest::newRow("copie, disque plein") << Operation::Copier << PannesFichiers::Genre::DisquePlein << copie;
-        QTest::newRow("copie, erreur d'écriture") << Operation::Copier << PannesFichiers::Genre::Ecriture << copie;
-        QTest::newRow("copie, erreur de lecture") << Operation::Copier << PannesFichiers::Genre::Lecture << copie;
-        QTest::newRow("déplacement, disque plein") << Operation::Deplacer << PannesFichiers::Genre::DisquePlein << deplacement;
-        QTest::newRow("déplacement, erreur d'écriture") << Operation::Deplacer << PannesFichiers::Genre::Ecriture << deplacement;
-        QTest::newRow("déplacement, erreur de lecture") << Operation::Deplacer << PannesFichiers::Genre::Lecture << deplacement;
+        for (const PannesFichiers::GenreNomme& g : PannesFichiers::genres()) {
+            QTest::addRow("copie, %s", g.nom) << Operation::Copier << g.genre << copie;
+            QTest::addRow("déplacement, %s", g.nom) << Operation::Deplacer << g.genre << deplacement;
+        }
     }
 
     void pannes()

@@ -249,13 +249,9 @@ void TestDocuments::pannes_data()
     QTest::addColumn<PannesFichiers::Genre>("genre");
     const QList<QPair<const char*, Format>> formats = {
         {"texte", Format::Texte}, {"RTF", Format::Rtf}, {"HTML", Format::Html}};
-    const QList<QPair<const char*, PannesFichiers::Genre>> genres = {
-        {"disque plein", PannesFichiers::Genre::DisquePlein},
-        {"erreur d'écriture", PannesFichiers::Genre::Ecriture},
-        {"erreur de lecture", PannesFichiers::Genre::Lecture}};
     for (const auto& [nomFormat, format] : formats)
-        for (const auto& [nomGenre, genre] : genres)
-            QTest::addRow("%s, %s", nomFormat, nomGenre) << format << genre;
+        for (const PannesFichiers::GenreNomme& g : PannesFichiers::genres())
+            QTest::addRow("%s, %s", nomFormat, g.nom) << format << g.genre;
 }
 
 // A document saved over an older one meets a full disk, a failing write or a failing read

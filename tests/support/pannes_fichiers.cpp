@@ -53,6 +53,22 @@ int panne(int fd, bool ecriture, bool synchro)
     return genreArme == Genre::DisquePlein ? ENOSPC : EIO;
 }
 
+// True, errno set, when this call on `fd` must fail.
+bool echoue(int fd, bool ecriture, bool synchro)
+{
+    if (const int e = panne(fd, ecriture, synchro)) {
+        errno = e;
+        return true;
+    }
+    return false;
+}
+
+// A copy done by the kernel: the target's write fails first, then the source's read.
+bool copieEchoue(int sortie, int entree)
+{
+    return echoue(sortie, true, false) || echoue(entree, false, false);
+}
+
 template <typename F> F reelle(const char* nom)
 {
     return reinterpret_cast<F>(::dlsym(RTLD_NEXT, nom));
@@ -82,12 +98,19 @@ int declenchees()
     return pannes;
 }
 
+const QList<GenreNomme>& genres()
+{
+    static const QList<GenreNomme> liste = {{"disque plein", Genre::DisquePlein},
+                                            {"erreur d'écriture", Genre::Ecriture},
+                                            {"erreur de lecture", Genre::Lecture}};
+    return liste;
+}
+
 void lignesDeGenres()
 {
     QTest::addColumn<Genre>("genre");
-    QTest::newRow("disque plein") << Genre::DisquePlein;
-    QTest::newRow("erreur d'écriture") << Genre::Ecriture;
-    QTest::newRow("erreur de lecture") << Genre::Lecture;
+    for (const GenreNomme& g : genres())
+        QTest::newRow(g.nom) << g.genre;
 }
 
 Etat etat(const QString& dossier)
@@ -169,20 +192,16 @@ int essayer(const Ecriture& ecriture, Genre genre, const QString& racine)
 extern "C" ssize_t write(int fd, const void* tampon, size_t n)
 {
     static const auto f = PannesFichiers::reelle<ssize_t (*)(int, const void*, size_t)>("write");
-    if (const int e = PannesFichiers::panne(fd, true, false)) {
-        errno = e;
+    if (PannesFichiers::echoue(fd, true, false))
         return -1;
-    }
     return f(fd, tampon, n);
 }
 
 extern "C" ssize_t read(int fd, void* tampon, size_t n)
 {
     static const auto f = PannesFichiers::reelle<ssize_t (*)(int, void*, size_t)>("read");
-    if (const int e = PannesFichiers::panne(fd, false, false)) {
-        errno = e;
+    if (PannesFichiers::echoue(fd, false, false))
         return -1;
-    }
     return f(fd, tampon, n);
 }
 
@@ -191,11 +210,8 @@ extern "C" ssize_t sendfile(int sortie, int entree, off_t* position, size_t n)
 {
     static const auto f =
         PannesFichiers::reelle<ssize_t (*)(int, int, off_t*, size_t)>("sendfile");
-    const int e = PannesFichiers::panne(sortie, true, false);
-    if (const int erreur = e ? e : PannesFichiers::panne(entree, false, false)) {
-        errno = erreur;
+    if (PannesFichiers::copieEchoue(sortie, entree))
         return -1;
-    }
     return f(sortie, entree, position, n);
 }
 
@@ -203,11 +219,8 @@ extern "C" ssize_t sendfile64(int sortie, int entree, off64_t* position, size_t 
 {
     static const auto f =
         PannesFichiers::reelle<ssize_t (*)(int, int, off64_t*, size_t)>("sendfile64");
-    const int e = PannesFichiers::panne(sortie, true, false);
-    if (const int erreur = e ? e : PannesFichiers::panne(entree, false, false)) {
-        errno = erreur;
+    if (PannesFichiers::copieEchoue(sortie, entree))
         return -1;
-    }
     return f(sortie, entree, position, n);
 }
 
@@ -217,30 +230,23 @@ extern "C" ssize_t copy_file_range(int entree, off64_t* positionEntree, int sort
     static const auto f =
         PannesFichiers::reelle<ssize_t (*)(int, off64_t*, int, off64_t*, size_t, unsigned int)>(
             "copy_file_range");
-    const int e = PannesFichiers::panne(sortie, true, false);
-    if (const int erreur = e ? e : PannesFichiers::panne(entree, false, false)) {
-        errno = erreur;
+    if (PannesFichiers::copieEchoue(sortie, entree))
         return -1;
-    }
     return f(entree, positionEntree, sortie, positionSortie, n, options);
 }
 
 extern "C" int fsync(int fd)
 {
     static const auto f = PannesFichiers::reelle<int (*)(int)>("fsync");
-    if (const int e = PannesFichiers::panne(fd, true, true)) {
-        errno = e;
+    if (PannesFichiers::echoue(fd, true, true))
         return -1;
-    }
     return f(fd);
 }
 
 extern "C" int fdatasync(int fd)
 {
     static const auto f = PannesFichiers::reelle<int (*)(int)>("fdatasync");
-    if (const int e = PannesFichiers::panne(fd, true, true)) {
-        errno = e;
+    if (PannesFichiers::echoue(fd, true, true))
         return -1;
-    }
     return f(fd);
 }

@@ -4,6 +4,7 @@
 // the folder they fail as a full disk or a failing disk would.
 
 #include <QByteArray>
+#include <QList>
 #include <QMap>
 #include <QString>
 #include <functional>
@@ -21,6 +22,12 @@ void desarmer();
 // Calls that failed since armer().
 int declenchees();
 
+// The three kinds, each with the name of its row in a data table.
+struct GenreNomme {
+    const char* nom;
+    Genre genre;
+};
+const QList<GenreNomme>& genres();
 // The three kinds, as rows of the running test's data table (column "genre").
 void lignesDeGenres();
 
