@@ -97,6 +97,7 @@ QString lireRtf(const QByteArray& octets)
     }();
     std::vector<Groupe> pile{Groupe{}};
     QString texte;
+    texte.reserve(octets.size());
     int aSauter = 0; // characters still to skip after a \uN
     const auto ajouter = [&](QChar c) {
         if (pile.back().ignore)
@@ -149,13 +150,14 @@ QString lireRtf(const QByteArray& octets)
             qsizetype j = i + 1;
             while (j < n && estLettre(octets.at(j)))
                 ++j;
-            const QByteArray mot = octets.sliced(i + 1, j - i - 1);
+            const QByteArrayView mot = QByteArrayView(octets).sliced(i + 1, j - i - 1);
             const qsizetype debutParametre = j;
             if (j < n && octets.at(j) == '-')
                 ++j;
             while (j < n && estChiffre(octets.at(j)))
                 ++j;
-            const QByteArray texteParametre = octets.sliced(debutParametre, j - debutParametre);
+            const QByteArrayView texteParametre =
+                QByteArrayView(octets).sliced(debutParametre, j - debutParametre);
             const bool aParametre = !texteParametre.isEmpty() && texteParametre != "-";
             const int parametre = aParametre ? texteParametre.toInt() : 0;
             if (j < n && octets.at(j) == ' ')
