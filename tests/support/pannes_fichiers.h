@@ -28,6 +28,7 @@ struct GenreNomme {
     Genre genre;
 };
 const QList<GenreNomme>& genres();
+
 // The three kinds, as rows of the running test's data table (column "genre").
 void lignesDeGenres();
 
