@@ -1,0 +1,61 @@
+#pragma once
+// The answer of a write: done, refused by a rule (nothing written), or failed, with the
+// description of what went wrong. Every write of the program returns one, so a caller
+// never has to ask an object for its last error after the fact, and a refusal by rule
+// (a counter at its limit, a plan already recorded) is never taken for a failure.
+// A write that hands back what it stored (the numbered anomaly, the rows copied) carries
+// it as its value.
+
+#include <QString>
+#include <utility>
+
+struct Rien {
+};
+
+enum class EtatEcriture {
+    Reussie,
+    DejaVerifie, // the plan is already recorded
+    Limite,      // a counter or a number would pass its limit
+    Echec,
+};
+
+template <typename T = Rien>
+class Ecriture
+{
+public:
+    using Etat = EtatEcriture;
+
+    static Ecriture reussie(T valeur = T{}) { return Ecriture(Etat::Reussie, std::move(valeur), {}); }
+    static Ecriture echec(QString erreur) { return Ecriture(Etat::Echec, T{}, std::move(erreur)); }
+    static Ecriture refus(Etat etat, QString erreur = {}) { return Ecriture(etat, T{}, std::move(erreur)); }
+    // The same outcome and description, for a write of another value type.
+    template <typename U>
+    static Ecriture depuis(const Ecriture<U>& autre)
+    {
+        return Ecriture(autre.etat(), T{}, autre.erreur());
+    }
+
+    Etat etat() const { return m_etat; }
+    bool estReussie() const { return m_etat == Etat::Reussie; }
+    bool estEchec() const { return m_etat == Etat::Echec; }
+    explicit operator bool() const { return estReussie(); }
+
+    const T& valeur() const& { return m_valeur; }
+    T valeur() && { return std::move(m_valeur); }
+    const T* operator->() const { return &m_valeur; }
+    const T& operator*() const { return m_valeur; }
+    // Description of the failure or refusal, in French; empty when the write was done.
+    const QString& erreur() const { return m_erreur; }
+
+private:
+    Ecriture(Etat etat, T valeur, QString erreur)
+        : m_etat(etat)
+        , m_valeur(std::move(valeur))
+        , m_erreur(std::move(erreur))
+    {
+    }
+
+    Etat m_etat;
+    T m_valeur;
+    QString m_erreur;
+};
