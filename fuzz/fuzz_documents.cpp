@@ -8,7 +8,7 @@
 #include "commun.h"
 #include "comparison/comparaison.h"
 #include "comparison/documents.h"
-#include "settings/cp1252.h"
+#include "common/cp1252.h"
 
 #include <QGuiApplication>
 #include <QTextDocument>

@@ -2,7 +2,7 @@
 // every key read again. The key written reads back as the profile reader gives it; every
 // other key keeps its value.
 #include "commun.h"
-#include "settings/cp1252.h"
+#include "common/cp1252.h"
 #include "settings/fichierini.h"
 #include "settings/parametres.h"
 

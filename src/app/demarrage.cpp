@@ -8,7 +8,7 @@
 #include "common/partage.h"
 #include "platform/messages.h"
 #include "settings/fichierini.h"
-#include "settings/frmparametres.h"
+#include "settingswindow/frmparametres.h"
 #include "settings/parametres.h"
 
 #include <QDir>

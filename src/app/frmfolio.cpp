@@ -8,6 +8,7 @@
 #include "common/contexte.h"
 #include "common/emplacements.h"
 #include "common/modal.h"
+#include "common/nombres.h"
 #include "common/partage.h"
 #include "app/verification.h"
 #include "communes/frmcommunes.h"
@@ -21,8 +22,8 @@
 #include "reports/frmdateplans.h"
 #include "reports/frmlistecommunes.h"
 #include "settings/fichierini.h"
-#include "settings/frmparametres.h"
-#include "settings/menuparametres.h"
+#include "settingswindow/frmparametres.h"
+#include "settingswindow/menuparametres.h"
 #include "settings/parametres.h"
 #include "statistics/frmstatistiques.h"
 
@@ -255,7 +256,7 @@ bool frmFolio::charger()
     ui->txtUtilisateur->setText(m_parametres.lire(Cle::Utilisateur));
     // The frame's corner, in twips; a place off every screen brings the window back on one.
     const auto pixels = [this](const char* cle) {
-        return qRound(qBound(-1e6, Ini::nombreEnTete(m_parametres.lire(cle)), 1e6) / 15.0);
+        return qRound(qBound(-1e6, nombreEnTete(m_parametres.lire(cle)), 1e6) / 15.0);
     };
     m_positionInitiale =
         PositionAtteignable(QRect(QPoint(pixels(Cle::Gauche), pixels(Cle::Haut)), frameSize()));

@@ -1,8 +1,7 @@
 #include "app/verification.h"
 
+#include "common/nombres.h"
 #include "data/regles.h"
-
-#include "settings/fichierini.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -66,7 +65,7 @@ QString formatNumero(int valeur)
 
 int valeurNumerique(const QString& texte)
 {
-    const double v = std::round(Ini::nombreEnTete(texte));
+    const double v = std::round(nombreEnTete(texte));
     if (v > 2147483647.0)
         return 2147483647;
     if (v < -2147483648.0)

@@ -1,7 +1,6 @@
 #include "common/emplacements.h"
 
 #include "common/partage.h"
-#include "settings/fichierini.h"
 
 #include <QDir>
 #include <QFile>
@@ -89,7 +88,7 @@ Emplacements Emplacements::pour(const QString& dossierExecutable,
         lieux.dossierAide = partage;
         lieux.baseVide = partage + NomBase;
     }
-    lieux.fichierIni = lieux.dossierConfiguration + QString::fromLatin1(Ini::NomFichier);
+    lieux.fichierIni = lieux.dossierConfiguration + QString::fromLatin1(NomFichierIni);
     return lieux;
 }
 

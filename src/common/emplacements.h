@@ -20,6 +20,9 @@ struct EnvironnementUtilisateur {
 
 // Every folder below ends with a separator.
 struct Emplacements {
+    // The INI file's name, in whichever folder holds it.
+    static constexpr const char* NomFichierIni = "planorama.ini";
+
     bool installe = false;
     QString dossierConfiguration; // the INI file's folder
     QString fichierIni;           // planorama.ini

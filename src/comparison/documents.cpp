@@ -2,7 +2,7 @@
 
 #include "common/enregistrement.h"
 #include "common/version.h"
-#include "settings/cp1252.h"
+#include "common/cp1252.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "settings/fichierini.h"
 
 #include "common/enregistrement.h"
-#include "settings/cp1252.h"
+#include "common/cp1252.h"
 
 #include <QDir>
 #include <QFile>
@@ -421,34 +421,6 @@ int supprimerRestes(const QString& chemin)
             ++supprimes;
     }
     return supprimes;
-}
-
-double nombreEnTete(const QString& texte)
-{
-    const qsizetype n = texte.size();
-    qsizetype i = 0;
-    while (i < n && (texte[i] == u' ' || texte[i] == u'\t'))
-        ++i;
-    QString nombre = QStringLiteral("0");
-    if (i < n && (texte[i] == u'+' || texte[i] == u'-'))
-        nombre.prepend(texte[i++]);
-    qsizetype debut = i;
-    while (i < n && estChiffre(texte[i]))
-        ++i;
-    bool chiffres = i > debut;
-    nombre.append(QStringView(texte).sliced(debut, i - debut));
-    if (i < n && texte[i] == u'.') {
-        debut = ++i;
-        while (i < n && estChiffre(texte[i]))
-            ++i;
-        chiffres = chiffres || i > debut;
-        nombre.append(u'.').append(QStringView(texte).sliced(debut, i - debut)).append(u'0');
-    }
-    if (!chiffres)
-        return 0;
-    bool ok = false;
-    const double valeur = QLocale::c().toDouble(nombre, &ok);
-    return ok ? valeur : 0;
 }
 
 } // namespace Ini

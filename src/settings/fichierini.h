@@ -30,7 +30,6 @@
 namespace Ini {
 
 inline constexpr const char* Section = "PARAMETRES";
-inline constexpr const char* NomFichier = "planorama.ini";
 
 // Value of the key; empty for a missing file, section or key. At most 999 characters,
 // blanks trimmed, one pair of enclosing quotes stripped; section and key case ignored.
@@ -60,9 +59,5 @@ bool creerFichierDefaut(const QString& chemin, const QSize& ecranTwips, const QS
 // temporary files "<name>.XXXXXX" (six letters or digits) of its atomic writes. Only to be
 // called while no other copy of the program can be writing. Returns how many were removed.
 int supprimerRestes(const QString& chemin);
-
-// Leading-number rule: blanks, an optional sign, digits and a decimal point at the start;
-// anything after is ignored; empty or non-numeric text gives 0.
-double nombreEnTete(const QString& texte);
 
 } // namespace Ini

@@ -1,6 +1,7 @@
 #include "settings/parametres.h"
 
 #include "common/contexte.h"
+#include "common/emplacements.h"
 #include "settings/fichierini.h"
 
 #include <QDir>
@@ -58,5 +59,5 @@ QString Parametres::cheminDansDossier(const QString& dossier)
     QString chemin = dossier;
     if (!chemin.endsWith(QLatin1Char('/')))
         chemin += QLatin1Char('/');
-    return chemin + QString::fromLatin1(Ini::NomFichier);
+    return chemin + QString::fromLatin1(Emplacements::NomFichierIni);
 }

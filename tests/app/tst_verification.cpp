@@ -1,7 +1,7 @@
 #include "soutien.h"
 
 #include "app/verification.h"
-#include "settings/menuparametres.h"
+#include "settingswindow/menuparametres.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -17,7 +17,7 @@
 #include "reports/frmdateplans.h"
 #include "reports/frmetat.h"
 #include "reports/frmlistecommunes.h"
-#include "settings/frmparametres.h"
+#include "settingswindow/frmparametres.h"
 #include "statistics/frmstatistiques.h"
 
 #include <QDialog>

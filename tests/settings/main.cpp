@@ -3,12 +3,10 @@
 #include <memory>
 
 QObject* creerTestFichierIni();
-QObject* creerTestFrmParametres();
 
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
     const std::unique_ptr<QObject> ini(creerTestFichierIni());
-    const std::unique_ptr<QObject> parametres(creerTestFrmParametres());
-    return Soutien::executer(argc, argv, {ini.get(), parametres.get()});
+    return Soutien::executer(argc, argv, {ini.get()});
 }

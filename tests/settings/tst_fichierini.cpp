@@ -2,6 +2,7 @@
 #include "soutien.h"
 #include "pannes_fichiers.h"
 
+#include "common/nombres.h"
 #include "settings/fichierini.h"
 
 #include <QDir>
@@ -248,7 +249,7 @@ void TestFichierIni::nombreEnTete()
 {
     QFETCH(QString, texte);
     QFETCH(double, attendu);
-    QCOMPARE(Ini::nombreEnTete(texte), attendu);
+    QCOMPARE(::nombreEnTete(texte), attendu);
 }
 
 void TestFichierIni::ecrireCle_data()

@@ -1,4 +1,4 @@
-#include "settings/menuparametres.h"
+#include "settingswindow/menuparametres.h"
 
 #include "common/contexte.h"
 #include "common/partage.h"

@@ -10,7 +10,7 @@
 #include "platform/messages.h"
 #include "platform/shell.h"
 #include "settings/fichierini.h"
-#include "settings/frmparametres.h"
+#include "settingswindow/frmparametres.h"
 #include "pannes_fichiers.h"
 #include "serveur.h"
 

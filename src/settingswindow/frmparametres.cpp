@@ -1,4 +1,4 @@
-#include "settings/frmparametres.h"
+#include "settingswindow/frmparametres.h"
 #include "settings/parametres.h"
 #include "ui_frmparametres.h"
 

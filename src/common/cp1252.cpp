@@ -1,4 +1,4 @@
-#include "settings/cp1252.h"
+#include "common/cp1252.h"
 
 #include <array>
 
