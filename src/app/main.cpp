@@ -25,8 +25,8 @@ int main(int argc, char** argv)
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("PLANORAMA"));
-    // The menu entry planorama.desktop and its icon name the program's windows.
-    QGuiApplication::setDesktopFileName(QStringLiteral("planorama"));
+    // The menu entry fr.planorama.planorama.desktop and its icon name the program's windows.
+    QGuiApplication::setDesktopFileName(QStringLiteral("fr.planorama.planorama"));
     QIcon icone;
     for (const int taille : {16, 22, 24, 32, 48, 64, 128, 256})
         icone.addFile(QStringLiteral(":/icons/planorama-%1.png").arg(taille), QSize(taille, taille));
