@@ -938,6 +938,8 @@ void frmFolio::ouvrirComparaison()
 void frmFolio::ouvrirCommunes()
 {
     frmCommunes fenetre(m_contexte, this);
+    fenetre.definirCommuneCourante(ui->cboCommunes->currentIndex() >= 0 ? ui->txtInsee->text()
+                                                                         : QString());
     connect(&fenetre, &frmCommunes::communeAjoutee, this,
             [this](const QString&, const QString& libelle) { communeAjoutee(libelle); });
     connect(&fenetre, &frmCommunes::communeSupprimee, this,
