@@ -11,6 +11,8 @@
 
 namespace {
 
+constexpr qint64 TailleMaximum = 64 * 1024 * 1024;
+
 enum class Decoupage { Bonne, GuillemetNonFerme, GuillemetMalPlace };
 
 // Splits one line into its fields; a quoted field keeps what lies between its quotes, ""
@@ -89,6 +91,15 @@ bool ListeOfficielle::lire(const QString& chemin)
         m_communes.clear();
         m_ecartees.clear();
         m_erreur = QStringLiteral("Le fichier ne peut pas être lu: %1.").arg(fichier.errorString());
+        return false;
+    }
+    // The national list is a few megabytes: a file chosen by mistake is not read whole.
+    if (fichier.size() > TailleMaximum) {
+        m_communes.clear();
+        m_ecartees.clear();
+        m_erreur = QStringLiteral("Le fichier n'est pas une liste de communes: il est bien trop "
+                                  "gros (%1 Mo).")
+                       .arg(fichier.size() / (1024 * 1024));
         return false;
     }
     return lireContenu(fichier.readAll());

@@ -4,6 +4,8 @@
 #include "communes/listeofficielle.h"
 #include "data/basedonnees.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -31,6 +33,7 @@ private slots:
     void extrait();
     void formes_data();
     void formes();
+    void fichiers();
     void apercu();
 };
 
@@ -139,6 +142,25 @@ void TestListeOfficielle::formes()
         lues << QStringLiteral("%1|%2|%3").arg(c.numero, c.libelle, c.departement);
     QCOMPARE(lues, communes);
     QVERIFY(liste.ecartees().isEmpty());
+}
+
+void TestListeOfficielle::fichiers()
+{
+    QTemporaryDir dossier;
+    QVERIFY(dossier.isValid());
+    ListeOfficielle liste;
+    QVERIFY(!liste.lire(dossier.filePath(QStringLiteral("absent.csv"))));
+    QVERIFY2(liste.erreur().startsWith(QStringLiteral("Le fichier ne peut pas être lu: ")),
+             qPrintable(liste.erreur()));
+
+    // A file chosen by mistake is not read whole (sparse: nothing is written).
+    QFile gros(dossier.filePath(QStringLiteral("film.csv")));
+    QVERIFY(gros.open(QIODevice::WriteOnly) && gros.resize(qint64(200) * 1024 * 1024));
+    gros.close();
+    QVERIFY(!liste.lire(gros.fileName()));
+    QCOMPARE(liste.erreur(), QStringLiteral("Le fichier n'est pas une liste de communes: il est "
+                                            "bien trop gros (200 Mo)."));
+    QVERIFY(liste.communes().isEmpty());
 }
 
 void TestListeOfficielle::apercu()
