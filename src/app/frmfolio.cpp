@@ -33,6 +33,7 @@
 #include <QDate>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QListView>
 #include <QMenu>
 #include <QAbstractItemView>
 
@@ -97,6 +98,12 @@ frmFolio::frmFolio(Contexte& contexte, QWidget* parent)
                            static_cast<QWidget*>(ui->cmdPlusMoins_1)})
         cache->hide();
     ui->fraAnomalie->hide();
+
+    // With all the communes of France the list opens at once: a list of ten names under
+    // the box (the form's style) rather than a pop-up measuring every name, all the names
+    // the height of the first.
+    if (auto* vue = qobject_cast<QListView*>(ui->cboCommunes->view()))
+        vue->setUniformItemSizes(true);
 
     // Read-only fields look locked.
     for (QLineEdit* fixe : {ui->txtInsee, ui->txtNumeroFolio}) {
@@ -303,9 +310,12 @@ bool frmFolio::charger()
         BoiteMessage::critique(nullptr, communes.erreur());
     {
         const QSignalBlocker bloqueur(ui->cboCommunes);
+        QStringList noms;
+        noms.reserve(communes->size());
         for (const Commune& commune : communes.valeur())
             if (!commune.libelle.trimmed().isEmpty())
-                ui->cboCommunes->addItem(commune.libelle);
+                noms << commune.libelle;
+        ui->cboCommunes->addItems(noms);
         ui->cboCommunes->setCurrentIndex(-1);
     }
     // Long names show whole in the open list, which may be wider than the box.
@@ -907,6 +917,10 @@ void frmFolio::communeAjoutee(const QString& libelle)
     ui->cboCommunes->addItem(libelle);
     // An empty list takes its first name as current; the user has chosen nothing yet.
     ui->cboCommunes->setCurrentIndex(choix);
+    // A long name shows whole in the open list, as at loading.
+    const int largeur = ui->cboCommunes->fontMetrics().horizontalAdvance(libelle) + 30;
+    if (largeur > ui->cboCommunes->view()->minimumWidth())
+        ui->cboCommunes->view()->setMinimumWidth(largeur);
 }
 
 void frmFolio::communeSupprimee(const QString& libelle)
@@ -939,6 +953,8 @@ void frmFolio::ouvrirComparaison()
 void frmFolio::ouvrirCommunes()
 {
     frmCommunes fenetre(m_contexte, this);
+    fenetre.definirCommuneCourante(ui->cboCommunes->currentIndex() >= 0 ? ui->txtInsee->text()
+                                                                         : QString());
     connect(&fenetre, &frmCommunes::communeAjoutee, this,
             [this](const QString&, const QString& libelle) { communeAjoutee(libelle); });
     connect(&fenetre, &frmCommunes::communeSupprimee, this,

@@ -2,9 +2,15 @@
 #include "ui_frmcommunes.h"
 
 #include "common/contexte.h"
+#include "common/modal.h"
 #include "common/partage.h"
 #include "common/touches.h"
+#include "communes/frmimportcommunes.h"
+#include "communes/listeofficielle.h"
+#include "platform/dlgcom.h"
 #include "platform/messages.h"
+
+#include <QDir>
 
 #include <QKeyEvent>
 #include <QLayout>
@@ -13,6 +19,9 @@
 #include <QStyle>
 
 namespace {
+
+// Longest name typed by hand.
+constexpr int LongueurNom = 40;
 
 // A green plus: the style has no "add" picture of its own.
 QIcon iconeAjouter()
@@ -74,6 +83,8 @@ frmCommunes::frmCommunes(Contexte& contexte, QWidget* parent)
         if (m_courante < m_communes.size())
             allerA(m_courante + 1);
     });
+
+    connect(ui->cmdImporter, &QPushButton::clicked, this, &frmCommunes::importer);
 
     ui->txtInsee->installEventFilter(this);
     ui->txtLibelle->installEventFilter(this);
@@ -171,6 +182,8 @@ void frmCommunes::afficherCourante()
 {
     if (m_courante >= 0 && m_courante < m_communes.size()) {
         ui->txtInsee->setText(m_communes[m_courante].numero);
+        // A longer name from the official list shows whole; typing keeps to 40.
+        ui->txtLibelle->setMaxLength(qMax(LongueurNom, int(m_communes[m_courante].libelle.size())));
         ui->txtLibelle->setText(m_communes[m_courante].libelle);
     } else {
         ui->txtInsee->clear();
@@ -190,6 +203,7 @@ void frmCommunes::etatConsultation()
     Boutons[3]->setEnabled(false);
     ui->Adodc1->setEnabled(true);
     Boutons[1]->setEnabled(!m_communes.isEmpty());
+    ui->cmdImporter->setEnabled(true);
 }
 
 void frmCommunes::ajouter()
@@ -199,6 +213,8 @@ void frmCommunes::ajouter()
     ui->txtLibelle->setEnabled(true);
     ui->txtInsee->clear();
     ui->txtLibelle->clear();
+    ui->txtLibelle->setMaxLength(LongueurNom);
+    ui->cmdImporter->setEnabled(false);
     for (QToolButton* bouton : Boutons)
         bouton->setEnabled(false);
     Boutons[2]->setEnabled(true);
@@ -316,4 +332,30 @@ void frmCommunes::annuler()
     relire();
     etatConsultation();
     Boutons[0]->setFocus();
+}
+
+void frmCommunes::importer()
+{
+    if (m_ajout)
+        return;
+    cDlgCom dialogue;
+    dialogue.setParent(this);
+    dialogue.setDialogTitle(QStringLiteral("Liste officielle des communes"));
+    dialogue.setFilter(QStringLiteral("Liste des communes (*.csv)|*.csv|Tous(*.*)|*.*"));
+    if (!dialogue.ShowOpen())
+        return;
+    const QString chemin = QDir::fromNativeSeparators(dialogue.FileName());
+
+    ListeOfficielle liste;
+    if (!liste.lire(chemin)) {
+        BoiteMessage::information(this, QStringLiteral("Impossible d'importer le fichier %1.\n")
+                                                .arg(QDir::toNativeSeparators(chemin)) +
+                                            liste.erreur());
+        return;
+    }
+    frmImportCommunes fenetre(m_contexte, liste, chemin, m_communeCourante, this);
+    connect(&fenetre, &frmImportCommunes::communeAjoutee, this, &frmCommunes::communeAjoutee);
+    Modal::executer(fenetre);
+    relire();
+    etatConsultation();
 }

@@ -25,6 +25,9 @@ public:
     int position() const;
     int nombreCommunes() const;
     bool enAjout() const { return m_ajout; }
+    // The commune chosen in the main window (its number; empty when none): an import
+    // proposes its département.
+    void definirCommuneCourante(const QString& numero) { m_communeCourante = numero; }
 
 signals:
     // Emitted once the database holds the change.
@@ -41,6 +44,7 @@ private:
     void valider();
     void supprimer();
     void annuler();
+    void importer();
 
     // Re-reads the communes and shows the first one.
     void relire();
@@ -57,5 +61,6 @@ private:
     int m_courante = -1;
     bool m_ajout = false;
     bool m_centree = false;
+    QString m_communeCourante;
 };
 

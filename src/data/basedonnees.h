@@ -7,11 +7,13 @@
 // (postgresql://[user@]host[:port]/database[?param=value...]). A URI never holds a password:
 // libpq finds it in ~/.pgpass, PGPASSWORD or a service file.
 
+#include "data/ecriture.h"
 #include "data/lecture.h"
 
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <optional>
 
 #include "data/lecture.h"
@@ -103,6 +105,12 @@ public:
     // Adds a commune with null counters (the register sets only number and name).
     bool ajouterCommune(const QString& numero, const QString& libelle);
     bool supprimerCommune(const QString& numero);
+    // Adds, counters at 0, the communes whose number is not registered yet (nor given
+    // earlier in the list), in one transaction: all of them or none. `progression` hears
+    // of the rows written (written, to write). The communes added, in the order given.
+    Ecriture<QList<Commune>> ajouterCommunes(
+        const QList<Commune>& communes,
+        const std::function<void(qsizetype, qsizetype)>& progression = {});
     // Stores the three counters.
     bool ecrireCompteurs(const QString& numero, const Compteurs& compteurs);
 

@@ -388,5 +388,8 @@ void TestFrmCommunes::touches()
     QCOMPARE(fenetre()->result(), int(QDialog::Rejected));
 }
 
-PLANORAMA_TEST_MAIN(TestFrmCommunes)
+QObject* creerTestFrmCommunes()
+{
+    return new TestFrmCommunes;
+}
 #include "tst_frmcommunes.moc"
