@@ -1,7 +1,7 @@
 #include "data/lecturesrapports.h"
 #include "data/erreursql.h"
 
-#include "data/basedonnees.h"
+#include "data/adresse.h"
 #include "data/lecteuraccess.h"
 
 #include <QDateTime>
@@ -22,7 +22,7 @@ const QString Pilote = QStringLiteral("QSQLITE");
 // A file's native path, or a server's address without any password.
 QString natif(const QString& chemin)
 {
-    return BaseDonnees::nomAffichable(chemin);
+    return Adresse::nomAffichable(chemin);
 }
 
 QString nouveauNomConnexion()
@@ -226,10 +226,11 @@ struct SourceRapport::Prive {
     {
         if (tablesChargees.contains(table.toLower()))
             return {};
-        QList<QVariantList> lignes;
-        QStringList noms;
-        if (!access->lireTable(table, &lignes, &noms))
-            return access->derniereErreur();
+        const Lecture<TableAccess> lue = access->lireTable(table);
+        if (lue.estEchec())
+            return lue.erreur();
+        const QList<QVariantList>& lignes = lue->lignes;
+        const QStringList& noms = lue->colonnes;
         QSqlDatabase b = base();
         QStringList definitions;
         for (const QString& nom : noms)
@@ -322,9 +323,9 @@ struct SourceRapport::Prive {
     // The server's database, in read-only transactions: the reason of a failure, or empty.
     QString ouvrirServeur(const QString& adresse)
     {
-        QString probleme;
-        if (!BaseDonnees::preparerConnexion(adresse, connexion, &probleme))
-            return probleme;
+        const Ecriture<> preparee = Adresse::preparerConnexion(adresse, connexion);
+        if (!preparee)
+            return preparee.erreur();
         QSqlDatabase b = base();
         if (!b.open())
             return QStringLiteral("Impossible de se connecter au serveur %1: %2")
@@ -372,7 +373,7 @@ bool SourceRapport::ouvrir(const QString& chemin, bool accessPermis)
     };
     if (chemin.trimmed().isEmpty())
         return echec(QStringLiteral("Aucun fichier de base de données n'est indiqué."));
-    if (BaseDonnees::estServeur(chemin)) {
+    if (Adresse::estServeur(chemin)) {
         d->chemin = chemin;
         d->serveur = true;
         d->connexion = nouveauNomConnexion();
@@ -404,7 +405,8 @@ bool SourceRapport::ouvrir(const QString& chemin, bool accessPermis)
                        .arg(natif(chemin));
     } else {
         d->access = std::make_unique<LecteurAccess>();
-        probleme = d->access->ouvrir(chemin) ? d->ouvrirMemoire() : d->access->derniereErreur();
+        const Lecture<QStringList> ouvert = d->access->ouvrir(chemin);
+        probleme = ouvert.estEchec() ? ouvert.erreur() : d->ouvrirMemoire();
     }
     if (!probleme.isEmpty())
         return echec(probleme);

@@ -146,8 +146,8 @@ private slots:
         if (uri.isEmpty())
             QSKIP("PLANORAMA_PG_URI is not set (tools/serveur_pg.sh starts a server)");
         QVERIFY(Serveur::vider(uri));
-        QString erreur;
-        QVERIFY2(BaseDonnees::copierVersServeur(m_base, uri, nullptr, &erreur), qPrintable(erreur));
+        const Ecriture<BilanCopie> copie = BaseDonnees::copierVersServeur(m_base, uri);
+        QVERIFY2(copie, qPrintable(copie.erreur()));
 
         Rapport fichier(definitionRapport(genre), m_base, formule, Subtitle);
         Rapport serveur(definitionRapport(genre), uri, formule, Subtitle);
