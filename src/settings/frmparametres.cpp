@@ -67,7 +67,7 @@ bool copierFichier(const QString& source, const QString& destination)
         sortie.cancelWriting();
         return false;
     }
-    return terminerEcriture(sortie);
+    return terminerEcriture(sortie).estReussie();
 }
 
 QString ligne(const QString& texte)
