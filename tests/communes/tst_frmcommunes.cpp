@@ -223,11 +223,10 @@ void TestFrmCommunes::baseRefusantLAjout()
     QCOMPARE(BoiteMessage::messages().size(), 1);
     QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Critique);
     QVERIFY(BoiteMessage::dernier().texte.startsWith(QStringLiteral("Impossible d'ajouter la commune.\n")));
-    // The same write again on the closed base gives the database's reason.
-    const Ecriture<> refus = m_contexte->base.ajouterCommune(QStringLiteral("29019"),
-                                                             QStringLiteral("Brest"));
-    QVERIFY(!refus.erreur().isEmpty());
-    QVERIFY(BoiteMessage::dernier().texte.endsWith(refus.erreur()));
+    // The closed base refuses the look-up before the write: its reason is the one shown.
+    const QString refus = m_contexte->base.communeParNumero(QStringLiteral("29019")).erreur();
+    QVERIFY(!refus.isEmpty());
+    QVERIFY(BoiteMessage::dernier().texte.endsWith(refus));
     QVERIFY(fenetre()->enAjout());
     QCOMPARE(ajouts.size(), 0);
 }

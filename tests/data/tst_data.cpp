@@ -344,8 +344,6 @@ class TestData : public QObject
     bool serveur = false;
     BaseDonnees base;
 
-    using Issue = BaseDonnees::Issue;
-
     Compteurs compteurs(qint32 anomalies, qint32 folios, qint32 foliosAnomalies)
     {
         Compteurs c;
@@ -1058,9 +1056,9 @@ private slots:
         for (const QStringList& avant : {QStringList(), ViderServeur}) {
             base.fermer();
             QVERIFY(executerSql(chemin, avant + QStringList{"SELECT 1"}));
-            const Ecriture<BilanCopie> copie = BaseDonnees::copierVersServeur(fichier, chemin);
-            QVERIFY2(copie, qPrintable(copie.erreur()));
-            const BilanCopie& bilan = *copie;
+            const Ecriture<BilanCopie> copiee = BaseDonnees::copierVersServeur(fichier, chemin);
+            QVERIFY2(copiee, qPrintable(copiee.erreur()));
+            const BilanCopie& bilan = *copiee;
             QCOMPARE(bilan.villes, 7);
             QCOMPARE(bilan.plans, 6);
             QCOMPARE(bilan.anomalies, 12);
