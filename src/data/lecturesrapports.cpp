@@ -202,7 +202,6 @@ struct SourceRapport::Prive {
     QString connexion; // empty while closed
     QString chemin;
     bool serveur = false; // the program's database on a PostgreSQL server
-    QString erreur;
     std::unique_ptr<LecteurAccess> access; // set when the file is an Access file
     QSet<QString> tablesChargees;          // Access tables copied into memory
     QSet<QString> tablesVerifiees;         // "table\ncolumn\n..." already checked
@@ -362,14 +361,12 @@ SourceRapport::~SourceRapport()
     fermer();
 }
 
-bool SourceRapport::ouvrir(const QString& chemin, bool accessPermis)
+Lecture<bool> SourceRapport::ouvrir(const QString& chemin, bool accessPermis)
 {
     fermer();
-    d->erreur.clear();
     const auto echec = [this](const QString& message) {
-        d->erreur = message;
         fermer();
-        return false;
+        return Lecture<bool>::echec(message);
     };
     if (chemin.trimmed().isEmpty())
         return echec(QStringLiteral("Aucun fichier de base de données n'est indiqué."));
@@ -380,7 +377,7 @@ bool SourceRapport::ouvrir(const QString& chemin, bool accessPermis)
         const QString probleme = d->ouvrirServeur(chemin);
         if (!probleme.isEmpty())
             return echec(probleme);
-        return true;
+        return Lecture<bool>::trouve(true);
     }
     const QFileInfo info(chemin);
     if (!info.exists())
@@ -410,7 +407,7 @@ bool SourceRapport::ouvrir(const QString& chemin, bool accessPermis)
     }
     if (!probleme.isEmpty())
         return echec(probleme);
-    return true;
+    return Lecture<bool>::trouve(true);
 }
 
 void SourceRapport::fermer()
@@ -422,16 +419,11 @@ void SourceRapport::fermer()
     d->tablesVerifiees.clear();
 }
 
-QString SourceRapport::derniereErreur() const
-{
-    return d->erreur;
-}
-
 Lecture<TotauxRapport> SourceRapport::totaux(const RequeteRapport& requete)
 {
     const QString probleme = d->verifier(requete);
     if (!probleme.isEmpty())
-        return Lecture<TotauxRapport>::echec(d->erreur = probleme);
+        return Lecture<TotauxRapport>::echec(probleme);
     QStringList expressions{QStringLiteral("COUNT(*)")};
     for (const QString& colonne : requete.sommes)
         expressions << QStringLiteral("SUM(CAST(%1 AS INTEGER))").arg(identifiant(colonne));
@@ -442,7 +434,7 @@ Lecture<TotauxRapport> SourceRapport::totaux(const RequeteRapport& requete)
                           clauseFiltre(requete.filtre, &valeurs, d->serveur);
     QSqlQuery q(d->base());
     if (!preparerEtExecuter(q, texte, valeurs) || !q.next())
-        return Lecture<TotauxRapport>::echec(d->erreur = d->erreurLecture(q));
+        return Lecture<TotauxRapport>::echec(d->erreurLecture(q));
     TotauxRapport totaux;
     totaux.lignes = q.value(0).toLongLong();
     for (qsizetype i = 0; i < requete.sommes.size(); ++i)
@@ -455,7 +447,7 @@ Lecture<LignesRapport> SourceRapport::lignes(const RequeteRapport& requete, qint
 {
     const QString probleme = d->verifier(requete);
     if (!probleme.isEmpty())
-        return Lecture<LignesRapport>::echec(d->erreur = probleme);
+        return Lecture<LignesRapport>::echec(probleme);
     QVariantList valeurs;
     QString texte = QStringLiteral("SELECT %1 FROM %2")
                         .arg(liste(requete.colonnes), identifiant(requete.table)) +
@@ -464,10 +456,10 @@ Lecture<LignesRapport> SourceRapport::lignes(const RequeteRapport& requete, qint
     valeurs << qMax(0, nombre) << qMax<qint64>(0, debut);
     QSqlQuery q(d->base());
     if (!preparerEtExecuter(q, texte, valeurs))
-        return Lecture<LignesRapport>::echec(d->erreur = d->erreurLecture(q));
+        return Lecture<LignesRapport>::echec(d->erreurLecture(q));
     LignesRapport lignes = lireLignes(q, int(requete.colonnes.size()), qMax(0, nombre));
     if (q.lastError().isValid())
-        return Lecture<LignesRapport>::echec(d->erreur = d->erreurLecture(q));
+        return Lecture<LignesRapport>::echec(d->erreurLecture(q));
     return Lecture<LignesRapport>::trouve(std::move(lignes));
 }
 
