@@ -285,21 +285,21 @@ bool frmFolio::charger()
                                                MessageFinProgramme);
         return false;
     }
-    bool ouverte = m_contexte.base.ouvrir(config.cheminBase);
-    if (!ouverte && serveur && m_contexte.base.serveurVide()) {
-        const QString message = m_contexte.base.derniereErreur();
-        QString erreur;
+    Ecriture<> ouverte = m_contexte.base.ouvrir(config.cheminBase);
+    if (serveur && ouverte.etat() == EtatEcriture::Vide) {
+        const QString message = ouverte.erreur();
         if (BoiteMessage::question(nullptr, message + QStringLiteral("\nVoulez-vous y créer les "
                                                                      "tables de PLANORAMA ?")) ==
             Reponse::Oui) {
-            if (BaseDonnees::creer(config.cheminBase, &erreur))
+            const Ecriture<> creee = BaseDonnees::creer(config.cheminBase);
+            if (creee)
                 ouverte = m_contexte.base.ouvrir(config.cheminBase);
             else
-                BoiteMessage::exclamation(nullptr, erreur);
+                BoiteMessage::exclamation(nullptr, creee.erreur());
         }
     }
     if (!ouverte) {
-        BoiteMessage::exclamation(nullptr, m_contexte.base.derniereErreur() + QStringLiteral("\n\n") +
+        BoiteMessage::exclamation(nullptr, ouverte.erreur() + QStringLiteral("\n\n") +
                                                MessageFinProgramme);
         return false;
     }

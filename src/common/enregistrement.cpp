@@ -5,22 +5,17 @@
 #include <cstring>
 #include <unistd.h>
 
-bool terminerEcriture(QSaveFile& fichier, QString* erreur)
+Ecriture<> terminerEcriture(QSaveFile& fichier)
 {
     const auto echec = [&](const QString& description) {
-        if (erreur)
-            *erreur = description;
         fichier.cancelWriting();
-        return false;
+        return Ecriture<>::echec(description);
     };
     if (!fichier.flush())
         return echec(fichier.errorString());
     if (::fsync(fichier.handle()) != 0)
         return echec(QString::fromLocal8Bit(std::strerror(errno)));
-    if (!fichier.commit()) {
-        if (erreur)
-            *erreur = fichier.errorString();
-        return false;
-    }
-    return true;
+    if (!fichier.commit())
+        return Ecriture<>::echec(fichier.errorString());
+    return Ecriture<>::reussie();
 }

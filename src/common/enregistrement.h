@@ -1,12 +1,14 @@
 #pragma once
 // The end of every file the program writes through a temporary copy (QSaveFile).
 
+#include "data/ecriture.h"
+
 #include <QString>
 
 class QSaveFile;
 
 // Flushes and syncs the bytes, checking each step, then puts the new file in place of the
 // old one. commit() alone takes a failed flush or sync for success and would put a short
-// or empty file in place of the old one. False, with the system's description, when any
-// step failed: the temporary file is then gone and the old file untouched.
-bool terminerEcriture(QSaveFile& fichier, QString* erreur = nullptr);
+// or empty file in place of the old one. A failure, with the system's description, when
+// any step failed: the temporary file is then gone and the old file untouched.
+Ecriture<> terminerEcriture(QSaveFile& fichier);

@@ -276,9 +276,10 @@ void frmCommunes::valider()
         return;
     }
 
-    if (!m_contexte.base.ajouterCommune(numero, nom)) {
+    const Ecriture<> ajoutee = m_contexte.base.ajouterCommune(numero, nom);
+    if (!ajoutee) {
         BoiteMessage::critique(this, QStringLiteral("Impossible d'ajouter la commune.\n") +
-                                         m_contexte.base.derniereErreur());
+                                         ajoutee.erreur());
         ui->txtInsee->setFocus();
         return;
     }
@@ -313,9 +314,10 @@ void frmCommunes::supprimer()
             Reponse::Oui) != Reponse::Oui)
         return;
 
-    if (!m_contexte.base.supprimerCommune(commune.numero)) {
+    const Ecriture<> supprimee = m_contexte.base.supprimerCommune(commune.numero);
+    if (!supprimee) {
         BoiteMessage::critique(this, QStringLiteral("Impossible de supprimer la commune.\n") +
-                                         m_contexte.base.derniereErreur());
+                                         supprimee.erreur());
         return;
     }
     emit communeSupprimee(commune.numero, commune.libelle);

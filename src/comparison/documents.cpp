@@ -237,13 +237,11 @@ QByteArray encoderTexte(const QString& texte)
     return QByteArray("\xEF\xBB\xBF") + texte.toUtf8();
 }
 
-bool ecrire(const QString& chemin, const QByteArray& octets, QString* erreur)
+Ecriture<> ecrire(const QString& chemin, const QByteArray& octets)
 {
     const auto echec = [&](const QString& description) {
-        if (erreur)
-            *erreur = QStringLiteral("Le fichier [%1] n'a pas pu être écrit.\n%2")
-                          .arg(QDir::toNativeSeparators(chemin), description);
-        return false;
+        return Ecriture<>::echec(QStringLiteral("Le fichier [%1] n'a pas pu être écrit.\n%2")
+                                     .arg(QDir::toNativeSeparators(chemin), description));
     };
     // The file is replaced by renaming a complete copy over it: a read-only file must be
     // refused here, as an open for writing would refuse it.
@@ -259,10 +257,10 @@ bool ecrire(const QString& chemin, const QByteArray& octets, QString* erreur)
         fichier.cancelWriting();
         return echec(description);
     }
-    QString description;
-    if (!terminerEcriture(fichier, &description))
-        return echec(description);
-    return true;
+    const Ecriture<> ecrit = terminerEcriture(fichier);
+    if (!ecrit)
+        return echec(ecrit.erreur());
+    return Ecriture<>::reussie();
 }
 
 } // namespace Documents

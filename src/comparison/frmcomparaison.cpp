@@ -427,9 +427,9 @@ void frmComparaison::cmdAutreComparaison_Click()
 bool frmComparaison::Afficher_WordPad(const QString& texte)
 {
     const QString chemin = CheminApplication() + QStringLiteral("rapport.rtf");
-    QString erreur;
-    if (!Documents::ecrire(chemin, Documents::encoderTexte(texte + FinLigne), &erreur)) {
-        BoiteMessage::information(this, erreur);
+    const Ecriture<> ecrit = Documents::ecrire(chemin, Documents::encoderTexte(texte + FinLigne));
+    if (!ecrit) {
+        BoiteMessage::information(this, ecrit.erreur());
         return false;
     }
     if (Shell::ouvrir(chemin) == ResultatShell::AucuneApplication) {
@@ -564,11 +564,11 @@ void frmComparaison::exporter()
         return;
     const QString chemin = dialogue.FileName();
 
-    QString erreur;
     const QByteArray octets =
         Documents::construire(Documents::formatDuNom(chemin), texteResultat());
-    if (!Documents::ecrire(chemin, octets, &erreur)) {
-        BoiteMessage::critique(this, erreur);
+    const Ecriture<> ecrit = Documents::ecrire(chemin, octets);
+    if (!ecrit) {
+        BoiteMessage::critique(this, ecrit.erreur());
         return;
     }
     if (BoiteMessage::question(this, QStringLiteral("Désirez-vous ouvrir le fichier créé ?")) !=

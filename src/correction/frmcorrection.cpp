@@ -72,11 +72,10 @@ void frmCorrection::on_cmdCorriger_clicked()
 
     // The counters are taken from the commune's row as it is stored now, inside the
     // correction's own transaction; a commune that cannot be read changes nothing.
-    const bool reussi =
-        m_contexte.base.corrigerPlan(m_plan->nom, m_numeroCommune) == BaseDonnees::Issue::Reussi;
-    if (!reussi) {
+    const Ecriture<> corrige = m_contexte.base.corrigerPlan(m_plan->nom, m_numeroCommune);
+    if (!corrige) {
         BoiteMessage::critique(this, QStringLiteral("La correction du plan a échoué.\n") +
-                                         m_contexte.base.derniereErreur());
+                                         corrige.erreur());
         return;
     }
     emit planCorrige();

@@ -137,10 +137,10 @@ BaseDonnees::ajouterCommunes(const QList<Commune>& communes,
     // from start to end whatever the other connection does meanwhile.
     static std::atomic<int> compteur{0};
     const QString nom = QStringLiteral("planorama-import-%1").arg(++compteur);
-    QString erreur;
-    if (!preparerConnexion(chemin(), nom, &erreur)) {
+    const Ecriture<> preparee = preparerConnexion(chemin(), nom);
+    if (!preparee) {
         QSqlDatabase::removeDatabase(nom);
-        return Resultat::echec(erreur);
+        return Resultat::echec(preparee.erreur());
     }
     Resultat resultat = Resultat::reussie();
     {

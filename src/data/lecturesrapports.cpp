@@ -1,7 +1,7 @@
 #include "data/lecturesrapports.h"
 #include "data/erreursql.h"
 
-#include "data/basedonnees.h"
+#include "data/adresse.h"
 #include "data/lecteuraccess.h"
 
 #include <QDateTime>
@@ -22,7 +22,7 @@ const QString Pilote = QStringLiteral("QSQLITE");
 // A file's native path, or a server's address without any password.
 QString natif(const QString& chemin)
 {
-    return BaseDonnees::nomAffichable(chemin);
+    return Adresse::nomAffichable(chemin);
 }
 
 QString nouveauNomConnexion()
@@ -202,7 +202,6 @@ struct SourceRapport::Prive {
     QString connexion; // empty while closed
     QString chemin;
     bool serveur = false; // the program's database on a PostgreSQL server
-    QString erreur;
     std::unique_ptr<LecteurAccess> access; // set when the file is an Access file
     QSet<QString> tablesChargees;          // Access tables copied into memory
     QSet<QString> tablesVerifiees;         // "table\ncolumn\n..." already checked
@@ -226,10 +225,11 @@ struct SourceRapport::Prive {
     {
         if (tablesChargees.contains(table.toLower()))
             return {};
-        QList<QVariantList> lignes;
-        QStringList noms;
-        if (!access->lireTable(table, &lignes, &noms))
-            return access->derniereErreur();
+        const Lecture<TableAccess> lue = access->lireTable(table);
+        if (lue.estEchec())
+            return lue.erreur();
+        const QList<QVariantList>& lignes = lue->lignes;
+        const QStringList& noms = lue->colonnes;
         QSqlDatabase b = base();
         QStringList definitions;
         for (const QString& nom : noms)
@@ -322,9 +322,9 @@ struct SourceRapport::Prive {
     // The server's database, in read-only transactions: the reason of a failure, or empty.
     QString ouvrirServeur(const QString& adresse)
     {
-        QString probleme;
-        if (!BaseDonnees::preparerConnexion(adresse, connexion, &probleme))
-            return probleme;
+        const Ecriture<> preparee = Adresse::preparerConnexion(adresse, connexion);
+        if (!preparee)
+            return preparee.erreur();
         QSqlDatabase b = base();
         if (!b.open())
             return QStringLiteral("Impossible de se connecter au serveur %1: %2")
@@ -361,25 +361,23 @@ SourceRapport::~SourceRapport()
     fermer();
 }
 
-bool SourceRapport::ouvrir(const QString& chemin, bool accessPermis)
+Lecture<bool> SourceRapport::ouvrir(const QString& chemin, bool accessPermis)
 {
     fermer();
-    d->erreur.clear();
     const auto echec = [this](const QString& message) {
-        d->erreur = message;
         fermer();
-        return false;
+        return Lecture<bool>::echec(message);
     };
     if (chemin.trimmed().isEmpty())
         return echec(QStringLiteral("Aucun fichier de base de données n'est indiqué."));
-    if (BaseDonnees::estServeur(chemin)) {
+    if (Adresse::estServeur(chemin)) {
         d->chemin = chemin;
         d->serveur = true;
         d->connexion = nouveauNomConnexion();
         const QString probleme = d->ouvrirServeur(chemin);
         if (!probleme.isEmpty())
             return echec(probleme);
-        return true;
+        return Lecture<bool>::trouve(true);
     }
     const QFileInfo info(chemin);
     if (!info.exists())
@@ -404,11 +402,12 @@ bool SourceRapport::ouvrir(const QString& chemin, bool accessPermis)
                        .arg(natif(chemin));
     } else {
         d->access = std::make_unique<LecteurAccess>();
-        probleme = d->access->ouvrir(chemin) ? d->ouvrirMemoire() : d->access->derniereErreur();
+        const Lecture<QStringList> ouvert = d->access->ouvrir(chemin);
+        probleme = ouvert.estEchec() ? ouvert.erreur() : d->ouvrirMemoire();
     }
     if (!probleme.isEmpty())
         return echec(probleme);
-    return true;
+    return Lecture<bool>::trouve(true);
 }
 
 void SourceRapport::fermer()
@@ -420,16 +419,11 @@ void SourceRapport::fermer()
     d->tablesVerifiees.clear();
 }
 
-QString SourceRapport::derniereErreur() const
-{
-    return d->erreur;
-}
-
 Lecture<TotauxRapport> SourceRapport::totaux(const RequeteRapport& requete)
 {
     const QString probleme = d->verifier(requete);
     if (!probleme.isEmpty())
-        return Lecture<TotauxRapport>::echec(d->erreur = probleme);
+        return Lecture<TotauxRapport>::echec(probleme);
     QStringList expressions{QStringLiteral("COUNT(*)")};
     for (const QString& colonne : requete.sommes)
         expressions << QStringLiteral("SUM(CAST(%1 AS INTEGER))").arg(identifiant(colonne));
@@ -440,7 +434,7 @@ Lecture<TotauxRapport> SourceRapport::totaux(const RequeteRapport& requete)
                           clauseFiltre(requete.filtre, &valeurs, d->serveur);
     QSqlQuery q(d->base());
     if (!preparerEtExecuter(q, texte, valeurs) || !q.next())
-        return Lecture<TotauxRapport>::echec(d->erreur = d->erreurLecture(q));
+        return Lecture<TotauxRapport>::echec(d->erreurLecture(q));
     TotauxRapport totaux;
     totaux.lignes = q.value(0).toLongLong();
     for (qsizetype i = 0; i < requete.sommes.size(); ++i)
@@ -453,7 +447,7 @@ Lecture<LignesRapport> SourceRapport::lignes(const RequeteRapport& requete, qint
 {
     const QString probleme = d->verifier(requete);
     if (!probleme.isEmpty())
-        return Lecture<LignesRapport>::echec(d->erreur = probleme);
+        return Lecture<LignesRapport>::echec(probleme);
     QVariantList valeurs;
     QString texte = QStringLiteral("SELECT %1 FROM %2")
                         .arg(liste(requete.colonnes), identifiant(requete.table)) +
@@ -462,10 +456,10 @@ Lecture<LignesRapport> SourceRapport::lignes(const RequeteRapport& requete, qint
     valeurs << qMax(0, nombre) << qMax<qint64>(0, debut);
     QSqlQuery q(d->base());
     if (!preparerEtExecuter(q, texte, valeurs))
-        return Lecture<LignesRapport>::echec(d->erreur = d->erreurLecture(q));
+        return Lecture<LignesRapport>::echec(d->erreurLecture(q));
     LignesRapport lignes = lireLignes(q, int(requete.colonnes.size()), qMax(0, nombre));
     if (q.lastError().isValid())
-        return Lecture<LignesRapport>::echec(d->erreur = d->erreurLecture(q));
+        return Lecture<LignesRapport>::echec(d->erreurLecture(q));
     return Lecture<LignesRapport>::trouve(std::move(lignes));
 }
 

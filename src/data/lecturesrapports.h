@@ -61,11 +61,10 @@ public:
 
     // Opens the file read only, or the server a postgresql:// address names. With
     // `accessPermis`, an Access file is read through the Access reader, its table loaded
-    // once into memory; a SQLite file is always read in place. False, with a French
+    // once into memory; a SQLite file is always read in place. A failure, with a French
     // message naming the file (or the server) and the problem.
-    bool ouvrir(const QString& chemin, bool accessPermis);
+    Lecture<bool> ouvrir(const QString& chemin, bool accessPermis);
     void fermer();
-    QString derniereErreur() const;
 
     // Checks the table and its columns, then counts and sums the selected rows.
     Lecture<TotauxRapport> totaux(const RequeteRapport& requete);

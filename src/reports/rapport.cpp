@@ -88,8 +88,10 @@ bool Rapport::ouvrir()
         return false;
     }
     m_requete.filtre = filtre.filtre;
-    if (!m_source.ouvrir(m_chemin, m_definition.source == SourceDonnees::Pacific)) {
-        m_erreur = ErreurOuverture + QLatin1Char('\n') + m_source.derniereErreur();
+    const Lecture<bool> ouverte =
+        m_source.ouvrir(m_chemin, m_definition.source == SourceDonnees::Pacific);
+    if (ouverte.estEchec()) {
+        m_erreur = ErreurOuverture + QLatin1Char('\n') + ouverte.erreur();
         return false;
     }
     const Lecture<TotauxRapport> totaux = m_source.totaux(m_requete);

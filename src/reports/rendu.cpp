@@ -466,11 +466,11 @@ ResultatTirage exporterPdf(const QString& chemin, Rapport& rapport, const QDate&
         fichier.cancelWriting();
         return resultat;
     }
-    QString description;
-    if (!terminerEcriture(fichier, &description)) {
+    const Ecriture<> ecrit = terminerEcriture(fichier);
+    if (!ecrit) {
         resultat.fin = FinTirage::Echec;
         resultat.erreur = QStringLiteral("Le fichier %1 ne peut pas être écrit: %2")
-                              .arg(QDir::toNativeSeparators(chemin), description);
+                              .arg(QDir::toNativeSeparators(chemin), ecrit.erreur());
     }
     return resultat;
 }

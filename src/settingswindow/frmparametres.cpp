@@ -67,7 +67,7 @@ bool copierFichier(const QString& source, const QString& destination)
         sortie.cancelWriting();
         return false;
     }
-    return terminerEcriture(sortie);
+    return terminerEcriture(sortie).estReussie();
 }
 
 QString ligne(const QString& texte)
@@ -257,12 +257,12 @@ void frmParametres::copierVersServeur(const QString& uri)
                                          .arg(BaseDonnees::nomAffichable(source), destination),
                                Reponse::Non) != Reponse::Oui)
         return;
-    BilanCopie bilan;
-    QString erreur;
-    if (!BaseDonnees::copierVersServeur(source, uri, &bilan, &erreur)) {
-        BoiteMessage::exclamation(this, erreur);
+    const Ecriture<BilanCopie> copie = BaseDonnees::copierVersServeur(source, uri);
+    if (!copie) {
+        BoiteMessage::exclamation(this, copie.erreur());
         return;
     }
+    const BilanCopie& bilan = *copie;
     BoiteMessage::information(
         this, QStringLiteral("La copie est terminée: %1, %2 et %3 copiés dans la base %4.\n"
                              "Enregistrez les paramètres puis redémarrez le programme pour "
@@ -278,11 +278,11 @@ bool frmParametres::accepterServeur(const QString& uri)
         refuser(txtBDD[0], MessageMotDePasse);
         return false;
     }
-    QString erreur;
-    bool vide = false;
-    if (BaseDonnees::verifier(uri, &erreur, &vide))
+    const Ecriture<> verifiee = BaseDonnees::verifier(uri);
+    if (verifiee)
         return true;
-    if (vide) {
+    QString erreur = verifiee.erreur();
+    if (verifiee.etat() == EtatEcriture::Vide) {
         if (BoiteMessage::question(this, QStringLiteral("La base de données %1 du serveur ne "
                                                         "contient pas encore les tables de "
                                                         "PLANORAMA.\nVoulez-vous les y créer ?")
@@ -291,8 +291,10 @@ bool frmParametres::accepterServeur(const QString& uri)
             txtBDD[0]->setFocus();
             return false;
         }
-        if (BaseDonnees::creer(uri, &erreur))
+        const Ecriture<> creee = BaseDonnees::creer(uri);
+        if (creee)
             return true;
+        erreur = creee.erreur();
     }
     refuser(txtBDD[0], erreur);
     return false;

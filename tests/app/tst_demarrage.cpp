@@ -45,9 +45,9 @@ public:
             m_valeurs << (qEnvironmentVariableIsSet(nom) ? qgetenv(nom) : QByteArray());
         QDir().mkpath(m_prefixe + QStringLiteral("/bin"));
         QDir().mkpath(partage());
-        QString erreur;
-        if (!BaseDonnees::creer(partage() + QStringLiteral("/planorama.mdb"), &erreur))
-            qFatal("%s", qPrintable(erreur));
+        const Ecriture<> creee = BaseDonnees::creer(partage() + QStringLiteral("/planorama.mdb"));
+        if (!creee)
+            qFatal("%s", qPrintable(creee.erreur()));
         QFile::copy(QStringLiteral(PLANORAMA_RESOURCES "/aide.htm"),
                     partage() + QStringLiteral("/aide.htm"));
         qputenv("HOME", m_home.toLocal8Bit());

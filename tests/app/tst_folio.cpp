@@ -242,7 +242,7 @@ private slots:
         plan.commune = QStringLiteral("35238");
         plan.date = QDate(2024, 3, 5);
         plan.verificateur = QStringLiteral("Martin");
-        QCOMPARE(f.contexte.base.enregistrerPlan(plan), BaseDonnees::Issue::Reussi);
+        QCOMPARE(f.contexte.base.enregistrerPlan(plan).etat(), EtatEcriture::Reussie);
         f.choisir(QStringLiteral("Rennes"));
         f.champ("txtFolio")->setText(QStringLiteral("AB1234"));
         f.champ("txtUtilisateur")->setText(QStringLiteral("Martin"));

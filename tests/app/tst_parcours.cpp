@@ -46,11 +46,14 @@ struct Poste {
         const QString fichier = env.creerBase(liste);
         {
             BaseDonnees base;
-            if (!base.ouvrir(fichier))
-                qFatal("%s", qPrintable(base.derniereErreur()));
-            for (const Communes& c : communes)
-                if (!base.ecrireCompteurs(c.numero, c.compteurs))
-                    qFatal("%s", qPrintable(base.derniereErreur()));
+            const Ecriture<> ouverte = base.ouvrir(fichier);
+            if (!ouverte)
+                qFatal("%s", qPrintable(ouverte.erreur()));
+            for (const Communes& c : communes) {
+                const Ecriture<> ecrits = base.ecrireCompteurs(c.numero, c.compteurs);
+                if (!ecrits)
+                    qFatal("%s", qPrintable(ecrits.erreur()));
+            }
             env.creerIni(fichier);
             if (preparer)
                 preparer(env, base);
@@ -246,7 +249,7 @@ private slots:
         Poste p({{QStringLiteral("35238"), Rennes, {}}}, [](Environnement&, BaseDonnees& base) {
             Plan verifie{QStringLiteral("35238AB0001"), QDate(2003, 1, 2), QStringLiteral("35238"),
                          QStringLiteral("Martin"), 0};
-            QVERIFY(base.enregistrerPlan(verifie) == BaseDonnees::Issue::Reussi);
+            QVERIFY(base.enregistrerPlan(verifie));
         });
         p.communes()->setCurrentIndex(0);
         QTest::keyClicks(p.champ("txtFolio"), plan);
@@ -328,8 +331,8 @@ private slots:
         p.enregistrer();
         QCOMPARE(p.numerosAnomalies(),
                  (QStringList{QStringLiteral("35238-00013"), QStringLiteral("35238-00014")}));
-        QCOMPARE(p.contexte.base.corrigerPlan(QStringLiteral("35238AB1234"), QStringLiteral("35238")),
-                 BaseDonnees::Issue::Reussi);
+        QCOMPARE(p.contexte.base.corrigerPlan(QStringLiteral("35238AB1234"), QStringLiteral("35238")).etat(),
+                 EtatEcriture::Reussie);
         QCOMPARE(p.commune().anomalies, qint16(12));
         p.commencer(QStringLiteral("AB1234"));
         QCOMPARE(p.champ("txtAnomalie")->text(), QStringLiteral("00014"));
@@ -346,8 +349,8 @@ private slots:
             BaseDonnees autre;
             QVERIFY(autre.ouvrir(p.contexte.config.cheminBase));
             QCOMPARE(autre.enregistrerPlan({QStringLiteral("35238AB1234"), QDate(2003, 5, 12),
-                                            QStringLiteral("35238"), QStringLiteral("Autre"), 0}),
-                     BaseDonnees::Issue::Reussi);
+                                            QStringLiteral("35238"), QStringLiteral("Autre"), 0}).etat(),
+                     EtatEcriture::Reussie);
         }) << QStringLiteral("Le folio selectionné a déjà été vérifié.");
         QTest::newRow("compteur d'anomalies à sa limite") << Preparer([](Poste& p) {
             QVERIFY(p.contexte.base.ecrireCompteurs(QStringLiteral("35238"), {32767, 3, 2}));
@@ -416,7 +419,10 @@ private slots:
         p.creerAnomalie();
         QCOMPARE(BoiteMessage::messages().size(), 1);
         QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Critique);
-        QCOMPARE(BoiteMessage::dernier().texte, p.contexte.base.derniereErreur());
+        // The same refusal again, as the database words it (nothing is stored by it).
+        Anomalie meme;
+        meme.insee = QStringLiteral("35238");
+        QCOMPARE(BoiteMessage::dernier().texte, p.contexte.base.creerAnomalie(meme).erreur());
         QVERIFY(!BoiteMessage::dernier().texte.isEmpty());
         QCOMPARE(p.champ("txtAnomalie")->text(), QStringLiteral("00012"));
         QCOMPARE(p.folio->mode(), Mode::Verification);
@@ -693,8 +699,7 @@ private slots:
                  {QStringLiteral("94039"), QStringLiteral("Saint_Jean%"), {}}},
                 [](Environnement&, BaseDonnees& base) {
                     QVERIFY(base.enregistrerPlan({QStringLiteral("94039ABXY12"), QDate(2003, 1, 2),
-                                                 QStringLiteral("94039"), QStringLiteral("M"), 0}) ==
-                            BaseDonnees::Issue::Reussi);
+                                                 QStringLiteral("94039"), QStringLiteral("M"), 0}));
                 });
         p.communes()->setCurrentIndex(p.communes()->findText(QStringLiteral("Saint_Jean%")));
         QCOMPARE(p.champ("txtInsee")->text(), QStringLiteral("94039"));

@@ -70,7 +70,7 @@ void TestFenetres::initTestCase()
     plan.commune = QStringLiteral("35238");
     plan.date = QDate(2024, 3, 5);
     plan.verificateur = QStringLiteral("Martin");
-    QCOMPARE(m_contexte.base.enregistrerPlan(plan), BaseDonnees::Issue::Reussi);
+    QCOMPARE(m_contexte.base.enregistrerPlan(plan).etat(), EtatEcriture::Reussie);
 }
 
 void TestFenetres::touches_data()

@@ -223,8 +223,10 @@ void TestFrmCommunes::baseRefusantLAjout()
     QCOMPARE(BoiteMessage::messages().size(), 1);
     QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Critique);
     QVERIFY(BoiteMessage::dernier().texte.startsWith(QStringLiteral("Impossible d'ajouter la commune.\n")));
-    QVERIFY(!m_contexte->base.derniereErreur().isEmpty());
-    QVERIFY(BoiteMessage::dernier().texte.endsWith(m_contexte->base.derniereErreur()));
+    // The closed base refuses the look-up before the write: its reason is the one shown.
+    const QString refus = m_contexte->base.communeParNumero(QStringLiteral("29019")).erreur();
+    QVERIFY(!refus.isEmpty());
+    QVERIFY(BoiteMessage::dernier().texte.endsWith(refus));
     QVERIFY(fenetre()->enAjout());
     QCOMPARE(ajouts.size(), 0);
 }
@@ -232,7 +234,7 @@ void TestFrmCommunes::baseRefusantLAjout()
 void TestFrmCommunes::suppressionRefuseeSousPlan()
 {
     QVERIFY(m_contexte->base.ajouterCommune(QStringLiteral("35238"), QStringLiteral("Rennes")));
-    QVERIFY(m_contexte->base.enregistrerPlan(plan(QStringLiteral("35238"), QStringLiteral("005501"))) == BaseDonnees::Issue::Reussi);
+    QVERIFY(m_contexte->base.enregistrerPlan(plan(QStringLiteral("35238"), QStringLiteral("005501"))));
     QSignalSpy suppressions(fenetre(), &frmCommunes::communeSupprimee);
     bouton(1)->click();
     QCOMPARE(BoiteMessage::messages().size(), 1); // no confirmation asked
@@ -255,7 +257,8 @@ void TestFrmCommunes::suppressionBaseIllisible()
     QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Critique);
     QVERIFY(BoiteMessage::dernier().texte.startsWith(
         QStringLiteral("Impossible de supprimer la commune.\n")));
-    QVERIFY(BoiteMessage::dernier().texte.endsWith(m_contexte->base.derniereErreur()));
+    QVERIFY(BoiteMessage::dernier().texte.endsWith(
+        m_contexte->base.communeAPlans(QStringLiteral("35238")).erreur()));
     QCOMPARE(suppressions.size(), 0);
 }
 
@@ -272,7 +275,7 @@ void TestFrmCommunes::suppression()
     QVERIFY(m_contexte->base.ajouterCommune(QStringLiteral("29019"), QStringLiteral("Brest")));
     QVERIFY(m_contexte->base.ajouterCommune(QStringLiteral("35238"), QStringLiteral("Rennes")));
     // A plan of another commune whose key begins with this number does not count.
-    QVERIFY(m_contexte->base.enregistrerPlan(plan(QStringLiteral("29019"), QStringLiteral("352380"))) == BaseDonnees::Issue::Reussi);
+    QVERIFY(m_contexte->base.enregistrerPlan(plan(QStringLiteral("29019"), QStringLiteral("352380"))));
     QSignalSpy suppressions(fenetre(), &frmCommunes::communeSupprimee);
     fenetre()->findChild<QToolButton*>(QStringLiteral("cmdDernier"))->click();
     QCOMPARE(champ("txtInsee")->text(), QStringLiteral("35238"));

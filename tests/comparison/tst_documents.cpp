@@ -210,9 +210,9 @@ void TestDocuments::ecriture()
     QVERIFY(ancien.open(QIODevice::WriteOnly));
     ancien.write("un ancien fichier bien plus long que le nouveau");
     ancien.close();
-    QString erreur;
-    QVERIFY(Documents::ecrire(chemin, "nouveau", &erreur));
-    QVERIFY(erreur.isEmpty());
+    const Ecriture<> ecrit = Documents::ecrire(chemin, "nouveau");
+    QVERIFY(ecrit);
+    QVERIFY(ecrit.erreur().isEmpty());
     QFile lu(chemin);
     QVERIFY(lu.open(QIODevice::ReadOnly));
     QCOMPARE(lu.readAll(), QByteArray("nouveau"));
@@ -233,8 +233,9 @@ void TestDocuments::ecritureImpossible()
     QTemporaryDir dossier;
     QVERIFY(QDir(dossier.path()).mkdir(QStringLiteral("sous-dossier")));
     const QString chemin = dossier.filePath(nom);
-    QString erreur;
-    QVERIFY(!Documents::ecrire(chemin, "contenu", &erreur));
+    const Ecriture<> ecrit = Documents::ecrire(chemin, "contenu");
+    const QString erreur = ecrit.erreur();
+    QVERIFY(!ecrit);
     QVERIFY2(erreur.startsWith(QStringLiteral("Le fichier [%1] n'a pas pu être écrit.\n")
                                    .arg(QDir::toNativeSeparators(chemin))),
              qPrintable(erreur));
@@ -268,8 +269,10 @@ void TestDocuments::pannes()
         QVERIFY(ancien.write("ancien résultat, plus long que rien") > 0);
     };
     ecriture.faire = [format](const QString& dossier, QString* message) {
-        return Documents::ecrire(dossier + QStringLiteral("/résultat"),
-                                 Documents::construire(format, Resultat), message);
+        const ::Ecriture<> ecrit = Documents::ecrire(dossier + QStringLiteral("/résultat"),
+                                                     Documents::construire(format, Resultat));
+        *message = ecrit.erreur();
+        return ecrit.estReussie();
     };
     ecriture.debutMessage = QStringLiteral("Le fichier [");
     const int n = PannesFichiers::essayer(ecriture, genre, m_dossier.path());

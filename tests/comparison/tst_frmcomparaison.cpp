@@ -161,7 +161,7 @@ void TestFenetre::plan(const QString& nom)
     p.commune = nom.left(5);
     p.date = QDate(2024, 5, 2);
     p.verificateur = QStringLiteral("Martin");
-    QCOMPARE(m_contexte->base.enregistrerPlan(p), BaseDonnees::Issue::Reussi);
+    QCOMPARE(m_contexte->base.enregistrerPlan(p).etat(), EtatEcriture::Reussie);
 }
 
 void TestFenetre::fichiers(const QStringList& noms)

@@ -89,7 +89,7 @@ void TestFrmCorrection::planAvecAnomalies(const QString& commune, const QString&
         QVERIFY(m_contexte->base.insererAnomalie(anomalie));
     }
     // Keeps the commune's counters as they are.
-    QCOMPARE(m_contexte->base.enregistrerPlan(plan), BaseDonnees::Issue::Reussi);
+    QCOMPARE(m_contexte->base.enregistrerPlan(plan).etat(), EtatEcriture::Reussie);
     QVERIFY(m_contexte->base.ecrireCompteurs(
         commune, Compteurs{ville->anomalies, ville->nombreFolios, ville->foliosAnomalies}));
 }
@@ -257,7 +257,9 @@ void TestFrmCorrection::echecDeLaTransaction()
 
     QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Critique);
     QVERIFY(BoiteMessage::dernier().texte.startsWith(QStringLiteral("La correction du plan a échoué.\n")));
-    QVERIFY(BoiteMessage::dernier().texte.endsWith(m_contexte->base.derniereErreur()));
+    // The same correction again meets the same refusal and keeps nothing either.
+    QVERIFY(BoiteMessage::dernier().texte.endsWith(
+        m_contexte->base.corrigerPlan(QStringLiteral("35238005501"), QStringLiteral("35238")).erreur()));
     QCOMPARE(corrige.size(), 0);
     QCOMPARE(f->result(), int(QDialog::Rejected));
     // Nothing of the correction is kept.

@@ -34,7 +34,7 @@ QVariant executer(const QString& chemin, const QStringList& instructions)
 {
     QVariant valeur;
     {
-        BaseDonnees::preparerConnexion(chemin, QStringLiteral("test-import"), nullptr);
+        BaseDonnees::preparerConnexion(chemin, QStringLiteral("test-import"));
         QSqlDatabase base = QSqlDatabase::database(QStringLiteral("test-import"));
         for (const QString& instruction : instructions) {
             QSqlQuery q(base);
@@ -82,9 +82,10 @@ private slots:
                 QSKIP("PLANORAMA_PG_URI is not set (tools/serveur_pg.sh starts a server)");
             QVERIFY(Serveur::vider(m_chemin));
         }
-        QString erreur;
-        QVERIFY2(BaseDonnees::creer(m_chemin, &erreur), qPrintable(erreur));
-        QVERIFY2(m_base.ouvrir(m_chemin), qPrintable(m_base.derniereErreur()));
+        const Ecriture<> creee = BaseDonnees::creer(m_chemin);
+        QVERIFY2(creee, qPrintable(creee.erreur()));
+        const Ecriture<> ouverte = m_base.ouvrir(m_chemin);
+        QVERIFY2(ouverte, qPrintable(ouverte.erreur()));
     }
 
     void cleanup()

@@ -107,7 +107,7 @@ void TestDatePlans::ajouterPlan()
     plan.commune = QStringLiteral("35238");
     plan.date = QDate(2003, 2, 12);
     plan.verificateur = QStringLiteral("Martin");
-    QCOMPARE(m_contexte->base.enregistrerPlan(plan), BaseDonnees::Issue::Reussi);
+    QCOMPARE(m_contexte->base.enregistrerPlan(plan).etat(), EtatEcriture::Reussie);
 }
 
 std::unique_ptr<frmDatePlans> TestDatePlans::ouvrir()

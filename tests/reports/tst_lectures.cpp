@@ -146,8 +146,8 @@ private slots:
         if (uri.isEmpty())
             QSKIP("PLANORAMA_PG_URI is not set (tools/serveur_pg.sh starts a server)");
         QVERIFY(Serveur::vider(uri));
-        QString erreur;
-        QVERIFY2(BaseDonnees::copierVersServeur(m_base, uri, nullptr, &erreur), qPrintable(erreur));
+        const Ecriture<BilanCopie> copie = BaseDonnees::copierVersServeur(m_base, uri);
+        QVERIFY2(copie, qPrintable(copie.erreur()));
 
         Rapport fichier(definitionRapport(genre), m_base, formule, Subtitle);
         Rapport serveur(definitionRapport(genre), uri, formule, Subtitle);
@@ -168,10 +168,11 @@ private slots:
         }
         // Nothing can be written through the reports' connection.
         SourceRapport source;
-        QVERIFY(source.ouvrir(uri, false));
-        QVERIFY(!source.totaux(RequeteRapport{QStringLiteral("absente"), {QStringLiteral("x")}, {}, {}, {}})
-                     .estTrouve());
-        QVERIFY(source.derniereErreur().contains(QStringLiteral("absente")));
+        QVERIFY(source.ouvrir(uri, false).estTrouve());
+        const Lecture<TotauxRapport> absente =
+            source.totaux(RequeteRapport{QStringLiteral("absente"), {QStringLiteral("x")}, {}, {}, {}});
+        QVERIFY(!absente.estTrouve());
+        QVERIFY(absente.erreur().contains(QStringLiteral("absente")));
     }
 
     // A server that cannot be reached is named in the message, and no password shows.
@@ -399,7 +400,8 @@ private slots:
     void sourceAccess()
     {
         SourceRapport source;
-        QVERIFY2(source.ouvrir(AccessFixture, true), qPrintable(source.derniereErreur()));
+        const Lecture<bool> ouverte = source.ouvrir(AccessFixture, true);
+        QVERIFY2(ouverte.estTrouve(), qPrintable(ouverte.erreur()));
         RequeteRapport requete;
         requete.table = QStringLiteral("Users");
         requete.colonnes = QStringList{"UserId", "UserName", "UserSex", "UserBirthday"};
@@ -426,8 +428,9 @@ private slots:
 
         // Without the Access reader the same file is refused.
         SourceRapport sansAccess;
-        QVERIFY(!sansAccess.ouvrir(AccessFixture, false));
-        QVERIFY(sansAccess.derniereErreur().contains(QStringLiteral("n'est pas une base de données PLANORAMA")));
+        const Lecture<bool> refusee = sansAccess.ouvrir(AccessFixture, false);
+        QVERIFY(refusee.estEchec());
+        QVERIFY(refusee.erreur().contains(QStringLiteral("n'est pas une base de données PLANORAMA")));
     }
 
     // The Pacific report on a SQLite file at the bdd_pacific path, with its selection.
@@ -552,7 +555,7 @@ private slots:
                      FinTirage::Termine);
         }
         SourceRapport access;
-        QVERIFY(access.ouvrir(AccessFixture, true));
+        QVERIFY(access.ouvrir(AccessFixture, true).estTrouve());
         access.fermer();
         QCOMPARE(empreinte(m_base), avantBase);
         QCOMPARE(empreinte(pacific), avantPacific);

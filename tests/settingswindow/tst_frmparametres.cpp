@@ -738,9 +738,7 @@ void TestFrmParametres::serveurVideEtCopie()
     cliquer(QStringLiteral("Bouton_1"));
     QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Question);
     QVERIFY(!QFile::exists(m_contexte.config.cheminIni));
-    bool vide = false;
-    QVERIFY(!BaseDonnees::verifier(uri, nullptr, &vide));
-    QVERIFY(vide);
+    QCOMPARE(BaseDonnees::verifier(uri).etat(), EtatEcriture::Vide);
 
     BoiteMessage::effacer();
     BoiteMessage::ajouterReponse(Reponse::Oui);
