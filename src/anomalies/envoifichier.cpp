@@ -14,9 +14,10 @@ QString messageEnvoi(VerbeShell verbe, const QString& fichier)
 }
 
 ResultatShell envoyerFichier(QWidget* parent, const QString& fichier, VerbeShell verbe,
-                             const QString& typeFichier, bool annoncerEnvoi)
+                             const QString& typeFichier, bool annoncerEnvoi,
+                             const QString& affiche)
 {
-    const QString nom = QDir::toNativeSeparators(fichier);
+    const QString nom = QDir::toNativeSeparators(affiche.isEmpty() ? fichier : affiche);
     // A file removed since it was listed is not handed to a launcher that would only fail.
     if (!QFileInfo(fichier).isFile()) {
         BoiteMessage::exclamation(parent, QStringLiteral("Le fichier [") + nom +
@@ -40,7 +41,8 @@ ResultatShell envoyerFichier(QWidget* parent, const QString& fichier, VerbeShell
         break;
     case ResultatShell::Reussi:
         if (annoncerEnvoi)
-            BoiteMessage::information(parent, messageEnvoi(verbe, fichier));
+            BoiteMessage::information(parent,
+                                      messageEnvoi(verbe, affiche.isEmpty() ? fichier : affiche));
         break;
     }
     return resultat;

@@ -187,10 +187,10 @@ void frmAnomalies::appliquerMotif(const MotifFichiers& motif)
 
 void frmAnomalies::rafraichir()
 {
-    QSet<QString> choisis;
+    QSet<QByteArray> choisis;
     for (const QModelIndex& index : ui->File1->selectionModel()->selectedIndexes())
-        choisis.insert(m_modele->nom(index.row()));
-    const QString courant = m_modele->nom(ui->File1->currentIndex().row());
+        choisis.insert(m_modele->nom(index.row()).octets);
+    const QByteArray courant = m_modele->nom(ui->File1->currentIndex().row()).octets;
 
     m_modele->relire(m_dossier, m_motif);
     afficherTotal();
@@ -199,7 +199,7 @@ void frmAnomalies::rafraichir()
     QItemSelection garde;
     QModelIndex nouveauCourant;
     for (int i = 0; i < m_modele->nombre() && !choisis.isEmpty(); ++i) {
-        const QString& nom = m_modele->noms()[i];
+        const QByteArray& nom = m_modele->entrees()[i].octets;
         if (choisis.contains(nom))
             garde.select(m_modele->index(i), m_modele->index(i));
         if (!courant.isEmpty() && nom == courant)
@@ -250,7 +250,7 @@ void frmAnomalies::doubleClic(const QModelIndex&)
     const QModelIndex courant = ui->File1->currentIndex();
     if (!courant.isValid())
         return;
-    const QString nom = m_modele->nom(courant.row());
+    const QString nom = m_modele->nom(courant.row()).texte;
     const auto finitPar = [&nom](const QString& extension) {
         return nom.right(extension.size()).compare(extension, Qt::CaseInsensitive) == 0;
     };
@@ -288,7 +288,8 @@ void frmAnomalies::executer(Operation operation)
         return;
     }
     if (!textes.confirmation.isEmpty() &&
-        BoiteMessage::question(this, textes.confirmation, Reponse::Oui) != Reponse::Oui)
+        BoiteMessage::question(this, texteConfirmation(operation, qint32(lignes.size())),
+                               Reponse::Oui) != Reponse::Oui)
         return;
     QString destination;
     if (!textes.choixDossier.isEmpty()) {
@@ -305,7 +306,7 @@ void frmAnomalies::executer(Operation operation)
     // In list order, whatever the order in which they were selected.
     std::sort(lignes.begin(), lignes.end(),
               [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
-    QStringList noms;
+    QList<NomFichier> noms;
     for (const QModelIndex& index : lignes)
         noms << m_modele->nom(index.row());
 
@@ -316,7 +317,7 @@ void frmAnomalies::executer(Operation operation)
     m_affichage.invalidate();
     montrerProgression(true);
 
-    TraitementFichiers traitement(operation, m_dossier, destination);
+    TraitementFichiers traitement(operation, m_dossier, destination, m_contexte.config);
     traitement.avant = [this](qint32, const QString& chemin) {
         ui->txtFichier->setText(QDir::toNativeSeparators(chemin));
         montrerProgression(false);

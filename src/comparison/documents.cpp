@@ -71,8 +71,9 @@ QString texteRtf(QStringView texte)
     return sortie;
 }
 
-// The text for an HTML body: reserved characters escaped, each CR LF pair a <br>,
-// characters beyond the code page as numeric references.
+// The text for an HTML body: reserved characters escaped, each CR LF pair a <br>, the
+// spaces of a run after the first as &nbsp;, characters beyond the code page as numeric
+// references.
 QString texteHtml(QStringView texte)
 {
     QString sortie;
@@ -88,6 +89,14 @@ QString texteHtml(QStringView texte)
             break;
         case u'>':
             sortie += QStringLiteral("&gt;");
+            break;
+        case u' ':
+            // Readers that ignore the paragraph's style fold a run of spaces into one: the
+            // spaces after the first are no-break spaces, which every reader keeps.
+            if (i > 0 && texte.at(i - 1) == QLatin1Char(' '))
+                sortie += QStringLiteral("&nbsp;");
+            else
+                sortie += c;
             break;
         case u'\r':
             if (i + 1 < texte.size() && texte.at(i + 1) == QLatin1Char('\n')) {

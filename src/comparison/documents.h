@@ -6,7 +6,8 @@
 // code page has no byte for a character, the RTF carries it as a \u escape, the HTML as a
 // character reference, and the text form is written as UTF-8 behind a byte-order mark
 // (that case only). The RTF escapes "\", "{" and "}", the HTML "<", ">" and "&", so that a
-// file name holding them neither breaks the document nor adds markup to it.
+// file name holding them neither breaks the document nor adds markup to it. In the HTML a
+// run of spaces is a space followed by no-break spaces, so that no reader folds it.
 
 #include "data/ecriture.h"
 

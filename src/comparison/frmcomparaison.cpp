@@ -2,6 +2,8 @@
 #include "ui_frmcomparaison.h"
 
 #include "common/contexte.h"
+#include "common/emplacements.h"
+#include "common/fichierspropres.h"
 #include "common/partage.h"
 #include "common/touches.h"
 #include "comparison/comparaison.h"
@@ -75,6 +77,8 @@ public:
 
     void planCompare(Passe, int largeur, const QString& nom) override
     {
+        if (f.m_panne)
+            f.m_panne();
         // The lists stay as they are during the comparison: the name can be kept by address.
         m_largeur = largeur;
         m_nom = &nom;
@@ -120,6 +124,7 @@ frmComparaison::frmComparaison(Contexte& contexte, const QString& numeroCommune,
     InstallerTouches(this, QStringLiteral("comparaison.htm"));
     ui->txtRecherche->installEventFilter(this);
     ui->txtType->installEventFilter(this);
+    ui->txtResultat->installEventFilter(this);
 
     connect(ui->cboCommunes, &QComboBox::currentIndexChanged, this,
             &frmComparaison::cboCommunes_Click);
@@ -138,10 +143,11 @@ frmComparaison::frmComparaison(Contexte& contexte, const QString& numeroCommune,
     for (int i = 0; i < int(Boutons.size()); ++i)
         connect(Boutons[i], &QPushButton::clicked, this, [this, i] { Boutons_Click(i); });
 
-    // The folder and the pattern are taken together: a large folder is read once.
+    // The folder and the pattern are taken together: a large folder is read once. By
+    // default the program's own folder: installed, the user's data folder.
     QString dossier = m_parametres.lire(Cle::DossierComparaison);
     if (dossier.trimmed().isEmpty() || !QFileInfo(dossier.trimmed()).isDir())
-        dossier = CheminApplication();
+        dossier = DossierDonnees();
     ui->txtDossier->setText(dossier);
     ui->txtType->setText(m_parametres.lire(Cle::TypeComparaison));
     m_chargement = false;
@@ -159,6 +165,7 @@ frmComparaison::~frmComparaison()
 {
     ui->txtRecherche->removeEventFilter(this);
     ui->txtType->removeEventFilter(this);
+    ui->txtResultat->removeEventFilter(this);
     delete ui;
 }
 
@@ -252,9 +259,13 @@ void frmComparaison::listerFichiers()
 {
     if (m_chargement)
         return;
-    m_fichiers->setStringList(m_dossierFichiers.isEmpty()
-                                  ? QStringList()
-                                  : ListeFichiers::lister(m_dossierFichiers, m_motif));
+    const QList<NomFichier> noms = m_dossierFichiers.isEmpty()
+                                       ? QList<NomFichier>()
+                                       : ListeFichiers::lister(m_dossierFichiers, m_motif);
+    m_clesFichiers.clear();
+    for (const NomFichier& nom : noms)
+        m_clesFichiers << ListeFichiers::texteCle(nom);
+    m_fichiers->setStringList(textes(noms));
     File1_Change();
 }
 
@@ -354,10 +365,15 @@ void frmComparaison::cmdComparer_Click()
     const QStringList existants = m_fichiers->stringList();
     const QStringList traites = m_plans->stringList();
     Suivi suivi(*this);
-    Resultat resultat = comparer(existants, traites, suivi, m_tailleMaximale);
+    Resultat resultat = comparer(existants, traites, suivi, m_tailleMaximale, m_clesFichiers);
     m_annulation = false;
 
-    if (resultat.issue == Issue::Annulee || m_fermerApresAnnulation) {
+    if (resultat.issue == Issue::Erreur && !m_fermerApresAnnulation)
+        BoiteMessage::information(this, resultat.erreur + QStringLiteral("\n[Erreur No: ") +
+                                            QString::number(resultat.numeroErreur) +
+                                            QLatin1Char(']'));
+    if (resultat.issue == Issue::Annulee || resultat.issue == Issue::Erreur ||
+        m_fermerApresAnnulation) {
         Etat_Controle(true);
         montrerEtat(Etat::Selection);
         regleComparer();
@@ -367,12 +383,21 @@ void frmComparaison::cmdComparer_Click()
     }
 
     bool afficheAilleurs = false;
-    if (resultat.issue == Issue::TropGrande &&
+    if ((resultat.issue == Issue::TropGrande || resultat.issue == Issue::Memoire) &&
         BoiteMessage::question(
             this, QStringLiteral("Les données sont trop importantes pour être affichées "
                                  "correctement.\nDésirez-vous ouvrir un éditeur de texte externe "
                                  "pour afficher celles-ci ?")) == Reponse::Oui) {
-        afficheAilleurs = Afficher_WordPad(resultat.document);
+        if (resultat.issue == Issue::TropGrande) {
+            afficheAilleurs = Afficher_WordPad(resultat.document);
+        } else {
+            // Memory could not hold the result: the passes run again, writing it straight
+            // to the editor's file.
+            resultat.document.clear();
+            afficheAilleurs = ouvrirRapport([&](const QString& chemin) {
+                return ecrireDocument(existants, traites, m_clesFichiers, chemin);
+            });
+        }
     }
     if (afficheAilleurs) {
         afficherResultat(
@@ -426,8 +451,20 @@ void frmComparaison::cmdAutreComparaison_Click()
 
 bool frmComparaison::Afficher_WordPad(const QString& texte)
 {
-    const QString chemin = CheminApplication() + QStringLiteral("rapport.rtf");
-    const Ecriture<> ecrit = Documents::ecrire(chemin, Documents::encoderTexte(texte + FinLigne));
+    return ouvrirRapport([&texte](const QString& chemin) {
+        return Documents::ecrire(chemin, Documents::encoderTexte(texte + FinLigne));
+    });
+}
+
+bool frmComparaison::ouvrirRapport(const std::function<Ecriture<>(const QString& chemin)>& ecrire)
+{
+    const QString chemin = DossierDonnees() + QStringLiteral("rapport.rtf");
+    QString erreur = refusFichierPropre(chemin, m_contexte.config);
+    if (!erreur.isEmpty()) {
+        BoiteMessage::information(this, erreur);
+        return false;
+    }
+    const Ecriture<> ecrit = ecrire(chemin);
     if (!ecrit) {
         BoiteMessage::information(this, ecrit.erreur());
         return false;
@@ -467,6 +504,13 @@ bool frmComparaison::eventFilter(QObject* objet, QEvent* evenement)
             Boutons_Click(3);
             return true;
         }
+    }
+    // Enter in the result, which cannot be edited, must not press the default button and
+    // throw the result away.
+    if (objet == ui->txtResultat && evenement->type() == QEvent::KeyPress) {
+        const int touche = static_cast<QKeyEvent*>(evenement)->key();
+        if (touche == Qt::Key_Return || touche == Qt::Key_Enter)
+            return true;
     }
     if (objet == ui->txtType && evenement->type() == QEvent::FocusOut)
         m_parametres.ecrire(Cle::TypeComparaison, ui->txtType->text().trimmed());
@@ -563,7 +607,13 @@ void frmComparaison::exporter()
     if (!dialogue.ShowSave())
         return;
     const QString chemin = dialogue.FileName();
-
+    // Checked before anything is written: a slip in the dialog must not replace the
+    // database or the INI file.
+    const QString refus = refusFichierPropre(chemin, m_contexte.config);
+    if (!refus.isEmpty()) {
+        BoiteMessage::critique(this, refus);
+        return;
+    }
     const QByteArray octets =
         Documents::construire(Documents::formatDuNom(chemin), texteResultat());
     const Ecriture<> ecrit = Documents::ecrire(chemin, octets);

@@ -7,6 +7,7 @@
 
 #include <QDialog>
 #include <array>
+#include <functional>
 #include <optional>
 
 class QLabel;
@@ -39,6 +40,9 @@ public:
 
     // Largest result, in characters, shown in the window (the tests lower it).
     void definirTailleMaximale(qint64 taille) { m_tailleMaximale = taille; }
+    // Test hook: runs after each plan compared, so that a test can make the passes meet
+    // the errors they must survive (memory running out, any other error).
+    void definirPanne(std::function<void()> panne) { m_panne = std::move(panne); }
 
 public slots:
     // Escape, the close box and "Fermer": during a comparison, cancels it and closes once
@@ -75,9 +79,11 @@ private:
     // "Comparer" is enabled when both lists hold a plan.
     void regleComparer();
     void Etat_Controle(bool statut);
-    // Writes the text to rapport.rtf in the application folder and opens it with the
+    // Writes the text to rapport.rtf in the data folder and opens it with the
     // user's application; false when it could not be shown.
     bool Afficher_WordPad(const QString& texte);
+    // Writes rapport.rtf through `ecrire` and opens it; false when it could not be shown.
+    bool ouvrirRapport(const std::function<Ecriture<>(const QString& chemin)>& ecrire);
     void montrerEtat(Etat etat);
     void afficherResultat(const QString& document);
     // The result text as the documents take it: CR LF line ends, every character kept.
@@ -93,6 +99,8 @@ private:
     std::array<QLabel*, 2> lblMode{};
     QStringListModel* m_plans;
     QStringListModel* m_fichiers;
+    // For each listed file, the text its key is read from.
+    QStringList m_clesFichiers;
     // Folder and pattern of the file list.
     QString m_dossierFichiers;
     MotifListe m_motif;
@@ -103,6 +111,7 @@ private:
     qint32 m_nombreTrouves = 0;
     bool m_centree = false;
     qint64 m_tailleMaximale;
+    std::function<void()> m_panne;
     // Height of the window in the selection state, kept while the result shows.
     int m_hauteurSelection = 0;
 };

@@ -2,6 +2,7 @@
 #include "ui_frmetat.h"
 
 #include "common/contexte.h"
+#include "common/fichierspropres.h"
 #include "common/partage.h"
 #include "common/touches.h"
 #include "platform/dlgcom.h"
@@ -285,20 +286,6 @@ frmEtat::avecProgression(const QString& texte,
     });
 }
 
-bool frmEtat::estUneBase(const QString& chemin) const
-{
-    const QFileInfo cible(chemin);
-    for (const QString& base : {m_contexte.config.cheminBase, m_contexte.config.cheminPacific}) {
-        if (base.trimmed().isEmpty())
-            continue;
-        const QFileInfo info(base);
-        if (info.exists() && cible.exists() ? info.canonicalFilePath() == cible.canonicalFilePath()
-                                            : info.absoluteFilePath() == cible.absoluteFilePath())
-            return true;
-    }
-    return false;
-}
-
 void frmEtat::on_cmdImprimer_clicked()
 {
     QPrinter& imprimante = Impression::imprimante();
@@ -335,11 +322,9 @@ void frmEtat::on_cmdExporter_clicked()
         return;
     const QString chemin = QDir::fromNativeSeparators(dialogue.FileName());
     // A slip in the dialog must not replace a database by a PDF file.
-    if (estUneBase(chemin)) {
-        BoiteMessage::information(
-            this, QStringLiteral("Le rapport ne peut pas être enregistré dans le fichier %1: "
-                                 "c'est une base de données.")
-                      .arg(QDir::toNativeSeparators(chemin)));
+    const QString refus = refusFichierPropre(chemin, m_contexte.config);
+    if (!refus.isEmpty()) {
+        BoiteMessage::information(this, refus);
         return;
     }
     const ResultatTirage resultat =

@@ -57,7 +57,6 @@ private:
     void dessiner(QPainter& p) const;
     ResultatTirage avecProgression(const QString& texte,
                                    const std::function<ResultatTirage(const Progression&)>& travail);
-    bool estUneBase(const QString& chemin) const;
 
     Ui::frmEtat* ui;
     Contexte& m_contexte;

@@ -5,6 +5,7 @@
 #include "common/contexte.h"
 #include "common/emplacements.h"
 #include "common/enregistrement.h"
+#include "common/fichierspropres.h"
 #include "common/partage.h"
 #include "common/touches.h"
 #include "data/basedonnees.h"
@@ -224,6 +225,17 @@ void frmParametres::cmdCopier_Click()
             this, QStringLiteral("Impossible de copier le fichier de données du programme.\n"
                                  "Le dossier sélectionné contient déjà ce fichier de données : "
                                  "choisissez un autre dossier."));
+        return;
+    }
+    // The database in use, the INI file and their like are never replaced by the copy.
+    Configuration enUsage = m_contexte.config;
+    QString refus = refusFichierPropre(destination, enUsage);
+    if (refus.isEmpty() && m_contexte.base.estOuverte()) {
+        enUsage.cheminBase = m_contexte.base.chemin();
+        refus = refusFichierPropre(destination, enUsage);
+    }
+    if (!refus.isEmpty()) {
+        BoiteMessage::exclamation(this, refus);
         return;
     }
     if (!copierFichier(source, destination)) {

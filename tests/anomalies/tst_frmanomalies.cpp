@@ -21,7 +21,9 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <fcntl.h>
 #include <memory>
+#include <unistd.h>
 
 Q_DECLARE_METATYPE(Operation)
 
@@ -113,6 +115,28 @@ struct Poste {
     QString destination;
     std::unique_ptr<frmAnomalies> fenetre;
 };
+
+// A file named by raw bytes (not UTF-8), with its content.
+void creerNatif(const QByteArray& chemin, const QByteArray& contenu)
+{
+    const int fd = ::open(chemin.constData(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+    if (fd < 0 || ::write(fd, contenu.constData(), size_t(contenu.size())) != contenu.size())
+        qFatal("fichier de test");
+    ::close(fd);
+}
+
+// The content of a file named by raw bytes; a null array when it is not there.
+QByteArray lireNatif(const QByteArray& chemin)
+{
+    const int fd = ::open(chemin.constData(), O_RDONLY);
+    if (fd < 0)
+        return QByteArray();
+    QByteArray contenu(4096, '\0');
+    const ssize_t n = ::read(fd, contenu.data(), size_t(contenu.size()));
+    ::close(fd);
+    contenu.truncate(qMax<ssize_t>(n, 0));
+    return contenu.isNull() ? QByteArray("") : contenu;
+}
 
 QStringList textes()
 {
@@ -370,11 +394,13 @@ private slots:
             << "Veuillez patienter...(3 fichiers déplacés)" << QStringList{} << tous << -1;
         QTest::newRow("supprimer 1")
             << Operation::Supprimer << 1
-            << QStringList{supprimer, "SUPPRESSION DU FICHIER D'ANOMALIE\n\nLe fichier [{chemin}]\na été supprimé."}
+            << QStringList{supprimer + "\n1 fichier sera supprimé.",
+                           "SUPPRESSION DU FICHIER D'ANOMALIE\n\nLe fichier [{chemin}]\na été supprimé."}
             << "Veuillez patienter...(1 fichier supprimé)" << autres << QStringList{} << -1;
         QTest::newRow("supprimer 3")
             << Operation::Supprimer << 3
-            << QStringList{supprimer, "SUPPRESSION DES FICHIERS D'ANOMALIE\n\nLes fichiers sélectionnés ont été supprimés."}
+            << QStringList{supprimer + "\n3 fichiers seront supprimés.",
+                           "SUPPRESSION DES FICHIERS D'ANOMALIE\n\nLes fichiers sélectionnés ont été supprimés."}
             << "Veuillez patienter...(3 fichiers supprimés)" << QStringList{} << QStringList{} << -1;
     }
 
@@ -519,6 +545,97 @@ private slots:
         QCOMPARE(p.dans(p.anomalies), (QStringList{"35238-00001.pdf", "35238-00002.pdf"}));
         QCOMPARE(p.texte("txtInfo"), QStringLiteral("Veuillez patienter..."));
         QVERIFY(p.controle<QFrame>("picMessage")->isHidden());
+    }
+
+    void versUnFichierPropre_data()
+    {
+        QTest::addColumn<Operation>("operation");
+        QTest::newRow("copier") << Operation::Copier;
+        QTest::newRow("déplacer") << Operation::Deplacer;
+    }
+
+    // The destination, reached through a link, holds the program's INI file under the name
+    // of the second file: refused before any file is handled.
+    void versUnFichierPropre()
+    {
+        QFETCH(Operation, operation);
+        Poste p({"35238-00001.pdf", "35238-00002.pdf"});
+        const QString ini = p.destination + "/35238-00002.pdf";
+        QFile fichierIni(ini);
+        QVERIFY(fichierIni.open(QIODevice::WriteOnly));
+        QVERIFY(fichierIni.write("[PARAMETRES]") > 0);
+        fichierIni.close();
+        p.contexte.config.cheminIni = ini;
+        const QString lien = p.dossier.filePath(QStringLiteral("lien"));
+        QVERIFY(QFile::link(p.destination, lien));
+        frmAnomalies* f = p.ouvrir();
+        p.choisir({0, 1});
+        cDlgCom::ajouterReponse(lien);
+        toutAccepter();
+        p.bouton(NomsBoutons[int(operation)])->click();
+
+        QCOMPARE(BoiteMessage::messages().size(), 2);
+        QCOMPARE(BoiteMessage::dernier().texte,
+                 QStringLiteral("Le fichier %1 ne peut pas être remplacé: c'est le fichier de "
+                                "paramètres du programme, en cours d'utilisation.")
+                     .arg(QDir::toNativeSeparators(lien + "/35238-00002.pdf")));
+        QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Critique);
+        QVERIFY(fichierIni.open(QIODevice::ReadOnly));
+        QCOMPARE(fichierIni.readAll(), QByteArray("[PARAMETRES]"));
+        QCOMPARE(p.dans(p.destination), QStringList{"35238-00002.pdf"});
+        QCOMPARE(p.dans(p.anomalies), (QStringList{"35238-00001.pdf", "35238-00002.pdf"}));
+        QCOMPARE(f->fichiers().size(), 2);
+        QVERIFY(p.controle<QFrame>("picMessage")->isHidden());
+    }
+
+    void nomNonUtf8_data()
+    {
+        QTest::addColumn<Operation>("operation");
+        QTest::addColumn<bool>("resteIci");
+        QTest::addColumn<bool>("copie");
+        QTest::newRow("ouvrir") << Operation::Ouvrir << true << false;
+        QTest::newRow("imprimer") << Operation::Imprimer << true << false;
+        QTest::newRow("copier") << Operation::Copier << true << true;
+        QTest::newRow("déplacer") << Operation::Deplacer << false << true;
+        QTest::newRow("supprimer") << Operation::Supprimer << false << false;
+    }
+
+    // A name in Latin-1 is listed, counted, shown with the replacement mark, and every
+    // operation reaches the real file through its bytes.
+    void nomNonUtf8()
+    {
+        QFETCH(Operation, operation);
+        QFETCH(bool, resteIci);
+        QFETCH(bool, copie);
+        Poste p({"35238-00001.pdf"});
+        const QByteArray nom("35238-\xe9t\xe9.pdf");
+        const QByteArray natif = QFile::encodeName(p.anomalies) + '/' + nom;
+        creerNatif(natif, "latin");
+        const QString texte = QFile::decodeName(nom);
+        QVERIFY(texte.contains(QChar::ReplacementCharacter));
+        frmAnomalies* f = p.ouvrir();
+        QCOMPARE(f->fichiers(), (QStringList{"35238-00001.pdf", texte}));
+        QCOMPARE(p.total(), QStringLiteral("Liste des anomalies (total: 2 fichiers)"));
+
+        p.choisir({1});
+        cDlgCom::ajouterReponse(p.destination);
+        toutAccepter();
+        p.bouton(NomsBoutons[int(operation)])->click();
+
+        const QString chemin = QDir::toNativeSeparators(p.anomalies + QLatin1Char('/') + texte);
+        QVERIFY2(BoiteMessage::dernier().texte.contains(QStringLiteral("[") + chemin + "]"),
+                 qPrintable(BoiteMessage::dernier().texte));
+        QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Information);
+        QCOMPARE(lireNatif(natif), resteIci ? QByteArray("latin") : QByteArray());
+        QCOMPARE(lireNatif(QFile::encodeName(p.destination) + '/' + nom),
+                 copie ? QByteArray("latin") : QByteArray());
+        if (operation == Operation::Ouvrir || operation == Operation::Imprimer) {
+            QCOMPARE(Shell::appels().size(), 1);
+            QFile lance(Shell::appels().constFirst().cible);
+            QVERIFY(lance.open(QIODevice::ReadOnly));
+            QCOMPARE(lance.readAll(), QByteArray("latin"));
+        }
+        QCOMPARE(p.dans(p.anomalies).contains("35238-00001.pdf"), true);
     }
 
     void deplacementInterrompu()

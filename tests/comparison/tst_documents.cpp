@@ -190,11 +190,24 @@ void TestDocuments::html()
 // keep them: names read back from the document as they were.
 void TestDocuments::blancsHtml()
 {
-    const QString ligne = QStringLiteral("Plan existant:  deux  espaces\tet tab  --> x ");
+    // Runs of spaces are kept, as no-break spaces after the first, also by a reader that
+    // ignores the paragraph's style (as word processors do).
+    const QString ligne = QStringLiteral("Plan existant:  deux   espaces\tet tab  --> x ");
+    const QByteArray document =
+        Documents::html(QStringLiteral("DEBUT\r\n") + ligne + QStringLiteral("\r\nFIN"));
+    QVERIFY(document.contains("Plan existant: &nbsp;deux &nbsp;&nbsp;espaces\tet tab &nbsp;--&gt; x "));
+    QString sansStyle = QString::fromLatin1(document);
+    sansStyle.remove(QStringLiteral(" style='white-space:pre-wrap'"));
+    for (const QString& html : {QString::fromLatin1(document), sansStyle}) {
+        QTextDocument lu;
+        lu.setHtml(html);
+        const QString texte = lu.toPlainText().replace(QChar::Nbsp, u' ');
+        QVERIFY2(texte.contains(QStringLiteral("Plan existant:  deux   espaces")), qPrintable(texte));
+    }
     QTextDocument lu;
-    lu.setHtml(QString::fromLatin1(
-        Documents::html(QStringLiteral("DEBUT\r\n") + ligne + QStringLiteral("\r\nFIN"))));
-    QVERIFY2(lu.toPlainText().split(u'\n').contains(ligne), qPrintable(lu.toPlainText()));
+    lu.setHtml(QString::fromLatin1(document));
+    QVERIFY2(lu.toPlainText().replace(QChar::Nbsp, u' ').split(u'\n').contains(ligne),
+             qPrintable(lu.toPlainText()));
 
     // A reference to 128-159 reads as the code page's character there ("&#137;" as "‰"): a
     // control character of that range the code page has no byte for shows as U+FFFD.

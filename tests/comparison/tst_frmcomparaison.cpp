@@ -10,21 +10,28 @@
 #include "platform/shell.h"
 #include "settings/parametres.h"
 
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <fcntl.h>
 #include <functional>
+#include <stdexcept>
+#include <unistd.h>
 #include <memory>
 
 namespace {
@@ -63,6 +70,7 @@ QStringList textes(const QList<MessageAffiche>& messages)
 
 using Preparation = std::function<void(QProgressBar*, frmComparaison*)>;
 Q_DECLARE_METATYPE(Preparation)
+Q_DECLARE_METATYPE(std::function<void()>)
 
 class TestFenetre : public QObject
 {
@@ -86,13 +94,20 @@ private slots:
     void annulation();
     void tropGrande_data();
     void tropGrande();
+    void installe();
+    void erreursDesPasses_data();
+    void erreursDesPasses();
     void nomsParticuliers();
+    void nomsNonUtf8();
     void recherche();
     void rechercheParEntree();
+    void resultatLectureSeule();
     void impression();
     void exportation_data();
     void exportation();
     void exportationImpossible();
+    void exportationSurFichierPropre_data();
+    void exportationSurFichierPropre();
     void autreComparaison();
 
 private:
@@ -527,6 +542,107 @@ void TestFenetre::tropGrande()
     }
 }
 
+// Installed (<prefix>/bin beside <prefix>/share/planorama), the default folder and
+// "rapport.rtf" are the user's data folder, never the executable's.
+void TestFenetre::installe()
+{
+    const QString racine = m_dossier->filePath(QStringLiteral("installation"));
+    QVERIFY(QDir().mkpath(racine + QStringLiteral("/usr/bin")));
+    QVERIFY(QDir().mkpath(racine + QStringLiteral("/usr/share/planorama")));
+    const QString donnees = racine + QStringLiteral("/donnees/planorama/");
+    QVERIFY(QDir().mkpath(donnees));
+    const QByteArray ancien = qgetenv("XDG_DATA_HOME");
+    const bool defini = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(racine + QStringLiteral("/donnees")));
+    DefinirCheminApplication(racine + QStringLiteral("/usr/bin"));
+    const auto remettre = qScopeGuard([&] {
+        if (defini)
+            qputenv("XDG_DATA_HOME", ancien);
+        else
+            qunsetenv("XDG_DATA_HOME");
+    });
+    QVERIFY(Parametres(m_contexte->config.cheminIni).ecrire(Cle::DossierComparaison, QString()));
+    auto sansDossier = fenetre();
+    QCOMPARE(controle<QLineEdit>(sansDossier.get(), "txtDossier")->text(), donnees);
+    sansDossier.reset();
+
+    QVERIFY(Parametres(m_contexte->config.cheminIni).ecrire(Cle::DossierComparaison, m_plans));
+    BoiteMessage::ajouterReponse(Reponse::Oui);
+    Shell::ajouterResultat(ResultatShell::Reussi);
+    auto f = fenetre();
+    f->definirTailleMaximale(100);
+    comparer(f.get());
+    QCOMPARE(Shell::appels().size(), 1);
+    QCOMPARE(Shell::appels().constFirst().cible, donnees + QStringLiteral("rapport.rtf"));
+    QVERIFY(QFile::exists(donnees + QStringLiteral("rapport.rtf")));
+    QVERIFY(QDir(racine + QStringLiteral("/usr/bin")).isEmpty());
+}
+
+void TestFenetre::erreursDesPasses_data()
+{
+    QTest::addColumn<std::function<void()>>("panne");
+    QTest::addColumn<QList<Reponse>>("reponses");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QString>("resultat");
+    const QString question =
+        QStringLiteral("Les données sont trop importantes pour être affichées correctement.\n"
+                       "Désirez-vous ouvrir un éditeur de texte externe pour afficher celles-ci ?");
+    const auto memoire = std::function<void()>([] { throw std::bad_alloc(); });
+    QTest::newRow("mémoire, éditeur externe")
+        << memoire << QList<Reponse>{Reponse::Oui} << QStringList{question, Termine}
+        << "Les données ont été affichées dans un éditeur de texte externe...";
+    QTest::newRow("mémoire, non")
+        << memoire << QList<Reponse>{Reponse::Non} << QStringList{question, Termine}
+        << "DEBUT COMPARAISON\n\n"
+           "1 - Comparaison des plans existants par rapport aux plans traités\n"
+           "-> Erreur lors de la comparaison: données trop importantes.\n\n"
+           "2 - Comparaison des plans traités par rapport aux plans existants\n"
+           "-> Erreur lors de la comparaison: données trop importantes.\n\n"
+           "FIN COMPARAISON";
+    QTest::newRow("autre erreur")
+        << std::function<void()>([] { throw std::runtime_error("panne imprévue"); })
+        << QList<Reponse>{} << QStringList{"panne imprévue\n[Erreur No: 51]"} << "";
+}
+
+// Memory running out in the passes asks whether to use an external editor (which then
+// gets the whole result); any other error is shown with its number, and the window goes
+// back to the selection.
+void TestFenetre::erreursDesPasses()
+{
+    QFETCH(std::function<void()>, panne);
+    QFETCH(QList<Reponse>, reponses);
+    QFETCH(QStringList, messages);
+    QFETCH(QString, resultat);
+    for (Reponse r : reponses)
+        BoiteMessage::ajouterReponse(r);
+    const bool ailleurs = resultat.startsWith(QStringLiteral("Les données"));
+    if (ailleurs)
+        Shell::ajouterResultat(ResultatShell::Reussi);
+    auto f = fenetre();
+    f->definirPanne(panne);
+    comparer(f.get());
+    QCOMPARE(textes(BoiteMessage::messages()), messages);
+    QCOMPARE(controle<QPlainTextEdit>(f.get(), "txtResultat")->toPlainText(), resultat);
+    const QString rapport = QDir(m_application).filePath(QStringLiteral("rapport.rtf"));
+    if (ailleurs) {
+        QFile fichier(rapport);
+        QVERIFY(fichier.open(QIODevice::ReadOnly));
+        QCOMPARE(fichier.readAll(),
+                 Documents::encoderTexte(avecCrLf(documentAttendu()) + QStringLiteral("\r\n")));
+    } else {
+        QVERIFY(!QFile::exists(rapport));
+    }
+    if (resultat.isEmpty()) {
+        QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Information);
+        QCOMPARE(f->etat(), frmComparaison::Etat::Selection);
+        for (QWidget* c : controlesSelection(f.get()))
+            QVERIFY2(c->isEnabled(), qPrintable(c->objectName()));
+        QVERIFY(controle<QPushButton>(f.get(), "cmdComparer")->isDefault());
+    } else {
+        QCOMPARE(f->etat(), frmComparaison::Etat::Resultat);
+    }
+}
+
 void TestFenetre::nomsParticuliers()
 {
     const QStringList noms = {QStringLiteral("plan {1} <é> & Ωμέγα.dwg"),
@@ -541,6 +657,32 @@ void TestFenetre::nomsParticuliers()
     // Character 9 is not part of the key: a name differing only there matches the same plan.
     QVERIFY(!resultat.contains(QStringLiteral("copie")));
     QVERIFY(resultat.contains(QStringLiteral("--> 5 plan(s) existant(s) comparé(s)")));
+}
+
+// Plan files named in Latin-1 are listed, counted and compared: the key is read from the
+// name's bytes, the name shown with the replacement mark.
+void TestFenetre::nomsNonUtf8()
+{
+    const QByteArray dossier = QFile::encodeName(m_plans) + '/';
+    for (const QByteArray& nom : {QByteArray("35gh3456\xe9" "047.dwg"), QByteArray("\xe9t\xe9.dwg")}) {
+        const int fd = ::open((dossier + nom).constData(), O_CREAT | O_WRONLY, 0644);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+    }
+    auto f = fenetre();
+    const QString ete = QFile::decodeName("\xe9t\xe9.dwg");
+    QVERIFY(listeFichiers(f.get()).contains(QFile::decodeName("35gh3456\xe9" "047.dwg")));
+    QVERIFY(listeFichiers(f.get()).contains(ete));
+    QCOMPARE(controle<QLabel>(f.get(), "lblTotalFichiers")->text(), QStringLiteral("5 Fichiers"));
+    comparer(f.get());
+    const QString resultat = controle<QPlainTextEdit>(f.get(), "txtResultat")->toPlainText();
+    QVERIFY2(!resultat.contains(QStringLiteral("Plan traité: 350473456gh")), qPrintable(resultat));
+    QVERIFY(resultat.contains(QStringLiteral("Plan existant: ") + ete +
+                              QStringLiteral(" --> aucun plan traité correspondant")));
+    QVERIFY(resultat.contains(QStringLiteral("--> 5 plan(s) existant(s) comparé(s)\n"
+                                             "--> 3 anomalie(s) de comparaison")));
+    QVERIFY(resultat.contains(QStringLiteral("--> 2 plan(s) traité(s) comparé(s)\n"
+                                             "--> 0 anomalie(s) de comparaison")));
 }
 
 void TestFenetre::recherche()
@@ -601,6 +743,30 @@ void TestFenetre::rechercheParEntree()
     QCOMPARE(f->etat(), frmComparaison::Etat::Resultat);
     QCOMPARE(controle<QPlainTextEdit>(f.get(), "txtResultat")->textCursor().selectedText(),
              QStringLiteral("350473456gh"));
+    QVERIFY(BoiteMessage::messages().isEmpty());
+}
+
+// A hit found and the focus in the result: typing changes nothing, Enter neither (nor does
+// it press "Autre Comparaison"); the hit can still be selected and copied.
+void TestFenetre::resultatLectureSeule()
+{
+    auto f = fenetre();
+    comparer(f.get());
+    BoiteMessage::effacer();
+    QPlainTextEdit* resultat = controle<QPlainTextEdit>(f.get(), "txtResultat");
+    controle<QLineEdit>(f.get(), "txtRecherche")->setText(QStringLiteral("35cd5678"));
+    controle<QPushButton>(f.get(), "Boutons_3")->click();
+    QVERIFY(resultat->hasFocus());
+    QTest::keyClick(resultat, Qt::Key_Return);
+    QTest::keyClicks(resultat, QStringLiteral("xyz"));
+    QTest::keyClick(resultat, Qt::Key_Delete);
+    QCOMPARE(resultat->toPlainText(), documentAttendu());
+    QCOMPARE(f->etat(), frmComparaison::Etat::Resultat);
+    QTest::keyClick(resultat, Qt::Key_Home);
+    QTest::keyClick(resultat, Qt::Key_End, Qt::ShiftModifier);
+    QVERIFY(resultat->textCursor().hasSelection());
+    resultat->copy();
+    QVERIFY(!QGuiApplication::clipboard()->text().isEmpty());
     QVERIFY(BoiteMessage::messages().isEmpty());
 }
 
@@ -694,6 +860,51 @@ void TestFenetre::exportationImpossible()
     QVERIFY(BoiteMessage::dernier().texte.startsWith(
         QStringLiteral("Le fichier [%1] n'a pas pu être écrit.").arg(QDir::toNativeSeparators(chemin))));
     QVERIFY(!QFile::exists(chemin));
+    QVERIFY(Shell::appels().isEmpty());
+}
+
+void TestFenetre::exportationSurFichierPropre_data()
+{
+    QTest::addColumn<QString>("cible"); // in the temporary folder
+    QTest::addColumn<QString>("propre");
+    QTest::addColumn<QString>("raison");
+    const QString base = "c'est la base de données du programme, en cours d'utilisation.";
+    QTest::newRow("la base") << "planorama.mdb" << "planorama.mdb" << base;
+    QTest::newRow("la base par ..") << "plans/../planorama.mdb" << "planorama.mdb" << base;
+    QTest::newRow("un lien vers la base") << "lien.htm" << "planorama.mdb" << base;
+    QTest::newRow("le fichier de paramètres") << "planorama.ini" << "planorama.ini"
+                                              << "c'est le fichier de paramètres du programme, "
+                                                 "en cours d'utilisation.";
+}
+
+// "Sauvegarder" onto one of the program's files in use: refused before anything is
+// written, whatever the path chosen.
+void TestFenetre::exportationSurFichierPropre()
+{
+    QFETCH(QString, cible);
+    QFETCH(QString, propre);
+    QFETCH(QString, raison);
+    QVERIFY(QFile::link(m_contexte->config.cheminBase, m_dossier->filePath(QStringLiteral("lien.htm"))));
+    const QString fichierPropre = m_dossier->filePath(propre);
+    QFile avant(fichierPropre);
+    QVERIFY(avant.open(QIODevice::ReadOnly));
+    const QByteArray contenu = avant.readAll();
+    avant.close();
+
+    auto f = fenetre();
+    comparer(f.get());
+    BoiteMessage::effacer();
+    const QString chemin = m_dossier->filePath(cible);
+    cDlgCom::ajouterReponse(chemin);
+    controle<QPushButton>(f.get(), "Boutons_2")->click();
+
+    QCOMPARE(textes(BoiteMessage::messages()),
+             QStringList{QStringLiteral("Le fichier %1 ne peut pas être remplacé: %2")
+                             .arg(QDir::toNativeSeparators(chemin), raison)});
+    QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Critique);
+    QVERIFY(avant.open(QIODevice::ReadOnly));
+    QCOMPARE(avant.readAll(), contenu);
+    QVERIFY(QFileInfo(m_dossier->filePath(QStringLiteral("lien.htm"))).isSymLink());
     QVERIFY(Shell::appels().isEmpty());
 }
 

@@ -267,11 +267,16 @@ private slots:
         QTest::mouseClick(controle<QToolButton>(fenetre.get(), "cmdExporter"), Qt::LeftButton);
         QVERIFY(!QFile::exists(annule));
 
-        // Never over one of the databases.
+        // Never over one of the databases, whatever the path that leads to it.
         const QByteArray base = contenu(m_contexte.config.cheminBase);
-        cDlgCom::ajouterReponse(m_contexte.config.cheminBase);
+        const QString detour = m_dossier.filePath(QStringLiteral("sous/../planorama.mdb"));
+        QVERIFY(QDir(m_dossier.path()).mkpath(QStringLiteral("sous")));
+        cDlgCom::ajouterReponse(detour);
         QTest::mouseClick(controle<QToolButton>(fenetre.get(), "cmdExporter"), Qt::LeftButton);
-        QVERIFY(BoiteMessage::dernier().texte.contains(QStringLiteral("c'est une base de données")));
+        QCOMPARE(BoiteMessage::dernier().texte,
+                 QStringLiteral("Le fichier %1 ne peut pas être remplacé: c'est la base de "
+                                "données du programme, en cours d'utilisation.")
+                     .arg(QDir::toNativeSeparators(detour)));
         QCOMPARE(contenu(m_contexte.config.cheminBase), base);
     }
 

@@ -93,6 +93,8 @@ private slots:
     void copieBase();
     void copieBaseEchec_data();
     void copieBaseEchec();
+    void copieSurBaseEnUsage_data();
+    void copieSurBaseEnUsage();
     void copieBasePannes_data();
     void copieBasePannes();
     void touchesFenetre();
@@ -657,6 +659,41 @@ void TestFrmParametres::copieBaseEchec()
         QCOMPARE(lireFichier(source), QByteArray("base du programme"));
     // No copy and no temporary file left behind.
     QCOMPARE(QDir(m_ext).entryList(QDir::Files | QDir::Hidden), QStringList({"assemb.mdb"}));
+}
+
+void TestFrmParametres::copieSurBaseEnUsage_data()
+{
+    QTest::addColumn<QString>("dossier");
+    QTest::newRow("le dossier de la base") << "@ext";
+    QTest::newRow("par un lien") << "@app/lien";
+    QTest::newRow("par ..") << "@app/../ext/";
+}
+
+// The database in use lies where the copy would go: refused before anything is written.
+void TestFrmParametres::copieSurBaseEnUsage()
+{
+    QFETCH(QString, dossier);
+    const QString enUsage = m_ext + QStringLiteral("planorama.mdb");
+    QVERIFY(ecrireFichier(enUsage, "base en usage"));
+    QVERIFY(QFile::link(m_ext, m_app + QStringLiteral("lien")));
+    m_contexte.config.cheminBase = enUsage;
+
+    auto fenetre = ouvrir();
+    QLineEdit* base = champ(QStringLiteral("txtBDD_0"));
+    base->setText(QStringLiteral("avant"));
+    cDlgCom::ajouterReponse(chemin(dossier));
+    cliquer(QStringLiteral("cmdCopier"));
+
+    QCOMPARE(BoiteMessage::messages().size(), 1);
+    QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Exclamation);
+    QVERIFY2(BoiteMessage::dernier().texte.endsWith(
+                 QStringLiteral(" ne peut pas être remplacé: c'est la base de données du "
+                                "programme, en cours d'utilisation.")),
+             qPrintable(BoiteMessage::dernier().texte));
+    QCOMPARE(lireFichier(enUsage), QByteArray("base en usage"));
+    QCOMPARE(base->text(), QStringLiteral("avant"));
+    QCOMPARE(QDir(m_ext).entryList(QDir::Files | QDir::Hidden),
+             QStringList({"assemb.mdb", "planorama.mdb"}));
 }
 
 void TestFrmParametres::touchesFenetre()
