@@ -41,7 +41,7 @@ struct Fenetre {
         if (!folio->charger())
             qFatal("loading failed");
         folio->show();
-        BoiteMessage::effacer();
+        Scripts::messages().effacer();
     }
     template<typename T = QWidget>
     T* controle(const char* nom) const
@@ -137,9 +137,9 @@ private slots:
         QVERIFY(folio.charger());
         QCOMPARE(folio.findChild<QComboBox*>(QStringLiteral("cboCommunes"))->currentText(), libelle);
         QCOMPARE(folio.findChild<QLineEdit*>(QStringLiteral("txtInsee"))->text(), ville);
-        QCOMPARE(BoiteMessage::messages().size(), message ? 1 : 0);
+        QCOMPARE(Scripts::messages().demandes().size(), message ? 1 : 0);
         if (message)
-            QCOMPARE(BoiteMessage::dernier().texte,
+            QCOMPARE(Scripts::messages().derniere().texte,
                      QStringLiteral("Saisissez un numéro de commune valide: département + insee."));
     }
 
@@ -219,8 +219,8 @@ private slots:
         f.champ("txtFolio")->setText(QStringLiteral("AB1234"));
         f.champ("txtUtilisateur")->setText(QStringLiteral("Martin"));
         f.bouton("cmdCorrigerFolio")->click();
-        QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Information);
-        QCOMPARE(BoiteMessage::dernier().texte,
+        QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Information);
+        QCOMPARE(Scripts::messages().derniere().texte,
                  QStringLiteral("Le folio que vous désirez corriger, soit n'existe pas\nou bien "
                                 "n'a pas encore été vérifié."));
     }
@@ -252,7 +252,7 @@ private slots:
                 fenetre.reject();
                 return;
             }
-            BoiteMessage::ajouterReponse(Reponse::Oui);
+            Scripts::messages().ajouter(Reponse::Oui);
             fenetre.findChild<QPushButton*>(QStringLiteral("cmdCorriger"))->click();
         };
         f.bouton("cmdCorrigerFolio")->click();
@@ -322,15 +322,15 @@ private slots:
         QFile page(f.env.chemin(QStringLiteral("aide.htm")));
         QVERIFY(page.open(QIODevice::WriteOnly));
         page.close();
-        Shell::ajouterResultat(ResultatShell::Reussi);
+        Scripts::shell().ajouter(ResultatShell::Reussi);
         QTest::keyClick(f.champ("txtFolio"), Qt::Key_F1);
-        QCOMPARE(Shell::appels().size(), 1);
-        QCOMPARE(Shell::appels().first().cible, page.fileName());
+        QCOMPARE(Scripts::shell().demandes().size(), 1);
+        QCOMPARE(Scripts::shell().demandes().first().cible, page.fileName());
         QTest::keyClick(f.communes(), Qt::Key_F2);
         QCOMPARE(f.env.fenetresOuvertes, QStringList{QStringLiteral("frmApropos")});
-        BoiteMessage::ajouterReponse(Reponse::Non);
+        Scripts::messages().ajouter(Reponse::Non);
         QTest::keyClick(f.champ("TXTDate"), Qt::Key_Escape);
-        QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Question);
+        QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Question);
         QVERIFY(f.folio->isVisible());
     }
 
@@ -348,7 +348,7 @@ private slots:
                  (QStringList{QStringLiteral("frmParametres"), QStringLiteral("frmCommunes")}));
         QTest::keyClick(f.champ("txtUtilisateur"), Qt::Key_Return);
         QCOMPARE(f.env.fenetresOuvertes.size(), 2);
-        QVERIFY(BoiteMessage::messages().isEmpty());
+        QVERIFY(Scripts::messages().demandes().isEmpty());
     }
 
     void toucheDansLeMenu()
@@ -360,7 +360,7 @@ private slots:
         menu->popup(f.folio->mapToGlobal(QPoint(10, 10)));
         QVERIFY(QTest::qWaitForWindowExposed(menu));
         QTest::keyClick(menu, Qt::Key_Escape);
-        QVERIFY(BoiteMessage::messages().isEmpty());
+        QVERIFY(Scripts::messages().demandes().isEmpty());
         QVERIFY(!menu->isVisible());
     }
 
@@ -374,14 +374,14 @@ private slots:
                                                       QStringLiteral("frmApropos"),
                                                       QStringLiteral("frmStatistiques")}));
         QVERIFY(f.bouton("cmdRecherche")->isHidden());
-        Impression::ajouterReponseConfiguration(false);
+        Scripts::impression().ajouter({false});
         f.bouton("cmdImprimante")->click();
-        QCOMPARE(Impression::nombreConfigurations(), 1);
-        QVERIFY(BoiteMessage::messages().isEmpty());
+        QCOMPARE(Scripts::nombreImpressions(Impression::Demande::Configuration), 1);
+        QVERIFY(Scripts::messages().demandes().isEmpty());
         // No help page beside the program: the message names it.
         f.bouton("cmdAide")->click();
-        QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Critique);
-        QVERIFY(BoiteMessage::dernier().texte.startsWith(QStringLiteral("Fichier d'aide [aide.htm] introuvable.")));
+        QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Critique);
+        QVERIFY(Scripts::messages().derniere().texte.startsWith(QStringLiteral("Fichier d'aide [aide.htm] introuvable.")));
         QVERIFY(f.bouton("Command1")->isHidden());
 
         f.bouton("cmdPlan_0")->click();
@@ -434,7 +434,7 @@ private slots:
             f.contexte.config.dossierAnomalies =
                 dossier == QLatin1String(".") ? f.env.dossier.path() : dossier;
             if (!question.isEmpty())
-                BoiteMessage::ajouterReponse(reponse);
+                Scripts::messages().ajouter(reponse);
             f.bouton("cmdAnomalies")->click();
             if (question.isEmpty()) {
                 // The anomaly files window opens on the main window's commune.
@@ -445,15 +445,15 @@ private slots:
                                   ->currentText();
                 };
                 f.bouton("cmdAnomalies")->click();
-                QVERIFY(BoiteMessage::messages().isEmpty());
+                QVERIFY(Scripts::messages().demandes().isEmpty());
                 QCOMPARE(f.env.fenetresOuvertes, (QStringList{QStringLiteral("frmAnomalies"),
                                                               QStringLiteral("frmAnomalies")}));
                 QCOMPARE(commune, QStringLiteral("2A004 - Ajaccio"));
                 continue;
             }
-            QCOMPARE(BoiteMessage::messages().size(), 1);
-            QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Question);
-            QCOMPARE(BoiteMessage::dernier().texte, question);
+            QCOMPARE(Scripts::messages().demandes().size(), 1);
+            QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Question);
+            QCOMPARE(Scripts::messages().derniere().texte, question);
             QCOMPARE(f.env.fenetresOuvertes.size(), reponse == Reponse::Oui ? 1 : 0);
         }
     }
@@ -480,11 +480,11 @@ private slots:
                       : QStringLiteral("L'accès au fichier de données de Pacific <assemb.mdb> n'a "
                                        "pas été défini.\nDésirez-vous le définir maintenant ?");
         QAction* entree = f.folio->findChild<QAction*>(QStringLiteral("mnuDeRapport_4"));
-        BoiteMessage::ajouterReponse(Reponse::Non);
+        Scripts::messages().ajouter(Reponse::Non);
         entree->trigger();
-        QCOMPARE(BoiteMessage::dernier().texte, attendu);
+        QCOMPARE(Scripts::messages().derniere().texte, attendu);
         QVERIFY(f.env.fenetresOuvertes.isEmpty());
-        BoiteMessage::ajouterReponse(Reponse::Oui);
+        Scripts::messages().ajouter(Reponse::Oui);
         entree->trigger();
         QCOMPARE(f.env.fenetresOuvertes, QStringList{QStringLiteral("frmParametres")});
     }
@@ -530,13 +530,13 @@ private slots:
         f.bouton("cmdValiderFolio")->click();
         f.bouton("cmdCreerAnomalie")->click();
         QCOMPARE(f.folio->mode(), Mode::VerificationAnomalie);
-        BoiteMessage::effacer();
+        Scripts::messages().effacer();
         const QString refus = QStringLiteral("Impossible de quitter le programme. Un folio est en "
                                              "cours de vérification.");
         QVERIFY(!f.folio->close());
         QTest::keyClick(f.folio.get(), Qt::Key_Escape);
-        QCOMPARE(BoiteMessage::messages().size(), 2);
-        for (const MessageAffiche& message : BoiteMessage::messages()) {
+        QCOMPARE(Scripts::messages().demandes().size(), 2);
+        for (const MessageAffiche& message : Scripts::messages().demandes()) {
             QCOMPARE(message.icone, IconeMessage::Information);
             QCOMPARE(message.texte, refus);
         }
@@ -548,11 +548,11 @@ private slots:
     {
         Fenetre f;
         QSignalSpy fin(f.folio.get(), &frmFolio::programmeTermine);
-        BoiteMessage::ajouterReponse(Reponse::Non);
+        Scripts::messages().ajouter(Reponse::Non);
         f.bouton("Bouton_1")->click();
-        QCOMPARE(BoiteMessage::dernier().texte,
+        QCOMPARE(Scripts::messages().derniere().texte,
                  QStringLiteral("Êtes-vous sûr(e) de vouloir quitter le programme ?"));
-        QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Question);
+        QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Question);
         QVERIFY(f.folio->isVisible());
         QCOMPARE(fin.size(), 0);
         QVERIFY(f.contexte.base.estOuverte());
@@ -581,7 +581,7 @@ private slots:
         f.champ("txtUtilisateur")->setText(QStringLiteral("  Martin "));
         f.champ("txtAnomalie")->setText(anomalie);
         f.folio->move(100, 50);
-        BoiteMessage::ajouterReponse(Reponse::Oui);
+        Scripts::messages().ajouter(Reponse::Oui);
         QVERIFY(f.folio->close());
         QCOMPARE(fin.size(), 1);
         QVERIFY(!f.contexte.base.estOuverte());
@@ -626,7 +626,7 @@ private slots:
             QVERIFY(QTest::qWaitForWindowExposed(&folio));
             const QRect ecran = folio.screen()->availableGeometry();
             QVERIFY(ecran.contains(folio.frameGeometry().topLeft()));
-            BoiteMessage::ajouterReponse(Reponse::Oui);
+            Scripts::messages().ajouter(Reponse::Oui);
             QVERIFY(folio.close());
             const QString position = env.lire(QStringLiteral("gauche")) + QLatin1Char(',') +
                                      env.lire(QStringLiteral("haut"));
@@ -647,7 +647,7 @@ private slots:
         QCOMPARE(f.folio->pos(), QPoint(82, 38));
         f.folio->showMinimized();
         QVERIFY(f.folio->isMinimized());
-        BoiteMessage::ajouterReponse(Reponse::Oui);
+        Scripts::messages().ajouter(Reponse::Oui);
         QVERIFY(f.folio->close());
         QCOMPARE(f.env.lire(QStringLiteral("gauche")), QStringLiteral("1234"));
         QCOMPARE(f.env.lire(QStringLiteral("haut")), QStringLiteral("567"));

@@ -149,9 +149,9 @@ void TestFrmCommunes::valider()
     bouton(2)->click();
 
     if (!message.isEmpty()) {
-        QCOMPARE(BoiteMessage::messages().size(), 1);
-        QCOMPARE(BoiteMessage::dernier().texte, message);
-        QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Information);
+        QCOMPARE(Scripts::messages().demandes().size(), 1);
+        QCOMPARE(Scripts::messages().derniere().texte, message);
+        QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Information);
         QVERIFY(fenetre()->enAjout());
         QLineEdit* boite = champ(champRefus.toLatin1().constData());
         QCOMPARE(fenetre()->focusWidget(), boite);
@@ -163,7 +163,7 @@ void TestFrmCommunes::valider()
         return;
     }
 
-    QVERIFY(BoiteMessage::messages().isEmpty());
+    QVERIFY(Scripts::messages().demandes().isEmpty());
     QVERIFY(!fenetre()->enAjout());
     QCOMPARE(ajouts.size(), 1);
     QCOMPARE(ajouts.first().at(0).toString(), stocke);
@@ -185,7 +185,7 @@ void TestFrmCommunes::numeroColleAvecSautDeLigne()
     QCOMPARE(champ("txtInsee")->text().size(), 5);
     QTest::keyClicks(champ("txtLibelle"), QStringLiteral("Rennes"));
     bouton(2)->click();
-    QCOMPARE(BoiteMessage::dernier().texte,
+    QCOMPARE(Scripts::messages().derniere().texte,
              QStringLiteral("Saisissez un numéro de commune (département + No insee) valide et "
                             "numérique."));
     QVERIFY(fenetre()->enAjout());
@@ -202,7 +202,7 @@ void TestFrmCommunes::baseRefusantLAjout()
     QTest::keyClicks(champ("txtInsee"), QStringLiteral("35238"));
     QTest::keyClicks(champ("txtLibelle"), QStringLiteral("Autre nom"));
     bouton(2)->click();
-    QCOMPARE(BoiteMessage::dernier().texte,
+    QCOMPARE(Scripts::messages().derniere().texte,
              QStringLiteral("Impossible d'ajouter la commune. Une commune de ce numéro existe déjà."));
     QVERIFY(!fenetre()->enAjout());
     QVERIFY(!bouton(2)->isEnabled());
@@ -214,17 +214,17 @@ void TestFrmCommunes::baseRefusantLAjout()
     QCOMPARE(ajouts.size(), 0);
 
     // The database itself refuses: its reason is shown and nothing is passed on.
-    BoiteMessage::effacer();
+    Scripts::messages().effacer();
     bouton(0)->click();
     QTest::keyClicks(champ("txtInsee"), QStringLiteral("29019"));
     QTest::keyClicks(champ("txtLibelle"), QStringLiteral("Brest"));
     m_contexte->base.fermer();
     bouton(2)->click();
-    QCOMPARE(BoiteMessage::messages().size(), 1);
-    QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Critique);
-    QVERIFY(BoiteMessage::dernier().texte.startsWith(QStringLiteral("Impossible d'ajouter la commune.\n")));
+    QCOMPARE(Scripts::messages().demandes().size(), 1);
+    QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Critique);
+    QVERIFY(Scripts::messages().derniere().texte.startsWith(QStringLiteral("Impossible d'ajouter la commune.\n")));
     QVERIFY(!m_contexte->base.derniereErreur().isEmpty());
-    QVERIFY(BoiteMessage::dernier().texte.endsWith(m_contexte->base.derniereErreur()));
+    QVERIFY(Scripts::messages().derniere().texte.endsWith(m_contexte->base.derniereErreur()));
     QVERIFY(fenetre()->enAjout());
     QCOMPARE(ajouts.size(), 0);
 }
@@ -235,9 +235,9 @@ void TestFrmCommunes::suppressionRefuseeSousPlan()
     QVERIFY(m_contexte->base.enregistrerPlan(plan(QStringLiteral("35238"), QStringLiteral("005501"))) == BaseDonnees::Issue::Reussi);
     QSignalSpy suppressions(fenetre(), &frmCommunes::communeSupprimee);
     bouton(1)->click();
-    QCOMPARE(BoiteMessage::messages().size(), 1); // no confirmation asked
-    QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Information);
-    QCOMPARE(BoiteMessage::dernier().texte,
+    QCOMPARE(Scripts::messages().demandes().size(), 1); // no confirmation asked
+    QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Information);
+    QCOMPARE(Scripts::messages().derniere().texte,
              QStringLiteral("Impossible de supprimer la commune selectionnée. Un ou plusieurs "
                             "plans existent sous cette commune."));
     QVERIFY(m_contexte->base.communeParNumero(QStringLiteral("35238")).estTrouve());
@@ -251,11 +251,11 @@ void TestFrmCommunes::suppressionBaseIllisible()
     QSignalSpy suppressions(fenetre(), &frmCommunes::communeSupprimee);
     m_contexte->base.fermer();
     bouton(1)->click();
-    QCOMPARE(BoiteMessage::messages().size(), 1); // no confirmation asked
-    QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Critique);
-    QVERIFY(BoiteMessage::dernier().texte.startsWith(
+    QCOMPARE(Scripts::messages().demandes().size(), 1); // no confirmation asked
+    QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Critique);
+    QVERIFY(Scripts::messages().derniere().texte.startsWith(
         QStringLiteral("Impossible de supprimer la commune.\n")));
-    QVERIFY(BoiteMessage::dernier().texte.endsWith(m_contexte->base.derniereErreur()));
+    QVERIFY(Scripts::messages().derniere().texte.endsWith(m_contexte->base.derniereErreur()));
     QCOMPARE(suppressions.size(), 0);
 }
 
@@ -277,11 +277,11 @@ void TestFrmCommunes::suppression()
     fenetre()->findChild<QToolButton*>(QStringLiteral("cmdDernier"))->click();
     QCOMPARE(champ("txtInsee")->text(), QStringLiteral("35238"));
 
-    BoiteMessage::ajouterReponse(supprimee ? Reponse::Oui : Reponse::Non);
+    Scripts::messages().ajouter(supprimee ? Reponse::Oui : Reponse::Non);
     bouton(1)->click();
-    QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Question);
-    QCOMPARE(BoiteMessage::dernier().defaut, Reponse::Oui);
-    QCOMPARE(BoiteMessage::dernier().texte,
+    QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Question);
+    QCOMPARE(Scripts::messages().derniere().defaut, Reponse::Oui);
+    QCOMPARE(Scripts::messages().derniere().texte,
              QStringLiteral("Êtes-vous sûr(e) de vouloir supprimer la commune selectionnée ?"));
     QCOMPARE(m_contexte->base.communeParNumero(QStringLiteral("35238")).estTrouve(), !supprimee);
     QCOMPARE(suppressions.size(), supprimee ? 1 : 0);
@@ -302,7 +302,7 @@ void TestFrmCommunes::supprimerDevientPossibleApresPremierAjout()
     bouton(2)->click();
     QVERIFY(bouton(1)->isEnabled());
 
-    BoiteMessage::ajouterReponse(Reponse::Oui);
+    Scripts::messages().ajouter(Reponse::Oui);
     bouton(1)->click();
     QVERIFY(m_contexte->base.communes().valeur().isEmpty());
     QVERIFY(!bouton(1)->isEnabled());
@@ -362,7 +362,7 @@ void TestFrmCommunes::touches()
     QTest::keyClick(champ("txtLibelle"), Qt::Key_Enter);
     QCOMPARE(fenetre()->focusWidget(), bouton(2));
     QVERIFY(m_contexte->base.communes().valeur().isEmpty()); // nothing pressed
-    QVERIFY(BoiteMessage::messages().isEmpty());
+    QVERIFY(Scripts::messages().demandes().isEmpty());
     // Enter once more presses Valider: number, Enter, name, Enter, Enter adds the commune.
     QSignalSpy ajouts(fenetre(), &frmCommunes::communeAjoutee);
     QTest::keyClick(bouton(2), Qt::Key_Return);
@@ -371,7 +371,7 @@ void TestFrmCommunes::touches()
              QStringLiteral("Rennes"));
     QVERIFY(!fenetre()->enAjout());
     QCOMPARE(fenetre()->focusWidget(), bouton(0));
-    QVERIFY(BoiteMessage::messages().isEmpty());
+    QVERIFY(Scripts::messages().demandes().isEmpty());
     // Enter on Ajouter starts the next one.
     QTest::keyClick(bouton(0), Qt::Key_Enter, Qt::KeypadModifier);
     QVERIFY(fenetre()->enAjout());
@@ -379,8 +379,8 @@ void TestFrmCommunes::touches()
 
     DefinirCheminApplication(m_dossier->path());
     QTest::keyClick(champ("txtLibelle"), Qt::Key_F1);
-    QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Critique);
-    QVERIFY(BoiteMessage::dernier().texte.startsWith(
+    QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Critique);
+    QVERIFY(Scripts::messages().derniere().texte.startsWith(
         QStringLiteral("Fichier d'aide [communes.htm] introuvable.")));
 
     QTest::keyClick(champ("txtLibelle"), Qt::Key_Escape);

@@ -233,7 +233,7 @@ void TestFenetre::ouverture()
              Comparaison::titrePasse(Comparaison::PlansExistants));
     QCOMPARE(controle<QLabel>(f.get(), "lblMode_1")->text(),
              Comparaison::titrePasse(Comparaison::PlansTraites));
-    QVERIFY(BoiteMessage::messages().isEmpty());
+    QVERIFY(Scripts::messages().demandes().isEmpty());
 }
 
 void TestFenetre::dossierParDefaut_data()
@@ -344,18 +344,18 @@ void TestFenetre::lecturesEchouees()
     auto f = fenetre();
     supprimerTable("plans");
     controle<QComboBox>(f.get(), "cboCommunes")->setCurrentIndex(1);
-    QCOMPARE(BoiteMessage::messages().size(), 1);
-    QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Critique);
-    QVERIFY(BoiteMessage::dernier().texte.startsWith(QStringLiteral("Impossible de lire les plans")));
-    QVERIFY(BoiteMessage::dernier().texte.endsWith(QStringLiteral("Base de données: ") + base));
+    QCOMPARE(Scripts::messages().demandes().size(), 1);
+    QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Critique);
+    QVERIFY(Scripts::messages().derniere().texte.startsWith(QStringLiteral("Impossible de lire les plans")));
+    QVERIFY(Scripts::messages().derniere().texte.endsWith(QStringLiteral("Base de données: ") + base));
     QCOMPARE(controle<QListView>(f.get(), "lstEmprises")->model()->rowCount(), 0);
     QVERIFY(!controle<QPushButton>(f.get(), "cmdComparer")->isEnabled());
 
-    BoiteMessage::effacer();
+    Scripts::messages().effacer();
     supprimerTable("villes");
     auto sansCommunes = fenetre();
-    QCOMPARE(BoiteMessage::messages().size(), 1);
-    QVERIFY(BoiteMessage::dernier().texte.startsWith(
+    QCOMPARE(Scripts::messages().demandes().size(), 1);
+    QVERIFY(Scripts::messages().derniere().texte.startsWith(
         QStringLiteral("Impossible de lire la liste des communes")));
     QCOMPARE(controle<QComboBox>(sansCommunes.get(), "cboCommunes")->count(), 0);
 }
@@ -373,14 +373,14 @@ void TestFenetre::clesIni()
     // A folder chosen in the browser goes to the field and the file; a cancel changes nothing.
     const QString autre = m_dossier->filePath(QStringLiteral("autre"));
     QVERIFY(QDir().mkpath(autre));
-    cDlgCom::ajouterReponse(autre);
+    Scripts::dialogues().ajouter(autre);
     controle<QPushButton>(f.get(), "cmdParcourir")->click();
-    QCOMPARE(cDlgCom::derniereDemande().genre, cDlgCom::Demande::Dossier);
-    QCOMPARE(cDlgCom::derniereDemande().titre,
+    QCOMPARE(Scripts::dialogues().derniere().genre, cDlgCom::Demande::Dossier);
+    QCOMPARE(Scripts::dialogues().derniere().titre,
              QStringLiteral("Sélectionnez le dossier dans lequel sont stockés les plans:"));
     QCOMPARE(controle<QLineEdit>(f.get(), "txtDossier")->text(), autre);
     QCOMPARE(parametres.lire(Cle::DossierComparaison), autre);
-    cDlgCom::ajouterReponse(QString());
+    Scripts::dialogues().ajouter(QString());
     controle<QPushButton>(f.get(), "cmdParcourir")->click();
     QCOMPARE(controle<QLineEdit>(f.get(), "txtDossier")->text(), autre);
     QCOMPARE(parametres.lire(Cle::DossierComparaison), autre);
@@ -391,8 +391,8 @@ void TestFenetre::comparaison()
     auto f = fenetre();
     const int hauteurSelection = f->height();
     comparer(f.get());
-    QCOMPARE(textes(BoiteMessage::messages()), QStringList{Termine});
-    QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Information);
+    QCOMPARE(textes(Scripts::messages().demandes()), QStringList{Termine});
+    QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Information);
     QCOMPARE(controle<QPlainTextEdit>(f.get(), "txtResultat")->toPlainText(), documentAttendu());
     QCOMPARE(f->etat(), frmComparaison::Etat::Resultat);
     QCOMPARE(controle<QProgressBar>(f.get(), "lblBarre")->value(), 7000);
@@ -416,11 +416,11 @@ void TestFenetre::annulation_data()
     QTest::addColumn<bool>("ouverte");
     // At the end of pass 1, the user asks to cancel: pass 2 finds the request first.
     QTest::newRow("oui en passe 2") << Preparation([](QProgressBar*, frmComparaison* f) {
-        BoiteMessage::ajouterReponse(Reponse::Oui);
+        Scripts::messages().ajouter(Reponse::Oui);
         f->findChild<QPushButton*>(QStringLiteral("cmdAnnuler"))->click();
     }) << QStringList{"Êtes-vous sûr(e) de vouloir annuler la comparaison ?"} << true << true;
     QTest::newRow("non") << Preparation([](QProgressBar*, frmComparaison* f) {
-        BoiteMessage::ajouterReponse(Reponse::Non);
+        Scripts::messages().ajouter(Reponse::Non);
         f->findChild<QPushButton*>(QStringLiteral("cmdAnnuler"))->click();
     }) << QStringList{"Êtes-vous sûr(e) de vouloir annuler la comparaison ?", Termine} << false
                          << true;
@@ -449,7 +449,7 @@ void TestFenetre::annulation()
     });
     comparer(f.get());
     QVERIFY(fait);
-    QCOMPARE(textes(BoiteMessage::messages()), messages);
+    QCOMPARE(textes(Scripts::messages().demandes()), messages);
     QCOMPARE(controle<QPlainTextEdit>(f.get(), "txtResultat")->toPlainText().isEmpty(), annulee);
     QCOMPARE(f->isVisible(), ouverte);
     if (annulee) {
@@ -491,13 +491,13 @@ void TestFenetre::tropGrande()
     QFETCH(QStringList, messages);
     QFETCH(bool, ailleurs);
     for (Reponse r : reponses)
-        BoiteMessage::ajouterReponse(r);
+        Scripts::messages().ajouter(r);
     for (ResultatShell r : shell)
-        Shell::ajouterResultat(r);
+        Scripts::shell().ajouter(r);
     auto f = fenetre();
     f->definirTailleMaximale(100);
     comparer(f.get());
-    QCOMPARE(textes(BoiteMessage::messages()), messages);
+    QCOMPARE(textes(Scripts::messages().demandes()), messages);
     QCOMPARE(f->etat(), frmComparaison::Etat::Resultat);
     const QString rapport = QDir(m_application).filePath(QStringLiteral("rapport.rtf"));
     const QString resultat = controle<QPlainTextEdit>(f.get(), "txtResultat")->toPlainText();
@@ -519,9 +519,9 @@ void TestFenetre::tropGrande()
         QVERIFY(fichier.open(QIODevice::ReadOnly));
         QCOMPARE(fichier.readAll(),
                  Documents::encoderTexte(avecCrLf(documentAttendu()) + QStringLiteral("\r\n")));
-        QCOMPARE(Shell::appels().size(), 1);
-        QCOMPARE(Shell::appels().constFirst().verbe, VerbeShell::Ouvrir);
-        QCOMPARE(Shell::appels().constFirst().cible, rapport);
+        QCOMPARE(Scripts::shell().demandes().size(), 1);
+        QCOMPARE(Scripts::shell().demandes().constFirst().verbe, VerbeShell::Ouvrir);
+        QCOMPARE(Scripts::shell().demandes().constFirst().cible, rapport);
     } else {
         QVERIFY(!QFile::exists(rapport));
     }
@@ -547,7 +547,7 @@ void TestFenetre::recherche()
 {
     auto f = fenetre();
     comparer(f.get());
-    BoiteMessage::effacer();
+    Scripts::messages().effacer();
     QPlainTextEdit* resultat = controle<QPlainTextEdit>(f.get(), "txtResultat");
     QLineEdit* recherche = controle<QLineEdit>(f.get(), "txtRecherche");
     QPushButton* rechercher = controle<QPushButton>(f.get(), "Boutons_3");
@@ -558,13 +558,13 @@ void TestFenetre::recherche()
     QCOMPARE(recherche->text(), QStringLiteral("35CD5678"));
     QCOMPARE(resultat->textCursor().selectionStart(), position);
     QCOMPARE(resultat->textCursor().selectedText(), QStringLiteral("35cd5678"));
-    QVERIFY(BoiteMessage::messages().isEmpty());
+    QVERIFY(Scripts::messages().demandes().isEmpty());
 
     rechercher->click();
-    QCOMPARE(textes(BoiteMessage::messages()),
+    QCOMPARE(textes(Scripts::messages().demandes()),
              QStringList{"Aucun texte supplémentaire recherché n'a été trouvé."});
     rechercher->click();
-    QCOMPARE(BoiteMessage::messages().size(), 1);
+    QCOMPARE(Scripts::messages().demandes().size(), 1);
     QCOMPARE(resultat->textCursor().selectionStart(), position);
     QCOMPARE(resultat->textCursor().selectedText(), QStringLiteral("35cd5678"));
 
@@ -573,10 +573,10 @@ void TestFenetre::recherche()
     QCOMPARE(resultat->textCursor().selectionStart(), 0);
     QVERIFY(!resultat->textCursor().hasSelection());
     rechercher->click();
-    QCOMPARE(BoiteMessage::dernier().texte, QStringLiteral("Aucun texte recherché n'a été trouvé."));
+    QCOMPARE(Scripts::messages().derniere().texte, QStringLiteral("Aucun texte recherché n'a été trouvé."));
     recherche->setText(QStringLiteral("   "));
     rechercher->click();
-    QCOMPARE(BoiteMessage::dernier().texte, QStringLiteral("Saisissez un texte à rechercher."));
+    QCOMPARE(Scripts::messages().derniere().texte, QStringLiteral("Saisissez un texte à rechercher."));
     QVERIFY(recherche->text().isEmpty());
 
     // Each "plan existant:" is found in turn.
@@ -592,7 +592,7 @@ void TestFenetre::rechercheParEntree()
 {
     auto f = fenetre();
     comparer(f.get());
-    BoiteMessage::effacer();
+    Scripts::messages().effacer();
     QLineEdit* recherche = controle<QLineEdit>(f.get(), "txtRecherche");
     recherche->setFocus();
     recherche->setText(QStringLiteral("350473456gh"));
@@ -601,7 +601,7 @@ void TestFenetre::rechercheParEntree()
     QCOMPARE(f->etat(), frmComparaison::Etat::Resultat);
     QCOMPARE(controle<QPlainTextEdit>(f.get(), "txtResultat")->textCursor().selectedText(),
              QStringLiteral("350473456gh"));
-    QVERIFY(BoiteMessage::messages().isEmpty());
+    QVERIFY(Scripts::messages().demandes().isEmpty());
 }
 
 void TestFenetre::impression()
@@ -609,11 +609,11 @@ void TestFenetre::impression()
     auto f = fenetre();
     comparer(f.get());
     controle<QPushButton>(f.get(), "Boutons_1")->click();
-    QCOMPARE(Impression::textesImprimes(),
+    QCOMPARE(Scripts::textesImprimes(),
              QStringList{documentAttendu() + QStringLiteral("\n\n") + Documents::ligneFinale()});
-    Impression::ajouterReponseConfiguration(true);
+    Scripts::impression().ajouter({true});
     controle<QPushButton>(f.get(), "Boutons_0")->click();
-    QCOMPARE(Impression::nombreConfigurations(), 1);
+    QCOMPARE(Scripts::nombreImpressions(Impression::Demande::Configuration), 1);
 }
 
 void TestFenetre::exportation_data()
@@ -644,16 +644,16 @@ void TestFenetre::exportation()
     QFETCH(QString, message);
     auto f = fenetre();
     comparer(f.get());
-    BoiteMessage::effacer();
+    Scripts::messages().effacer();
     const QString chemin = m_dossier->filePath(nom);
-    cDlgCom::ajouterReponse(chemin);
-    BoiteMessage::ajouterReponse(ouvrir);
+    Scripts::dialogues().ajouter(chemin);
+    Scripts::messages().ajouter(ouvrir);
     // The file is handed to the desktop only when the user asks for it.
     if (ouvrir == Reponse::Oui)
-        Shell::ajouterResultat(shell);
+        Scripts::shell().ajouter(shell);
     controle<QPushButton>(f.get(), "Boutons_2")->click();
 
-    const cDlgCom::Demande demande = cDlgCom::derniereDemande();
+    const cDlgCom::Demande demande = Scripts::dialogues().derniere();
     QCOMPARE(demande.genre, cDlgCom::Demande::Enregistrer);
     QCOMPARE(demande.titre, QStringLiteral("Exporter..."));
     QCOMPARE(demande.filtres, (QStringList{"Fichier TEXTE (*.txt)", "Fichier RTF (*.rtf)",
@@ -667,12 +667,12 @@ void TestFenetre::exportation()
     QStringList attendus{"Désirez-vous ouvrir le fichier créé ?"};
     if (!message.isEmpty())
         attendus << message;
-    QCOMPARE(textes(BoiteMessage::messages()), attendus);
+    QCOMPARE(textes(Scripts::messages().demandes()), attendus);
     if (ouvrir == Reponse::Oui) {
-        QCOMPARE(Shell::appels().size(), 1);
-        QCOMPARE(Shell::appels().constFirst().cible, chemin);
+        QCOMPARE(Scripts::shell().demandes().size(), 1);
+        QCOMPARE(Scripts::shell().demandes().constFirst().cible, chemin);
     } else {
-        QVERIFY(Shell::appels().isEmpty());
+        QVERIFY(Scripts::shell().demandes().isEmpty());
     }
 }
 
@@ -680,21 +680,21 @@ void TestFenetre::exportationImpossible()
 {
     auto f = fenetre();
     comparer(f.get());
-    BoiteMessage::effacer();
+    Scripts::messages().effacer();
     // Cancelled: nothing at all.
-    cDlgCom::ajouterReponse(QString());
+    Scripts::dialogues().ajouter(QString());
     controle<QPushButton>(f.get(), "Boutons_2")->click();
-    QVERIFY(BoiteMessage::messages().isEmpty());
+    QVERIFY(Scripts::messages().demandes().isEmpty());
     // A folder that is not there: the error, no question, no file.
     const QString chemin = m_dossier->filePath(QStringLiteral("absent/resultat.txt"));
-    cDlgCom::ajouterReponse(chemin);
+    Scripts::dialogues().ajouter(chemin);
     controle<QPushButton>(f.get(), "Boutons_2")->click();
-    QCOMPARE(BoiteMessage::messages().size(), 1);
-    QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Critique);
-    QVERIFY(BoiteMessage::dernier().texte.startsWith(
+    QCOMPARE(Scripts::messages().demandes().size(), 1);
+    QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Critique);
+    QVERIFY(Scripts::messages().derniere().texte.startsWith(
         QStringLiteral("Le fichier [%1] n'a pas pu être écrit.").arg(QDir::toNativeSeparators(chemin))));
     QVERIFY(!QFile::exists(chemin));
-    QVERIFY(Shell::appels().isEmpty());
+    QVERIFY(Scripts::shell().demandes().isEmpty());
 }
 
 void TestFenetre::autreComparaison()
@@ -711,7 +711,7 @@ void TestFenetre::autreComparaison()
     QVERIFY(controle<QPushButton>(f.get(), "cmdComparer")->isDefault());
     QVERIFY(!controle<QWidget>(f.get(), "fraResultat")->isVisible());
     // And the same comparison again.
-    BoiteMessage::effacer();
+    Scripts::messages().effacer();
     comparer(f.get());
     QCOMPARE(controle<QPlainTextEdit>(f.get(), "txtResultat")->toPlainText(), documentAttendu());
 }

@@ -157,7 +157,7 @@ void TestDatePlans::tousLesPlans()
 {
     ajouterPlan();
     auto f = ouvrir();
-    QVERIFY(BoiteMessage::messages().isEmpty());
+    QVERIFY(Scripts::messages().demandes().isEmpty());
     QCOMPARE(f->windowTitle(), QStringLiteral("Rapport sur les plans"));
     QVERIFY(!(f->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
     QVERIFY(controle<QRadioButton>(f.get(), QStringLiteral("optDate_0"))->isChecked());
@@ -201,7 +201,7 @@ void TestDatePlans::periode()
     date(f.get(), 0)->setText(debut);
     date(f.get(), 1)->setText(fin);
     controle<QPushButton>(f.get(), QStringLiteral("cmdAfficher"))->click();
-    QVERIFY(BoiteMessage::messages().isEmpty());
+    QVERIFY(Scripts::messages().demandes().isEmpty());
     QCOMPARE(date(f.get(), 0)->text(), debutReecrit);
     QCOMPARE(date(f.get(), 1)->text(), finReecrite);
     QCOMPARE(m_rapports.size(), 1);
@@ -247,10 +247,10 @@ void TestDatePlans::refus()
     controle<QPushButton>(f.get(), QStringLiteral("cmdAfficher"))->setFocus();
     controle<QPushButton>(f.get(), QStringLiteral("cmdAfficher"))->click();
     QVERIFY(m_rapports.isEmpty());
-    QCOMPARE(BoiteMessage::messages().size(), 1);
-    QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Information);
-    QCOMPARE(BoiteMessage::dernier().titre, QStringLiteral("PLANORAMA"));
-    QCOMPARE(BoiteMessage::dernier().texte, message);
+    QCOMPARE(Scripts::messages().demandes().size(), 1);
+    QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Information);
+    QCOMPARE(Scripts::messages().derniere().titre, QStringLiteral("PLANORAMA"));
+    QCOMPARE(Scripts::messages().derniere().texte, message);
     QCOMPARE(QApplication::focusWidget(), date(f.get(), boite));
     QCOMPARE(date(f.get(), boite)->selectedText(), selection);
 }
@@ -336,9 +336,9 @@ void TestDatePlans::calendrier()
 void TestDatePlans::aucunPlan()
 {
     auto f = ouvrir();
-    QCOMPARE(BoiteMessage::messages().size(), 1);
-    QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Information);
-    QCOMPARE(BoiteMessage::dernier().texte,
+    QCOMPARE(Scripts::messages().demandes().size(), 1);
+    QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Information);
+    QCOMPARE(Scripts::messages().derniere().texte,
              QStringLiteral("Le rapport ne peut être affiché car, il n'existe aucuns plans ayant "
                             "été vérifiés."));
     for (const char* nom : {"cmdAfficher", "optDate_0", "optDate_1", "cmdCalendrier_0",
@@ -360,10 +360,10 @@ void TestDatePlans::plansIllisibles()
     }
     QSqlDatabase::removeDatabase(QStringLiteral("illisible"));
     auto f = ouvrir();
-    QCOMPARE(BoiteMessage::messages().size(), 1);
-    QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Critique);
-    QVERIFY(BoiteMessage::dernier().texte.contains(QDir::toNativeSeparators(m_chemin)));
-    QVERIFY(BoiteMessage::dernier().texte.contains(QStringLiteral("plans")));
+    QCOMPARE(Scripts::messages().demandes().size(), 1);
+    QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Critique);
+    QVERIFY(Scripts::messages().derniere().texte.contains(QDir::toNativeSeparators(m_chemin)));
+    QVERIFY(Scripts::messages().derniere().texte.contains(QStringLiteral("plans")));
     QVERIFY(!controle(f.get(), QStringLiteral("cmdAfficher"))->isEnabled());
 }
 

@@ -61,9 +61,9 @@ private slots:
             fenetre.findChild<QListWidget*>("lstDonnee")->setCurrentRow(ligne);
         fenetre.findChild<QLineEdit*>("txtValeur")->setText(QStringLiteral("ignoré"));
         QTest::mouseClick(fenetre.findChild<QPushButton*>("Bouton_2"), Qt::LeftButton);
-        QCOMPARE(BoiteMessage::messages().size(), 1);
-        QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Information);
-        QCOMPARE(BoiteMessage::dernier().texte, texte);
+        QCOMPARE(Scripts::messages().demandes().size(), 1);
+        QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Information);
+        QCOMPARE(Scripts::messages().derniere().texte, texte);
     }
 
     void aideEtFermeture()
@@ -74,8 +74,8 @@ private slots:
         fenetre.show();
         QVERIFY(QTest::qWaitForWindowExposed(&fenetre));
         QTest::keyClick(fenetre.findChild<QListWidget*>("lstDonnee"), Qt::Key_F1);
-        QCOMPARE(BoiteMessage::messages().size(), 1);
-        QVERIFY(BoiteMessage::dernier().texte.startsWith(
+        QCOMPARE(Scripts::messages().demandes().size(), 1);
+        QVERIFY(Scripts::messages().derniere().texte.startsWith(
             QStringLiteral("Fichier d'aide [recherche.htm] introuvable.")));
         QTest::keyClick(fenetre.findChild<QLineEdit*>("txtValeur"), Qt::Key_Escape);
         QVERIFY(!fenetre.isVisible());
