@@ -1,6 +1,7 @@
 // The anomaly files window driven as a user would: its lists, its search and the five
 // operations, with every desktop seam scripted.
 #include "anomalies/frmanomalies.h"
+#include "pilote.h"
 #include "soutien.h"
 #include "common/contexte.h"
 #include "platform/dlgcom.h"
@@ -69,10 +70,7 @@ struct Poste {
     template <typename T = QWidget>
     T* controle(const char* nom) const
     {
-        T* c = fenetre->findChild<T*>(QString::fromLatin1(nom));
-        if (!c)
-            qFatal("contrôle %s absent", nom);
-        return c;
+        return Soutien::controle<T>(fenetre.get(), QString::fromLatin1(nom));
     }
     QListView* liste() const { return controle<QListView>("File1"); }
     QComboBox* combo(const char* nom) const { return controle<QComboBox>(nom); }

@@ -1,4 +1,5 @@
 #include "environnement.h"
+#include "pilote.h"
 #include "soutien.h"
 
 #include "app/demarrage.h"
@@ -121,7 +122,7 @@ private slots:
         QCOMPARE(contexte.config.cheminIni, env.ini());
         QCOMPARE(env.lire(QStringLiteral("type comparaison")), QStringLiteral("*.*"));
         QVERIFY(demarrage.intro()->isVisible());
-        QCOMPARE(demarrage.intro()->findChild<QLabel*>(QStringLiteral("lblVersion"))->text(),
+        QCOMPARE(Soutien::controle<QLabel>(demarrage.intro(), QStringLiteral("lblVersion"))->text(),
                  QStringLiteral("Version ") + versionProgramme());
         QVERIFY(demarrage.intro()->Timer1->isActive());
 
@@ -130,7 +131,7 @@ private slots:
         QVERIFY(folio);
         QVERIFY(folio->isVisible());
         QVERIFY(!demarrage.termine());
-        auto* communes = folio->findChild<QComboBox*>(QStringLiteral("cboCommunes"));
+        auto* communes = Soutien::controle<QComboBox>(folio, QStringLiteral("cboCommunes"));
         QCOMPARE(communes->count(), 1);
         QCOMPARE(communes->itemText(0), QStringLiteral("Rennes"));
         QCOMPARE(Scripts::messages().demandes().size(), 1);
@@ -165,7 +166,7 @@ private slots:
         env.action = [&](QDialog& fenetre) {
             for (const char* nom : {"txtBDD_0", "txtOuvrir", "txtImprimer"})
                 vus[QString::fromLatin1(nom)] =
-                    fenetre.findChild<QLineEdit*>(QString::fromLatin1(nom))->text();
+                    Soutien::controle<QLineEdit>(&fenetre, QString::fromLatin1(nom))->text();
         };
         Contexte contexte;
         Demarrage demarrage(contexte, env.chemin(QStringLiteral("verrou")));
@@ -189,8 +190,8 @@ private slots:
         Contexte contexte;
         QString propose;
         env.action = [&](QDialog& fenetre) {
-            propose = fenetre.findChild<QLineEdit*>(QStringLiteral("txtBDD_0"))->text();
-            fenetre.findChild<QPushButton*>(QStringLiteral("Bouton_1"))->click();
+            propose = Soutien::controle<QLineEdit>(&fenetre, QStringLiteral("txtBDD_0"))->text();
+            Soutien::controle<QPushButton>(&fenetre, QStringLiteral("Bouton_1"))->click();
         };
         Demarrage demarrage(contexte, env.chemin(QStringLiteral("verrou")));
         QVERIFY(demarrage.lancer());

@@ -1,4 +1,5 @@
 #include "environnement.h"
+#include "pilote.h"
 #include "soutien.h"
 
 #include "app/frmfolio.h"
@@ -46,10 +47,7 @@ struct Fenetre {
     template<typename T = QWidget>
     T* controle(const char* nom) const
     {
-        T* c = folio->findChild<T*>(QString::fromLatin1(nom));
-        if (!c)
-            qFatal("no control %s", nom);
-        return c;
+        return Soutien::controle<T>(folio.get(), QString::fromLatin1(nom));
     }
     QLineEdit* champ(const char* nom) const { return controle<QLineEdit>(nom); }
     QPushButton* bouton(const char* nom) const { return controle<QPushButton>(nom); }
@@ -135,8 +133,8 @@ private slots:
         Contexte contexte;
         frmFolio folio(contexte);
         QVERIFY(folio.charger());
-        QCOMPARE(folio.findChild<QComboBox*>(QStringLiteral("cboCommunes"))->currentText(), libelle);
-        QCOMPARE(folio.findChild<QLineEdit*>(QStringLiteral("txtInsee"))->text(), ville);
+        QCOMPARE(Soutien::controle<QComboBox>(&folio, QStringLiteral("cboCommunes"))->currentText(), libelle);
+        QCOMPARE(Soutien::controle<QLineEdit>(&folio, QStringLiteral("txtInsee"))->text(), ville);
         QCOMPARE(Scripts::messages().demandes().size(), message ? 1 : 0);
         if (message)
             QCOMPARE(Scripts::messages().derniere().texte,
@@ -253,7 +251,7 @@ private slots:
                 return;
             }
             Scripts::messages().ajouter(Reponse::Oui);
-            fenetre.findChild<QPushButton*>(QStringLiteral("cmdCorriger"))->click();
+            Soutien::controle<QPushButton>(&fenetre, QStringLiteral("cmdCorriger"))->click();
         };
         f.bouton("cmdCorrigerFolio")->click();
         QCOMPARE(f.env.fenetresOuvertes, QStringList{QStringLiteral("frmCorrection")});
@@ -294,9 +292,9 @@ private slots:
         QCOMPARE(f.controle("fraAnomalie")->isVisible(), !selection);
         QCOMPARE(f.controle("fraFolio")->geometry(), f.controle("fraAnomalie")->geometry());
         // The menu bar follows the buttons that lead to the same places.
-        QCOMPARE(f.folio->findChild<QMenu*>("mnuRapport")->menuAction()->isEnabled(),
+        QCOMPARE(Soutien::controle<QMenu>(f.folio.get(), "mnuRapport")->menuAction()->isEnabled(),
                  attendu.at(5) == QLatin1Char('1'));
-        QCOMPARE(f.folio->findChild<QMenu*>("mnuParametres")->menuAction()->isEnabled(),
+        QCOMPARE(Soutien::controle<QMenu>(f.folio.get(), "mnuParametres")->menuAction()->isEnabled(),
                  attendu.at(9) == QLatin1Char('1'));
     }
 
@@ -355,7 +353,7 @@ private slots:
     {
         // Escape in the open report menu closes the menu, not the program.
         Fenetre f;
-        auto* menu = f.folio->findChild<QMenu*>(QStringLiteral("mnuRapport"));
+        auto* menu = Soutien::controle<QMenu>(f.folio.get(), QStringLiteral("mnuRapport"));
         QVERIFY(menu);
         menu->popup(f.folio->mapToGlobal(QPoint(10, 10)));
         QVERIFY(QTest::qWaitForWindowExposed(menu));
@@ -441,7 +439,7 @@ private slots:
                 f.choisir(QStringLiteral("Ajaccio"));
                 QString commune;
                 f.env.action = [&commune](QDialog& fenetre) {
-                    commune = fenetre.findChild<QComboBox*>(QStringLiteral("cboInsee_0"))
+                    commune = Soutien::controle<QComboBox>(&fenetre, QStringLiteral("cboInsee_0"))
                                   ->currentText();
                 };
                 f.bouton("cmdAnomalies")->click();
@@ -479,7 +477,7 @@ private slots:
                             chemin + QStringLiteral("\n\nDésirez-vous le redéfinir maintenant ?")
                       : QStringLiteral("L'accès au fichier de données de Pacific <assemb.mdb> n'a "
                                        "pas été défini.\nDésirez-vous le définir maintenant ?");
-        QAction* entree = f.folio->findChild<QAction*>(QStringLiteral("mnuDeRapport_4"));
+        QAction* entree = Soutien::controle<QAction>(f.folio.get(), QStringLiteral("mnuDeRapport_4"));
         Scripts::messages().ajouter(Reponse::Non);
         entree->trigger();
         QCOMPARE(Scripts::messages().derniere().texte, attendu);
@@ -504,12 +502,12 @@ private slots:
         QStringList choisies;
         f.env.action = [&](QDialog& d) {
             titres << d.windowTitle();
-            boutons << d.findChild<QPushButton*>(QStringLiteral("cmdAfficher"))->text();
+            boutons << Soutien::controle<QPushButton>(&d, QStringLiteral("cmdAfficher"))->text();
             if (auto* liste = d.findChild<QComboBox*>(QStringLiteral("cboCommunes_0")))
                 choisies << liste->currentText();
         };
         for (int i : {0, 1, 2, 4})
-            f.folio->findChild<QAction*>(QStringLiteral("mnuDeRapport_%1").arg(i))->trigger();
+            Soutien::controle<QAction>(f.folio.get(), QStringLiteral("mnuDeRapport_%1").arg(i))->trigger();
         const QString liste = QStringLiteral("frmListeCommunes");
         QCOMPARE(f.env.fenetresOuvertes,
                  (QStringList{QStringLiteral("frmDatePlans"), liste, liste, liste}));

@@ -1,6 +1,7 @@
 // The road of one verification through the main window: start, anomalies, recording,
 // anomaly files, settings menu, and what the register and the correction change in it.
 
+#include "pilote.h"
 #include "soutien.h"
 #include "environnement.h"
 
@@ -72,10 +73,7 @@ struct Poste {
     template<typename T = QWidget>
     T* controle(const QString& nom) const
     {
-        T* c = folio->findChild<T*>(nom);
-        if (!c)
-            qFatal("no control %s", qPrintable(nom));
-        return c;
+        return Soutien::controle<T>(folio.get(), nom);
     }
     QLineEdit* champ(const QString& nom) const { return controle<QLineEdit>(nom); }
     QPushButton* bouton(const QString& nom) const { return controle<QPushButton>(nom); }
@@ -626,7 +624,7 @@ private slots:
         const QString anomalies = racine.filePath(QStringLiteral("Anomalies"));
         const QString pacific = racine.filePath(QStringLiteral("Pacific"));
         auto entree = [&](int i) {
-            return p.folio->findChild<QAction*>(QStringLiteral("mnuDeParametres_%1").arg(i));
+            return Soutien::controle<QAction>(p.folio.get(), QStringLiteral("mnuDeParametres_%1").arg(i));
         };
 
         // The folder as chosen, letter case kept; a cancel changes nothing.
@@ -774,7 +772,7 @@ private slots:
         p.champ("txtFolio")->setText(QStringLiteral("AB1234"));
         p.env.action = [](QDialog& fenetre) {
             Scripts::messages().ajouter(Reponse::Oui);
-            fenetre.findChild<QPushButton*>(QStringLiteral("cmdCorriger"))->click();
+            Soutien::controle<QPushButton>(&fenetre, QStringLiteral("cmdCorriger"))->click();
         };
         p.bouton("cmdCorrigerFolio")->click();
         QCOMPARE(p.env.fenetresOuvertes, QStringList{QStringLiteral("frmCorrection")});

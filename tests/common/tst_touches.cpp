@@ -1,5 +1,6 @@
 // The keys every secondary window shares: F1 opens its own help page, F2 the About
 // window, Escape closes it, Enter presses the focused command button.
+#include "pilote.h"
 #include "soutien.h"
 
 #include "about/frmapropos.h"
@@ -202,7 +203,7 @@ void TestFenetres::entreeHorsDesBoutons()
     frmStatistiques fenetre;
     fenetre.show();
     QVERIFY(QTest::qWaitForWindowActive(&fenetre));
-    auto* rechercher = fenetre.findChild<QPushButton*>(QStringLiteral("Bouton_2"));
+    auto* rechercher = Soutien::controle<QPushButton>(&fenetre, QStringLiteral("Bouton_2"));
     rechercher->setFocus();
     QSignalSpy clics(rechercher, &QAbstractButton::clicked);
     QTest::keyClick(rechercher, Qt::Key_Return, Qt::ShiftModifier);

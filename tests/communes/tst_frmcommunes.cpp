@@ -1,3 +1,4 @@
+#include "pilote.h"
 #include "soutien.h"
 
 #include "common/contexte.h"
@@ -75,17 +76,17 @@ frmCommunes* TestFrmCommunes::fenetre()
 
 QToolButton* TestFrmCommunes::bouton(int index)
 {
-    return fenetre()->findChild<QToolButton*>(QStringLiteral("Boutons_%1").arg(index));
+    return Soutien::controle<QToolButton>(fenetre(), QStringLiteral("Boutons_%1").arg(index));
 }
 
 QLineEdit* TestFrmCommunes::champ(const char* nom)
 {
-    return fenetre()->findChild<QLineEdit*>(QLatin1String(nom));
+    return Soutien::champ(fenetre(), QLatin1String(nom));
 }
 
 QString TestFrmCommunes::legende()
 {
-    return fenetre()->findChild<QLabel*>(QStringLiteral("lblAdodc1"))->text();
+    return Soutien::controle<QLabel>(fenetre(), QStringLiteral("lblAdodc1"))->text();
 }
 
 Plan TestFrmCommunes::plan(const QString& commune, const QString& numero, int anomalies)
@@ -274,7 +275,7 @@ void TestFrmCommunes::suppression()
     // A plan of another commune whose key begins with this number does not count.
     QVERIFY(m_contexte->base.enregistrerPlan(plan(QStringLiteral("29019"), QStringLiteral("352380"))) == BaseDonnees::Issue::Reussi);
     QSignalSpy suppressions(fenetre(), &frmCommunes::communeSupprimee);
-    fenetre()->findChild<QToolButton*>(QStringLiteral("cmdDernier"))->click();
+    Soutien::controle<QToolButton>(fenetre(), QStringLiteral("cmdDernier"))->click();
     QCOMPARE(champ("txtInsee")->text(), QStringLiteral("35238"));
 
     Scripts::messages().ajouter(supprimee ? Reponse::Oui : Reponse::Non);
@@ -315,7 +316,7 @@ void TestFrmCommunes::positions()
          {std::pair{"35238", "Rennes"}, std::pair{"29019", "Brest"}, std::pair{"56260", "Vannes"}})
         QVERIFY(m_contexte->base.ajouterCommune(QLatin1String(numero), QLatin1String(libelle)));
     auto nav = [this](const char* nom) {
-        fenetre()->findChild<QToolButton*>(QLatin1String(nom))->click();
+        Soutien::controle<QToolButton>(fenetre(), QLatin1String(nom))->click();
         return legende();
     };
 
@@ -336,13 +337,13 @@ void TestFrmCommunes::positions()
     nav("cmdSuivant");
     bouton(0)->click();
     QCOMPARE(legende(), QStringLiteral("Ajout d'une nouvelle commune..."));
-    QVERIFY(!fenetre()->findChild<QWidget*>(QStringLiteral("Adodc1"))->isEnabled());
+    QVERIFY(!Soutien::controle(fenetre(), QStringLiteral("Adodc1"))->isEnabled());
     QVERIFY(!bouton(0)->isEnabled() && !bouton(1)->isEnabled());
     QVERIFY(bouton(2)->isEnabled() && bouton(3)->isEnabled());
     QVERIFY(champ("txtInsee")->text().isEmpty());
     bouton(3)->click();
     QCOMPARE(legende(), QStringLiteral("Commune: 1 / 3"));
-    QVERIFY(fenetre()->findChild<QWidget*>(QStringLiteral("Adodc1"))->isEnabled());
+    QVERIFY(Soutien::controle(fenetre(), QStringLiteral("Adodc1"))->isEnabled());
     QVERIFY(bouton(0)->isEnabled() && bouton(1)->isEnabled());
     QVERIFY(!bouton(2)->isEnabled() && !bouton(3)->isEnabled());
     QVERIFY(!champ("txtInsee")->isEnabled());

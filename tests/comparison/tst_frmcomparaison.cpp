@@ -1,4 +1,5 @@
 #include "common/contexte.h"
+#include "pilote.h"
 #include "soutien.h"
 #include "common/partage.h"
 #include "comparison/comparaison.h"
@@ -101,10 +102,7 @@ private:
     void plan(const QString& nom);
     template <typename T> T* controle(frmComparaison* f, const char* nom)
     {
-        T* c = f->findChild<T*>(QString::fromLatin1(nom));
-        if (!c)
-            qFatal("control %s missing", nom);
-        return c;
+        return Soutien::controle<T>(f, QString::fromLatin1(nom));
     }
     QStringList listeFichiers(frmComparaison* f);
     void comparer(frmComparaison* f);
@@ -417,18 +415,18 @@ void TestFenetre::annulation_data()
     // At the end of pass 1, the user asks to cancel: pass 2 finds the request first.
     QTest::newRow("oui en passe 2") << Preparation([](QProgressBar*, frmComparaison* f) {
         Scripts::messages().ajouter(Reponse::Oui);
-        f->findChild<QPushButton*>(QStringLiteral("cmdAnnuler"))->click();
+        Soutien::controle<QPushButton>(f, QStringLiteral("cmdAnnuler"))->click();
     }) << QStringList{"Êtes-vous sûr(e) de vouloir annuler la comparaison ?"} << true << true;
     QTest::newRow("non") << Preparation([](QProgressBar*, frmComparaison* f) {
         Scripts::messages().ajouter(Reponse::Non);
-        f->findChild<QPushButton*>(QStringLiteral("cmdAnnuler"))->click();
+        Soutien::controle<QPushButton>(f, QStringLiteral("cmdAnnuler"))->click();
     }) << QStringList{"Êtes-vous sûr(e) de vouloir annuler la comparaison ?", Termine} << false
                          << true;
     QTest::newRow("Échap") << Preparation([](QProgressBar*, frmComparaison* f) {
         QTest::keyClick(f, Qt::Key_Escape);
     }) << QStringList{} << true << false;
     QTest::newRow("Fermer") << Preparation([](QProgressBar*, frmComparaison* f) {
-        f->findChild<QPushButton*>(QStringLiteral("cmdFermer"))->click();
+        Soutien::controle<QPushButton>(f, QStringLiteral("cmdFermer"))->click();
     }) << QStringList{} << true << false;
 }
 

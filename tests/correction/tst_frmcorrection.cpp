@@ -1,3 +1,4 @@
+#include "pilote.h"
 #include "soutien.h"
 
 #include "common/contexte.h"
@@ -102,7 +103,7 @@ std::unique_ptr<frmCorrection> TestFrmCorrection::fenetre(const QString& commune
 
 QString TestFrmCorrection::info(frmCorrection* f, int index)
 {
-    return f->findChild<QLabel*>(QStringLiteral("lblInfo_%1").arg(index))->text();
+    return Soutien::controle<QLabel>(f, QStringLiteral("lblInfo_%1").arg(index))->text();
 }
 
 void TestFrmCorrection::compteurs_data()
@@ -129,7 +130,7 @@ void TestFrmCorrection::compteurs()
     QVERIFY(f->planTrouve());
     QSignalSpy corrige(f.get(), &frmCorrection::planCorrige);
     Scripts::messages().ajouter(Reponse::Oui);
-    f->findChild<QPushButton*>(QStringLiteral("cmdCorriger"))->click();
+    Soutien::bouton(f.get(), QStringLiteral("cmdCorriger"))->click();
 
     QCOMPARE(Scripts::messages().demandes().size(), 1);
     QCOMPARE(Scripts::messages().derniere().texte,
@@ -157,7 +158,7 @@ void TestFrmCorrection::nonNeChangeRien()
     auto f = fenetre(QStringLiteral("35238"), QStringLiteral("005501"));
     QSignalSpy corrige(f.get(), &frmCorrection::planCorrige);
     Scripts::messages().ajouter(Reponse::Non);
-    f->findChild<QPushButton*>(QStringLiteral("cmdCorriger"))->click();
+    Soutien::bouton(f.get(), QStringLiteral("cmdCorriger"))->click();
 
     QCOMPARE(corrige.size(), 0);
     QCOMPARE(f->result(), int(QDialog::Rejected));
@@ -179,7 +180,7 @@ void TestFrmCorrection::clePourcent()
     auto f = fenetre(QStringLiteral("35238"), QStringLiteral("AB%001"));
     QVERIFY(f->planTrouve());
     Scripts::messages().ajouter(Reponse::Oui);
-    f->findChild<QPushButton*>(QStringLiteral("cmdCorriger"))->click();
+    Soutien::bouton(f.get(), QStringLiteral("cmdCorriger"))->click();
 
     QVERIFY(!m_contexte->base.planExiste(QStringLiteral("35238AB%001")).valeur());
     QVERIFY(m_contexte->base.planExiste(QStringLiteral("35238AB1001")).valeur());
@@ -224,7 +225,7 @@ void TestFrmCorrection::communeIllisible()
     QVERIFY(m_contexte->base.supprimerCommune(QStringLiteral("35238")));
     QSignalSpy corrige(f.get(), &frmCorrection::planCorrige);
     Scripts::messages().ajouter(Reponse::Oui);
-    f->findChild<QPushButton*>(QStringLiteral("cmdCorriger"))->click();
+    Soutien::bouton(f.get(), QStringLiteral("cmdCorriger"))->click();
 
     QCOMPARE(Scripts::messages().demandes().size(), 2);
     QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Critique);
@@ -253,7 +254,7 @@ void TestFrmCorrection::echecDeLaTransaction()
     auto f = fenetre(QStringLiteral("35238"), QStringLiteral("005501"));
     QSignalSpy corrige(f.get(), &frmCorrection::planCorrige);
     Scripts::messages().ajouter(Reponse::Oui);
-    f->findChild<QPushButton*>(QStringLiteral("cmdCorriger"))->click();
+    Soutien::bouton(f.get(), QStringLiteral("cmdCorriger"))->click();
 
     QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Critique);
     QVERIFY(Scripts::messages().derniere().texte.startsWith(QStringLiteral("La correction du plan a échoué.\n")));
@@ -278,14 +279,14 @@ void TestFrmCorrection::touches()
     QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Critique);
     QVERIFY(Scripts::messages().derniere().texte.startsWith(
         QStringLiteral("Fichier d'aide [correction.htm] introuvable.")));
-    QTest::keyClick(f->findChild<QPushButton*>(QStringLiteral("cmdCorriger")), Qt::Key_Escape);
+    QTest::keyClick(Soutien::bouton(f.get(), QStringLiteral("cmdCorriger")), Qt::Key_Escape);
     QVERIFY(!f->isVisible());
     QVERIFY(m_contexte->base.planExiste(QStringLiteral("35238005501")).valeur());
 
     // Enter on the focused Corriger button corrects the plan, after its question.
     f->show();
     QVERIFY(QTest::qWaitForWindowActive(f.get()));
-    auto* corriger = f->findChild<QPushButton*>(QStringLiteral("cmdCorriger"));
+    auto* corriger = Soutien::bouton(f.get(), QStringLiteral("cmdCorriger"));
     corriger->setFocus();
     QSignalSpy corrections(f.get(), &frmCorrection::planCorrige);
     Scripts::messages().effacer();

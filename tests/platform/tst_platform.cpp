@@ -1,5 +1,6 @@
 // The desktop seams: message boxes, input box, file and folder dialogs, shell open/print,
 // printing, single instance, first-start record, keep-above, French translation.
+#include "pilote.h"
 #include "soutien.h"
 
 #include "platform/bureau.h"
@@ -285,8 +286,8 @@ void TestPlateforme::navigateurDeDossiers()
     QVERIFY(QDir(racine.path()).mkdir(QStringLiteral("plans")));
     const auto fenetre = cDlgCom::navigateurDossiers(nullptr, instruction);
     QCOMPARE(fenetre->windowTitle(), QStringLiteral("Rechercher un dossier"));
-    auto* texte = fenetre->findChild<QLabel*>(QStringLiteral("lblInstruction"));
-    auto* arbre = fenetre->findChild<QFileDialog*>(QStringLiteral("dlgDossiers"));
+    auto* texte = Soutien::controle<QLabel>(fenetre.get(), QStringLiteral("lblInstruction"));
+    auto* arbre = Soutien::controle<QFileDialog>(fenetre.get(), QStringLiteral("dlgDossiers"));
     QVERIFY(texte && arbre);
     arbre->setDirectory(racine.path());
     fenetre->show();
@@ -313,10 +314,10 @@ void TestPlateforme::navigateurDeDossiers()
              QFileInfo(racine.filePath(QStringLiteral("plans"))).canonicalFilePath());
 
     const auto annule = cDlgCom::navigateurDossiers(nullptr, QString());
-    QVERIFY(annule->findChild<QLabel*>(QStringLiteral("lblInstruction"))->isHidden());
+    QVERIFY(Soutien::controle<QLabel>(annule.get(), QStringLiteral("lblInstruction"))->isHidden());
     annule->show();
     QVERIFY(QTest::qWaitForWindowExposed(annule.get()));
-    annule->findChild<QFileDialog*>()->reject();
+    Soutien::controle<QFileDialog>(annule.get(), QStringLiteral("dlgDossiers"))->reject();
     QCOMPARE(annule->result(), int(QDialog::Rejected));
     QVERIFY(!annule->isVisible());
 }

@@ -1,4 +1,5 @@
 #include "common/contexte.h"
+#include "pilote.h"
 #include "soutien.h"
 #include "common/modal.h"
 #include "platform/messages.h"
@@ -58,7 +59,7 @@ private:
     template<typename T = QWidget>
     T* controle(frmDatePlans* f, const QString& nom)
     {
-        return f->findChild<T*>(nom);
+        return Soutien::controle<T>(f, nom);
     }
     QLineEdit* date(frmDatePlans* f, int i) { return controle<QLineEdit>(f, QStringLiteral("TXTDate_%1").arg(i)); }
 
@@ -312,15 +313,15 @@ void TestDatePlans::calendrier()
         // From today to September 2002 with the arrows, then day 5.
         const QDate aujourdhui(c.calendrier().annee(), c.calendrier().mois(), 1);
         for (int i = 0; i < aujourdhui.year() - 2002; ++i)
-            QTest::mouseClick(c.findChild<QLabel*>(QStringLiteral("lblAnneePrecedente")),
+            QTest::mouseClick(Soutien::controle<QLabel>(&c, QStringLiteral("lblAnneePrecedente")),
                               Qt::LeftButton);
         const int ecart = aujourdhui.month() - 9;
         for (int i = 0; i < qAbs(ecart); ++i)
-            QTest::mouseClick(c.findChild<QLabel*>(ecart > 0 ? QStringLiteral("lblMoisPrecedent")
+            QTest::mouseClick(Soutien::controle<QLabel>(&c, ecart > 0 ? QStringLiteral("lblMoisPrecedent")
                                                              : QStringLiteral("lblMoisSuivant")),
                               Qt::LeftButton);
         const int cellule = c.calendrier().premiereCase() + 4;
-        QTest::mouseDClick(c.findChild<QLabel*>(QStringLiteral("lblJourSemaine_%1").arg(cellule)),
+        QTest::mouseDClick(Soutien::controle<QLabel>(&c, QStringLiteral("lblJourSemaine_%1").arg(cellule)),
                            Qt::LeftButton);
         return c.result();
     };

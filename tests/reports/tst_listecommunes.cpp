@@ -1,4 +1,5 @@
 #include "common/contexte.h"
+#include "pilote.h"
 #include "soutien.h"
 #include "common/modal.h"
 #include "platform/messages.h"
@@ -57,7 +58,7 @@ private:
     template<typename T = QWidget>
     T* controle(frmListeCommunes* f, const char* nom)
     {
-        return f->findChild<T*>(QString::fromLatin1(nom));
+        return Soutien::controle<T>(f, QString::fromLatin1(nom));
     }
 
     std::unique_ptr<QTemporaryDir> m_dossier;

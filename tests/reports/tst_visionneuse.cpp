@@ -1,6 +1,7 @@
 // The viewer window: opened through AfficherRapport, its pages, zoom, print, PDF export,
 // refresh, and the reports it refuses to show.
 #include "donneesrapports.h"
+#include "pilote.h"
 #include "soutien.h"
 
 #include "common/contexte.h"
@@ -52,7 +53,7 @@ class TestVisionneuse : public QObject
 
     template <typename T> static T* controle(QWidget* fenetre, const char* nom)
     {
-        return fenetre->findChild<T*>(QString::fromLatin1(nom));
+        return Soutien::controle<T>(fenetre, QString::fromLatin1(nom));
     }
 
 private slots:

@@ -1,6 +1,7 @@
 // The settings window driven through its real widgets, on a temporary application
 // folder, INI file and database file.
 
+#include "pilote.h"
 #include "soutien.h"
 
 #include "common/contexte.h"
@@ -164,10 +165,7 @@ std::unique_ptr<frmParametres> TestFrmParametres::ouvrir(bool premiereUtilisatio
 
 QLineEdit* TestFrmParametres::champ(const QString& nom) const
 {
-    auto* c = m_fenetre->findChild<QLineEdit*>(nom);
-    if (!c)
-        qFatal("no field %s", qPrintable(nom));
-    return c;
+    return Soutien::champ(m_fenetre, nom);
 }
 
 void TestFrmParametres::remplir(const Champs& c)
@@ -181,9 +179,7 @@ void TestFrmParametres::remplir(const Champs& c)
 
 void TestFrmParametres::cliquer(const QString& bouton)
 {
-    auto* b = m_fenetre->findChild<QPushButton*>(bouton);
-    QVERIFY(b);
-    QTest::mouseClick(b, Qt::LeftButton);
+    Soutien::cliquer(m_fenetre, bouton);
 }
 
 QString TestFrmParametres::cle(const QString& nom) const
