@@ -60,6 +60,7 @@ private slots:
     void impressionTexte();
     void requeteNonScriptee_data();
     void requeteNonScriptee();
+    void reponsesEnTrop();
     void instanceUnique();
     void verrouAbandonne();
     void premierDemarrage();
@@ -515,6 +516,25 @@ void TestPlateforme::requeteNonScriptee()
     QCOMPARE(requete(), reponse);
     QCOMPARE(signales.size(), 1);
     QVERIFY2(signales.constFirst().startsWith(debutMessage), qPrintable(signales.constFirst()));
+}
+
+void TestPlateforme::reponsesEnTrop()
+{
+    // Answers nobody asked for are named, seam by seam, for finTest to fail the test.
+    Scripts::messages().ajouter(Reponse::Oui);
+    Scripts::dialogues().ajouter(QStringLiteral("/tmp/a.txt"));
+    Scripts::dialogues().ajouter(QString());
+    Scripts::impression().ajouter({true});
+    QCOMPARE(Scripts::restes(), (QStringList{QStringLiteral("1 BoiteMessage answer(s)"),
+                                             QStringLiteral("2 cDlgCom path(s)"),
+                                             QStringLiteral("1 Impression answer(s)")}));
+    cDlgCom dlg;
+    QVERIFY(dlg.ShowOpen());
+    QVERIFY(!dlg.ShowSave());
+    QCOMPARE(Scripts::restes(), (QStringList{QStringLiteral("1 BoiteMessage answer(s)"),
+                                             QStringLiteral("1 Impression answer(s)")}));
+    Scripts::installer();
+    QVERIFY(Scripts::restes().isEmpty());
 }
 
 // ---- Desktop services

@@ -1,7 +1,7 @@
 #pragma once
-// What every test executable shares: every desktop seam in test mode, a request no test
-// scripted failing the running test at once, and the scripts and records cleared between
-// tests.
+// What every test executable shares: every desktop seam's hook answered from a script
+// (scripts.h), a request no test scripted failing the running test at once, and the
+// scripts and records cleared between tests.
 //
 // A test class calls Soutien::debutTest() from its init() and Soutien::finTest() from its
 // cleanup(); its executable starts through PLANORAMA_TEST_MAIN or Soutien::executer.
