@@ -294,9 +294,9 @@ private slots:
         QVERIFY(!QFile::exists(source.filePath(noms[0])));
         QCOMPARE(lire(source.filePath(noms[1])), noms[1].toUtf8());
         QCOMPARE(lire(source.filePath(noms[2])), noms[2].toUtf8());
-        QCOMPARE(BoiteMessage::messages().size(), 1);
-        QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Critique);
-        QCOMPARE(BoiteMessage::dernier().texte,
+        QCOMPARE(Scripts::messages().demandes().size(), 1);
+        QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Critique);
+        QCOMPARE(Scripts::messages().derniere().texte,
                  QStringLiteral("Une erreur est intervenue lors du déplacement d'un fichier."));
     }
 
@@ -334,12 +334,12 @@ private slots:
             creer(dossier + QStringLiteral("/copie/") + nom, "ancienne copie");
         };
         ecriture.faire = [&](const QString& dossier, QString* texte) {
-            BoiteMessage::effacer();
+            Scripts::messages().effacer();
             TraitementFichiers traitement(operation, dossier + QStringLiteral("/anomalies"),
                                           dossier + QStringLiteral("/copie/"), Configuration{});
             const bool complet = traitement.executer(nullptr, {nom}).complet;
-            if (!BoiteMessage::messages().isEmpty())
-                *texte = BoiteMessage::dernier().texte;
+            if (!Scripts::messages().demandes().isEmpty())
+                *texte = Scripts::messages().derniere().texte;
             return complet;
         };
         ecriture.debutMessage = message;

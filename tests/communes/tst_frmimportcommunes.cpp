@@ -135,7 +135,7 @@ void TestFrmImportCommunes::apercuEtImport()
     QVERIFY(m_contexte->base.communes()->size() == 2); // nothing written before Importer
 
     Soutien::cliquer(&fenetre, QStringLiteral("cmdImporter"));
-    QVERIFY(BoiteMessage::messages().isEmpty());
+    QVERIFY(Scripts::messages().demandes().isEmpty());
     QCOMPARE(ajouts.size(), 4);
     QCOMPARE(ajouts.at(1).at(0).toString(), QStringLiteral("01015"));
     QCOMPARE(ajouts.at(1).at(1).toString(), QStringLiteral("Arboys en Bugey"));
@@ -195,13 +195,13 @@ void TestFrmImportCommunes::depuisLeRegistre()
         return d.result();
     });
 
-    cDlgCom::ajouterReponse(fichier);
+    Scripts::dialogues().ajouter(fichier);
     Soutien::cliquer(&registre, QStringLiteral("cmdImporter"));
-    QCOMPARE(cDlgCom::derniereDemande().genre, cDlgCom::Demande::Ouvrir);
+    QCOMPARE(Scripts::dialogues().derniere().genre, cDlgCom::Demande::Ouvrir);
     if (!message.isEmpty()) {
         QVERIFY(ouvertes.isEmpty());
-        QCOMPARE(BoiteMessage::messages().size(), 1);
-        QCOMPARE(BoiteMessage::dernier().texte,
+        QCOMPARE(Scripts::messages().demandes().size(), 1);
+        QCOMPARE(Scripts::messages().derniere().texte,
                  QStringLiteral("Impossible d'importer le fichier %1.\n")
                          .arg(QDir::toNativeSeparators(fichier)) + message);
         QCOMPARE(ajouts.size(), 0);
@@ -215,7 +215,7 @@ void TestFrmImportCommunes::depuisLeRegistre()
     QCOMPARE(registre.nombreCommunes(), 3);
 
     // A cancelled dialog does nothing.
-    cDlgCom::ajouterReponse(QString());
+    Scripts::dialogues().ajouter(QString());
     Soutien::cliquer(&registre, QStringLiteral("cmdImporter"));
     QCOMPARE(ouvertes.size(), 1);
 }
@@ -229,9 +229,9 @@ void TestFrmImportCommunes::baseFermee()
     departement(&fenetre, QStringLiteral("971"))->setCheckState(Qt::Checked);
     m_contexte->base.fermer();
     Soutien::cliquer(&fenetre, QStringLiteral("cmdImporter"));
-    QCOMPARE(BoiteMessage::messages().size(), 1);
-    QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Critique);
-    QCOMPARE(BoiteMessage::dernier().texte,
+    QCOMPARE(Scripts::messages().demandes().size(), 1);
+    QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Critique);
+    QCOMPARE(Scripts::messages().derniere().texte,
              QStringLiteral("Impossible d'importer les communes.\nImpossible d'ajouter les "
                             "communes: la base de données n'est pas ouverte."));
     QCOMPARE(ajouts.size(), 0);
@@ -244,10 +244,10 @@ void TestFrmImportCommunes::touches()
     fenetre.show();
     QVERIFY(QTest::qWaitForWindowActive(&fenetre));
     DefinirCheminApplication(QStringLiteral(PLANORAMA_RESOURCES));
-    Shell::ajouterResultat(ResultatShell::Reussi);
+    Scripts::shell().ajouter(ResultatShell::Reussi);
     QTest::keyClick(&fenetre, Qt::Key_F1);
-    QCOMPARE(Shell::appels().size(), 1);
-    QCOMPARE(QFileInfo(Shell::appels().first().cible).fileName(), QStringLiteral("communes.htm"));
+    QCOMPARE(Scripts::shell().demandes().size(), 1);
+    QCOMPARE(QFileInfo(Scripts::shell().demandes().first().cible).fileName(), QStringLiteral("communes.htm"));
 
     frmApropos::installer();
     QStringList ouvertes;

@@ -1,4 +1,5 @@
 #include "common/contexte.h"
+#include "pilote.h"
 #include "soutien.h"
 #include "common/partage.h"
 #include "comparison/comparaison.h"
@@ -116,10 +117,7 @@ private:
     void plan(const QString& nom);
     template <typename T> T* controle(frmComparaison* f, const char* nom)
     {
-        T* c = f->findChild<T*>(QString::fromLatin1(nom));
-        if (!c)
-            qFatal("control %s missing", nom);
-        return c;
+        return Soutien::controle<T>(f, QString::fromLatin1(nom));
     }
     QStringList listeFichiers(frmComparaison* f);
     void comparer(frmComparaison* f);
@@ -248,7 +246,7 @@ void TestFenetre::ouverture()
              Comparaison::titrePasse(Comparaison::PlansExistants));
     QCOMPARE(controle<QLabel>(f.get(), "lblMode_1")->text(),
              Comparaison::titrePasse(Comparaison::PlansTraites));
-    QVERIFY(BoiteMessage::messages().isEmpty());
+    QVERIFY(Scripts::messages().demandes().isEmpty());
 }
 
 void TestFenetre::dossierParDefaut_data()
@@ -359,18 +357,18 @@ void TestFenetre::lecturesEchouees()
     auto f = fenetre();
     supprimerTable("plans");
     controle<QComboBox>(f.get(), "cboCommunes")->setCurrentIndex(1);
-    QCOMPARE(BoiteMessage::messages().size(), 1);
-    QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Critique);
-    QVERIFY(BoiteMessage::dernier().texte.startsWith(QStringLiteral("Impossible de lire les plans")));
-    QVERIFY(BoiteMessage::dernier().texte.endsWith(QStringLiteral("Base de données: ") + base));
+    QCOMPARE(Scripts::messages().demandes().size(), 1);
+    QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Critique);
+    QVERIFY(Scripts::messages().derniere().texte.startsWith(QStringLiteral("Impossible de lire les plans")));
+    QVERIFY(Scripts::messages().derniere().texte.endsWith(QStringLiteral("Base de données: ") + base));
     QCOMPARE(controle<QListView>(f.get(), "lstEmprises")->model()->rowCount(), 0);
     QVERIFY(!controle<QPushButton>(f.get(), "cmdComparer")->isEnabled());
 
-    BoiteMessage::effacer();
+    Scripts::messages().effacer();
     supprimerTable("villes");
     auto sansCommunes = fenetre();
-    QCOMPARE(BoiteMessage::messages().size(), 1);
-    QVERIFY(BoiteMessage::dernier().texte.startsWith(
+    QCOMPARE(Scripts::messages().demandes().size(), 1);
+    QVERIFY(Scripts::messages().derniere().texte.startsWith(
         QStringLiteral("Impossible de lire la liste des communes")));
     QCOMPARE(controle<QComboBox>(sansCommunes.get(), "cboCommunes")->count(), 0);
 }
@@ -388,14 +386,14 @@ void TestFenetre::clesIni()
     // A folder chosen in the browser goes to the field and the file; a cancel changes nothing.
     const QString autre = m_dossier->filePath(QStringLiteral("autre"));
     QVERIFY(QDir().mkpath(autre));
-    cDlgCom::ajouterReponse(autre);
+    Scripts::dialogues().ajouter(autre);
     controle<QPushButton>(f.get(), "cmdParcourir")->click();
-    QCOMPARE(cDlgCom::derniereDemande().genre, cDlgCom::Demande::Dossier);
-    QCOMPARE(cDlgCom::derniereDemande().titre,
+    QCOMPARE(Scripts::dialogues().derniere().genre, cDlgCom::Demande::Dossier);
+    QCOMPARE(Scripts::dialogues().derniere().titre,
              QStringLiteral("Sélectionnez le dossier dans lequel sont stockés les plans:"));
     QCOMPARE(controle<QLineEdit>(f.get(), "txtDossier")->text(), autre);
     QCOMPARE(parametres.lire(Cle::DossierComparaison), autre);
-    cDlgCom::ajouterReponse(QString());
+    Scripts::dialogues().ajouter(QString());
     controle<QPushButton>(f.get(), "cmdParcourir")->click();
     QCOMPARE(controle<QLineEdit>(f.get(), "txtDossier")->text(), autre);
     QCOMPARE(parametres.lire(Cle::DossierComparaison), autre);
@@ -406,8 +404,8 @@ void TestFenetre::comparaison()
     auto f = fenetre();
     const int hauteurSelection = f->height();
     comparer(f.get());
-    QCOMPARE(textes(BoiteMessage::messages()), QStringList{Termine});
-    QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Information);
+    QCOMPARE(textes(Scripts::messages().demandes()), QStringList{Termine});
+    QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Information);
     QCOMPARE(controle<QPlainTextEdit>(f.get(), "txtResultat")->toPlainText(), documentAttendu());
     QCOMPARE(f->etat(), frmComparaison::Etat::Resultat);
     QCOMPARE(controle<QProgressBar>(f.get(), "lblBarre")->value(), 7000);
@@ -431,19 +429,19 @@ void TestFenetre::annulation_data()
     QTest::addColumn<bool>("ouverte");
     // At the end of pass 1, the user asks to cancel: pass 2 finds the request first.
     QTest::newRow("oui en passe 2") << Preparation([](QProgressBar*, frmComparaison* f) {
-        BoiteMessage::ajouterReponse(Reponse::Oui);
-        f->findChild<QPushButton*>(QStringLiteral("cmdAnnuler"))->click();
+        Scripts::messages().ajouter(Reponse::Oui);
+        Soutien::controle<QPushButton>(f, QStringLiteral("cmdAnnuler"))->click();
     }) << QStringList{"Êtes-vous sûr(e) de vouloir annuler la comparaison ?"} << true << true;
     QTest::newRow("non") << Preparation([](QProgressBar*, frmComparaison* f) {
-        BoiteMessage::ajouterReponse(Reponse::Non);
-        f->findChild<QPushButton*>(QStringLiteral("cmdAnnuler"))->click();
+        Scripts::messages().ajouter(Reponse::Non);
+        Soutien::controle<QPushButton>(f, QStringLiteral("cmdAnnuler"))->click();
     }) << QStringList{"Êtes-vous sûr(e) de vouloir annuler la comparaison ?", Termine} << false
                          << true;
     QTest::newRow("Échap") << Preparation([](QProgressBar*, frmComparaison* f) {
         QTest::keyClick(f, Qt::Key_Escape);
     }) << QStringList{} << true << false;
     QTest::newRow("Fermer") << Preparation([](QProgressBar*, frmComparaison* f) {
-        f->findChild<QPushButton*>(QStringLiteral("cmdFermer"))->click();
+        Soutien::controle<QPushButton>(f, QStringLiteral("cmdFermer"))->click();
     }) << QStringList{} << true << false;
 }
 
@@ -464,7 +462,7 @@ void TestFenetre::annulation()
     });
     comparer(f.get());
     QVERIFY(fait);
-    QCOMPARE(textes(BoiteMessage::messages()), messages);
+    QCOMPARE(textes(Scripts::messages().demandes()), messages);
     QCOMPARE(controle<QPlainTextEdit>(f.get(), "txtResultat")->toPlainText().isEmpty(), annulee);
     QCOMPARE(f->isVisible(), ouverte);
     if (annulee) {
@@ -506,13 +504,13 @@ void TestFenetre::tropGrande()
     QFETCH(QStringList, messages);
     QFETCH(bool, ailleurs);
     for (Reponse r : reponses)
-        BoiteMessage::ajouterReponse(r);
+        Scripts::messages().ajouter(r);
     for (ResultatShell r : shell)
-        Shell::ajouterResultat(r);
+        Scripts::shell().ajouter(r);
     auto f = fenetre();
     f->definirTailleMaximale(100);
     comparer(f.get());
-    QCOMPARE(textes(BoiteMessage::messages()), messages);
+    QCOMPARE(textes(Scripts::messages().demandes()), messages);
     QCOMPARE(f->etat(), frmComparaison::Etat::Resultat);
     const QString rapport = QDir(m_application).filePath(QStringLiteral("rapport.rtf"));
     const QString resultat = controle<QPlainTextEdit>(f.get(), "txtResultat")->toPlainText();
@@ -534,9 +532,9 @@ void TestFenetre::tropGrande()
         QVERIFY(fichier.open(QIODevice::ReadOnly));
         QCOMPARE(fichier.readAll(),
                  Documents::encoderTexte(avecCrLf(documentAttendu()) + QStringLiteral("\r\n")));
-        QCOMPARE(Shell::appels().size(), 1);
-        QCOMPARE(Shell::appels().constFirst().verbe, VerbeShell::Ouvrir);
-        QCOMPARE(Shell::appels().constFirst().cible, rapport);
+        QCOMPARE(Scripts::shell().demandes().size(), 1);
+        QCOMPARE(Scripts::shell().demandes().constFirst().verbe, VerbeShell::Ouvrir);
+        QCOMPARE(Scripts::shell().demandes().constFirst().cible, rapport);
     } else {
         QVERIFY(!QFile::exists(rapport));
     }
@@ -567,13 +565,13 @@ void TestFenetre::installe()
     sansDossier.reset();
 
     QVERIFY(Parametres(m_contexte->config.cheminIni).ecrire(Cle::DossierComparaison, m_plans));
-    BoiteMessage::ajouterReponse(Reponse::Oui);
-    Shell::ajouterResultat(ResultatShell::Reussi);
+    Scripts::messages().ajouter(Reponse::Oui);
+    Scripts::shell().ajouter(ResultatShell::Reussi);
     auto f = fenetre();
     f->definirTailleMaximale(100);
     comparer(f.get());
-    QCOMPARE(Shell::appels().size(), 1);
-    QCOMPARE(Shell::appels().constFirst().cible, donnees + QStringLiteral("rapport.rtf"));
+    QCOMPARE(Scripts::shell().demandes().size(), 1);
+    QCOMPARE(Scripts::shell().demandes().constFirst().cible, donnees + QStringLiteral("rapport.rtf"));
     QVERIFY(QFile::exists(donnees + QStringLiteral("rapport.rtf")));
     QVERIFY(QDir(racine + QStringLiteral("/usr/bin")).isEmpty());
 }
@@ -614,14 +612,14 @@ void TestFenetre::erreursDesPasses()
     QFETCH(QStringList, messages);
     QFETCH(QString, resultat);
     for (Reponse r : reponses)
-        BoiteMessage::ajouterReponse(r);
+        Scripts::messages().ajouter(r);
     const bool ailleurs = resultat.startsWith(QStringLiteral("Les données"));
     if (ailleurs)
-        Shell::ajouterResultat(ResultatShell::Reussi);
+        Scripts::shell().ajouter(ResultatShell::Reussi);
     auto f = fenetre();
     f->definirPanne(panne);
     comparer(f.get());
-    QCOMPARE(textes(BoiteMessage::messages()), messages);
+    QCOMPARE(textes(Scripts::messages().demandes()), messages);
     QCOMPARE(controle<QPlainTextEdit>(f.get(), "txtResultat")->toPlainText(), resultat);
     const QString rapport = QDir(m_application).filePath(QStringLiteral("rapport.rtf"));
     if (ailleurs) {
@@ -633,7 +631,7 @@ void TestFenetre::erreursDesPasses()
         QVERIFY(!QFile::exists(rapport));
     }
     if (resultat.isEmpty()) {
-        QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Information);
+        QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Information);
         QCOMPARE(f->etat(), frmComparaison::Etat::Selection);
         for (QWidget* c : controlesSelection(f.get()))
             QVERIFY2(c->isEnabled(), qPrintable(c->objectName()));
@@ -689,7 +687,7 @@ void TestFenetre::recherche()
 {
     auto f = fenetre();
     comparer(f.get());
-    BoiteMessage::effacer();
+    Scripts::messages().effacer();
     QPlainTextEdit* resultat = controle<QPlainTextEdit>(f.get(), "txtResultat");
     QLineEdit* recherche = controle<QLineEdit>(f.get(), "txtRecherche");
     QPushButton* rechercher = controle<QPushButton>(f.get(), "Boutons_3");
@@ -700,13 +698,13 @@ void TestFenetre::recherche()
     QCOMPARE(recherche->text(), QStringLiteral("35CD5678"));
     QCOMPARE(resultat->textCursor().selectionStart(), position);
     QCOMPARE(resultat->textCursor().selectedText(), QStringLiteral("35cd5678"));
-    QVERIFY(BoiteMessage::messages().isEmpty());
+    QVERIFY(Scripts::messages().demandes().isEmpty());
 
     rechercher->click();
-    QCOMPARE(textes(BoiteMessage::messages()),
+    QCOMPARE(textes(Scripts::messages().demandes()),
              QStringList{"Aucun texte supplémentaire recherché n'a été trouvé."});
     rechercher->click();
-    QCOMPARE(BoiteMessage::messages().size(), 1);
+    QCOMPARE(Scripts::messages().demandes().size(), 1);
     QCOMPARE(resultat->textCursor().selectionStart(), position);
     QCOMPARE(resultat->textCursor().selectedText(), QStringLiteral("35cd5678"));
 
@@ -715,10 +713,10 @@ void TestFenetre::recherche()
     QCOMPARE(resultat->textCursor().selectionStart(), 0);
     QVERIFY(!resultat->textCursor().hasSelection());
     rechercher->click();
-    QCOMPARE(BoiteMessage::dernier().texte, QStringLiteral("Aucun texte recherché n'a été trouvé."));
+    QCOMPARE(Scripts::messages().derniere().texte, QStringLiteral("Aucun texte recherché n'a été trouvé."));
     recherche->setText(QStringLiteral("   "));
     rechercher->click();
-    QCOMPARE(BoiteMessage::dernier().texte, QStringLiteral("Saisissez un texte à rechercher."));
+    QCOMPARE(Scripts::messages().derniere().texte, QStringLiteral("Saisissez un texte à rechercher."));
     QVERIFY(recherche->text().isEmpty());
 
     // Each "plan existant:" is found in turn.
@@ -734,7 +732,7 @@ void TestFenetre::rechercheParEntree()
 {
     auto f = fenetre();
     comparer(f.get());
-    BoiteMessage::effacer();
+    Scripts::messages().effacer();
     QLineEdit* recherche = controle<QLineEdit>(f.get(), "txtRecherche");
     recherche->setFocus();
     recherche->setText(QStringLiteral("350473456gh"));
@@ -743,7 +741,7 @@ void TestFenetre::rechercheParEntree()
     QCOMPARE(f->etat(), frmComparaison::Etat::Resultat);
     QCOMPARE(controle<QPlainTextEdit>(f.get(), "txtResultat")->textCursor().selectedText(),
              QStringLiteral("350473456gh"));
-    QVERIFY(BoiteMessage::messages().isEmpty());
+    QVERIFY(Scripts::messages().demandes().isEmpty());
 }
 
 // A hit found and the focus in the result: typing changes nothing, Enter neither (nor does
@@ -752,7 +750,7 @@ void TestFenetre::resultatLectureSeule()
 {
     auto f = fenetre();
     comparer(f.get());
-    BoiteMessage::effacer();
+    Scripts::messages().effacer();
     QPlainTextEdit* resultat = controle<QPlainTextEdit>(f.get(), "txtResultat");
     controle<QLineEdit>(f.get(), "txtRecherche")->setText(QStringLiteral("35cd5678"));
     controle<QPushButton>(f.get(), "Boutons_3")->click();
@@ -767,7 +765,7 @@ void TestFenetre::resultatLectureSeule()
     QVERIFY(resultat->textCursor().hasSelection());
     resultat->copy();
     QVERIFY(!QGuiApplication::clipboard()->text().isEmpty());
-    QVERIFY(BoiteMessage::messages().isEmpty());
+    QVERIFY(Scripts::messages().demandes().isEmpty());
 }
 
 void TestFenetre::impression()
@@ -775,11 +773,11 @@ void TestFenetre::impression()
     auto f = fenetre();
     comparer(f.get());
     controle<QPushButton>(f.get(), "Boutons_1")->click();
-    QCOMPARE(Impression::textesImprimes(),
+    QCOMPARE(Scripts::textesImprimes(),
              QStringList{documentAttendu() + QStringLiteral("\n\n") + Documents::ligneFinale()});
-    Impression::ajouterReponseConfiguration(true);
+    Scripts::impression().ajouter({true});
     controle<QPushButton>(f.get(), "Boutons_0")->click();
-    QCOMPARE(Impression::nombreConfigurations(), 1);
+    QCOMPARE(Scripts::nombreImpressions(Impression::Demande::Configuration), 1);
 }
 
 void TestFenetre::exportation_data()
@@ -810,16 +808,16 @@ void TestFenetre::exportation()
     QFETCH(QString, message);
     auto f = fenetre();
     comparer(f.get());
-    BoiteMessage::effacer();
+    Scripts::messages().effacer();
     const QString chemin = m_dossier->filePath(nom);
-    cDlgCom::ajouterReponse(chemin);
-    BoiteMessage::ajouterReponse(ouvrir);
+    Scripts::dialogues().ajouter(chemin);
+    Scripts::messages().ajouter(ouvrir);
     // The file is handed to the desktop only when the user asks for it.
     if (ouvrir == Reponse::Oui)
-        Shell::ajouterResultat(shell);
+        Scripts::shell().ajouter(shell);
     controle<QPushButton>(f.get(), "Boutons_2")->click();
 
-    const cDlgCom::Demande demande = cDlgCom::derniereDemande();
+    const cDlgCom::Demande demande = Scripts::dialogues().derniere();
     QCOMPARE(demande.genre, cDlgCom::Demande::Enregistrer);
     QCOMPARE(demande.titre, QStringLiteral("Exporter..."));
     QCOMPARE(demande.filtres, (QStringList{"Fichier TEXTE (*.txt)", "Fichier RTF (*.rtf)",
@@ -833,12 +831,12 @@ void TestFenetre::exportation()
     QStringList attendus{"Désirez-vous ouvrir le fichier créé ?"};
     if (!message.isEmpty())
         attendus << message;
-    QCOMPARE(textes(BoiteMessage::messages()), attendus);
+    QCOMPARE(textes(Scripts::messages().demandes()), attendus);
     if (ouvrir == Reponse::Oui) {
-        QCOMPARE(Shell::appels().size(), 1);
-        QCOMPARE(Shell::appels().constFirst().cible, chemin);
+        QCOMPARE(Scripts::shell().demandes().size(), 1);
+        QCOMPARE(Scripts::shell().demandes().constFirst().cible, chemin);
     } else {
-        QVERIFY(Shell::appels().isEmpty());
+        QVERIFY(Scripts::shell().demandes().isEmpty());
     }
 }
 
@@ -846,21 +844,21 @@ void TestFenetre::exportationImpossible()
 {
     auto f = fenetre();
     comparer(f.get());
-    BoiteMessage::effacer();
+    Scripts::messages().effacer();
     // Cancelled: nothing at all.
-    cDlgCom::ajouterReponse(QString());
+    Scripts::dialogues().ajouter(QString());
     controle<QPushButton>(f.get(), "Boutons_2")->click();
-    QVERIFY(BoiteMessage::messages().isEmpty());
+    QVERIFY(Scripts::messages().demandes().isEmpty());
     // A folder that is not there: the error, no question, no file.
     const QString chemin = m_dossier->filePath(QStringLiteral("absent/resultat.txt"));
-    cDlgCom::ajouterReponse(chemin);
+    Scripts::dialogues().ajouter(chemin);
     controle<QPushButton>(f.get(), "Boutons_2")->click();
-    QCOMPARE(BoiteMessage::messages().size(), 1);
-    QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Critique);
-    QVERIFY(BoiteMessage::dernier().texte.startsWith(
+    QCOMPARE(Scripts::messages().demandes().size(), 1);
+    QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Critique);
+    QVERIFY(Scripts::messages().derniere().texte.startsWith(
         QStringLiteral("Le fichier [%1] n'a pas pu être écrit.").arg(QDir::toNativeSeparators(chemin))));
     QVERIFY(!QFile::exists(chemin));
-    QVERIFY(Shell::appels().isEmpty());
+    QVERIFY(Scripts::shell().demandes().isEmpty());
 }
 
 void TestFenetre::exportationSurFichierPropre_data()
@@ -893,19 +891,19 @@ void TestFenetre::exportationSurFichierPropre()
 
     auto f = fenetre();
     comparer(f.get());
-    BoiteMessage::effacer();
+    Scripts::messages().effacer();
     const QString chemin = m_dossier->filePath(cible);
-    cDlgCom::ajouterReponse(chemin);
+    Scripts::dialogues().ajouter(chemin);
     controle<QPushButton>(f.get(), "Boutons_2")->click();
 
-    QCOMPARE(textes(BoiteMessage::messages()),
+    QCOMPARE(textes(Scripts::messages().demandes()),
              QStringList{QStringLiteral("Le fichier %1 ne peut pas être remplacé: %2")
                              .arg(QDir::toNativeSeparators(chemin), raison)});
-    QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Critique);
+    QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Critique);
     QVERIFY(avant.open(QIODevice::ReadOnly));
     QCOMPARE(avant.readAll(), contenu);
     QVERIFY(QFileInfo(m_dossier->filePath(QStringLiteral("lien.htm"))).isSymLink());
-    QVERIFY(Shell::appels().isEmpty());
+    QVERIFY(Scripts::shell().demandes().isEmpty());
 }
 
 void TestFenetre::autreComparaison()
@@ -922,7 +920,7 @@ void TestFenetre::autreComparaison()
     QVERIFY(controle<QPushButton>(f.get(), "cmdComparer")->isDefault());
     QVERIFY(!controle<QWidget>(f.get(), "fraResultat")->isVisible());
     // And the same comparison again.
-    BoiteMessage::effacer();
+    Scripts::messages().effacer();
     comparer(f.get());
     QCOMPARE(controle<QPlainTextEdit>(f.get(), "txtResultat")->toPlainText(), documentAttendu());
 }

@@ -1,6 +1,7 @@
 // The viewer window: opened through AfficherRapport, its pages, zoom, print, PDF export,
 // refresh, and the reports it refuses to show.
 #include "donneesrapports.h"
+#include "pilote.h"
 #include "soutien.h"
 
 #include "common/contexte.h"
@@ -52,7 +53,7 @@ class TestVisionneuse : public QObject
 
     template <typename T> static T* controle(QWidget* fenetre, const char* nom)
     {
-        return fenetre->findChild<T*>(QString::fromLatin1(nom));
+        return Soutien::controle<T>(fenetre, QString::fromLatin1(nom));
     }
 
 private slots:
@@ -104,7 +105,7 @@ private slots:
         QCOMPARE(vus, (QStringList{"frmEtatPacific", "Liste des anomalies (base de Pacific)",
                                    "{Ano_Descr.IDENTIFIANT} startswith '35238'",
                                    "Rennes (35238)", "1", "dialogue de l'ouvreur"}));
-        QVERIFY(BoiteMessage::messages().isEmpty());
+        QVERIFY(Scripts::messages().demandes().isEmpty());
     }
 
     // A formula or a file the report cannot read: the message, and no viewer.
@@ -119,16 +120,16 @@ private slots:
                         QStringLiteral("{plans.date} in DateTime (2003, 02, 31, 00, 00, 00) to "
                                        "DateTime (2003, 03, 01, 00, 00, 00)"),
                         QStringLiteral("x"), nullptr);
-        QCOMPARE(BoiteMessage::messages().size(), 1);
-        QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Information);
-        QCOMPARE(BoiteMessage::dernier().titre, QStringLiteral("PLANORAMA"));
-        QVERIFY(BoiteMessage::dernier().texte.contains(QStringLiteral("la date 31/02/2003 n'existe pas")));
+        QCOMPARE(Scripts::messages().demandes().size(), 1);
+        QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Information);
+        QCOMPARE(Scripts::messages().derniere().titre, QStringLiteral("PLANORAMA"));
+        QVERIFY(Scripts::messages().derniere().texte.contains(QStringLiteral("la date 31/02/2003 n'existe pas")));
 
         Contexte autre;
         autre.config.cheminPacific = m_dossier.filePath(QStringLiteral("absent.mdb"));
         AfficherRapport(autre, GenreRapport::Pacific, QString(), QStringLiteral("x"), nullptr);
-        QCOMPARE(BoiteMessage::messages().size(), 2);
-        QCOMPARE(BoiteMessage::dernier().texte,
+        QCOMPARE(Scripts::messages().demandes().size(), 2);
+        QCOMPARE(Scripts::messages().derniere().texte,
                  QStringLiteral("Erreur dans l'ouverture de la base de données.\nLe fichier %1 "
                                 "n'existe pas.")
                      .arg(QDir::toNativeSeparators(autre.config.cheminPacific)));
@@ -207,10 +208,10 @@ private slots:
         const auto fenetre = ouvrir(GenreRapport::Communes);
         QVERIFY(fenetre);
         fenetre->activateWindow();
-        Shell::ajouterResultat(ResultatShell::Reussi);
+        Scripts::shell().ajouter(ResultatShell::Reussi);
         QTest::keyClick(fenetre.get(), Qt::Key_F1);
-        QCOMPARE(Shell::appels().size(), 1);
-        QVERIFY(Shell::appels().first().cible.endsWith(QStringLiteral("rapports.htm")));
+        QCOMPARE(Scripts::shell().demandes().size(), 1);
+        QVERIFY(Scripts::shell().demandes().first().cible.endsWith(QStringLiteral("rapports.htm")));
         QTest::keyClick(fenetre.get(), Qt::Key_Escape);
         QVERIFY(!fenetre->isVisible());
     }
@@ -221,15 +222,15 @@ private slots:
         const auto fenetre = ouvrir(GenreRapport::Anomalies, QString(), QStringLiteral("Imprimé"));
         QVERIFY(fenetre);
         const QString sortie = m_dossier.filePath(QStringLiteral("impression.pdf"));
-        Impression::definirSortieTest(sortie);
-        Impression::ajouterReponsePages(false);
+        Scripts::definirSortieImpression(sortie);
+        Scripts::impression().ajouter({false});
         QTest::mouseClick(controle<QToolButton>(fenetre.get(), "cmdImprimer"), Qt::LeftButton);
         QVERIFY(!QFile::exists(sortie));
 
-        Impression::definirSortieTest(sortie);
-        Impression::ajouterReponsePages(true, 2, 3);
+        Scripts::definirSortieImpression(sortie);
+        Scripts::impression().ajouter({true, 2, 3});
         QTest::mouseClick(controle<QToolButton>(fenetre.get(), "cmdImprimer"), Qt::LeftButton);
-        QCOMPARE(Impression::dernierNombrePages(), 3);
+        QCOMPARE(Scripts::impression().derniere().pages, 3);
         QTRY_VERIFY(QFile::exists(sortie));
         QCOMPARE(pagesPdf(sortie), 2);
         const QString texte = textePdf(sortie);
@@ -238,7 +239,7 @@ private slots:
         QVERIFY(!texte.contains(QStringLiteral("Page 1 / 3")));
         QVERIFY(texte.contains(QStringLiteral("Imprimé")));
         QVERIFY(texte.contains(QStringLiteral("N° anomalie")));
-        QVERIFY(BoiteMessage::messages().isEmpty());
+        QVERIFY(Scripts::messages().demandes().isEmpty());
     }
 
     // Export to PDF through the save dialog.
@@ -247,19 +248,19 @@ private slots:
         const auto fenetre = ouvrir(GenreRapport::Anomalies);
         QVERIFY(fenetre);
         const QString pdf = m_dossier.filePath(QStringLiteral("export.pdf"));
-        cDlgCom::ajouterReponse(pdf);
+        Scripts::dialogues().ajouter(pdf);
         QTest::mouseClick(controle<QToolButton>(fenetre.get(), "cmdExporter"), Qt::LeftButton);
-        const cDlgCom::Demande demande = cDlgCom::derniereDemande();
+        const cDlgCom::Demande demande = Scripts::dialogues().derniere();
         QCOMPARE(demande.genre, cDlgCom::Demande::Enregistrer);
         QCOMPARE(demande.filtres, QStringList{QStringLiteral("Document PDF (*.pdf)")});
         QCOMPARE(demande.nomPropose, QStringLiteral("Liste des anomalies.pdf"));
         QCOMPARE(pagesPdf(pdf), 3);
         QVERIFY(textePdf(pdf, 3, 3).contains(QStringLiteral("Total: %1 anomalies").arg(2 * m_parPage + 3)));
-        QVERIFY(BoiteMessage::messages().isEmpty());
+        QVERIFY(Scripts::messages().demandes().isEmpty());
 
         // Cancelled from its progress window: no file.
         const QString annule = m_dossier.filePath(QStringLiteral("annule.pdf"));
-        cDlgCom::ajouterReponse(annule);
+        Scripts::dialogues().ajouter(annule);
         QTimer::singleShot(0, fenetre.get(), [&fenetre] {
             if (auto* progression = fenetre->findChild<QProgressDialog*>())
                 progression->cancel();
@@ -271,9 +272,9 @@ private slots:
         const QByteArray base = contenu(m_contexte.config.cheminBase);
         const QString detour = m_dossier.filePath(QStringLiteral("sous/../planorama.mdb"));
         QVERIFY(QDir(m_dossier.path()).mkpath(QStringLiteral("sous")));
-        cDlgCom::ajouterReponse(detour);
+        Scripts::dialogues().ajouter(detour);
         QTest::mouseClick(controle<QToolButton>(fenetre.get(), "cmdExporter"), Qt::LeftButton);
-        QCOMPARE(BoiteMessage::dernier().texte,
+        QCOMPARE(Scripts::messages().derniere().texte,
                  QStringLiteral("Le fichier %1 ne peut pas être remplacé: c'est la base de "
                                 "données du programme, en cours d'utilisation.")
                      .arg(QDir::toNativeSeparators(detour)));
@@ -302,7 +303,7 @@ private slots:
         // A file gone since: the reason on the page, the buttons that need data greyed.
         QVERIFY(QFile::remove(pacific));
         QTest::mouseClick(controle<QToolButton>(&fenetre, "cmdActualiser"), Qt::LeftButton);
-        QVERIFY(BoiteMessage::dernier().texte.contains(QStringLiteral("n'existe pas")));
+        QVERIFY(Scripts::messages().derniere().texte.contains(QStringLiteral("n'existe pas")));
         QVERIFY(!controle<QToolButton>(&fenetre, "cmdExporter")->isEnabled());
     }
 };

@@ -1,3 +1,4 @@
+#include "pilote.h"
 #include "soutien.h"
 
 #include "common/partage.h"
@@ -25,21 +26,21 @@ private slots:
     {
         frmStatistiques fenetre;
         QCOMPARE(fenetre.windowTitle(), QStringLiteral("Statistiques"));
-        auto* liste = fenetre.findChild<QListWidget*>("lstDonnee");
+        auto* liste = Soutien::controle<QListWidget>(&fenetre, "lstDonnee");
         QCOMPARE(liste->count(), 14);
         QCOMPARE(liste->item(0)->text(), QStringLiteral("Nombre d'anomalies dont la description"));
         QCOMPARE(liste->item(5)->text(), QStringLiteral("Nombre d'anomalies créées le"));
         QCOMPARE(liste->item(13)->text(), QStringLiteral("Nombre de plans dont le réseau GAZ"));
         QCOMPARE(liste->currentRow(), 0);
-        auto* operateur = fenetre.findChild<QComboBox*>("cboOperateur_0");
+        auto* operateur = Soutien::controle<QComboBox>(&fenetre, "cboOperateur_0");
         QStringList operateurs;
         for (int i = 0; i < operateur->count(); ++i)
             operateurs << operateur->itemText(i);
         QCOMPARE(operateurs, QStringList({"est comme", "est différent de", "commence par",
                                           "contient", "fini par"}));
         QCOMPARE(operateur->currentIndex(), 0);
-        QVERIFY(fenetre.findChild<QLineEdit*>("txtValeur")->text().isEmpty());
-        QVERIFY(fenetre.findChild<QLabel*>("lblExplication")
+        QVERIFY(Soutien::controle<QLineEdit>(&fenetre, "txtValeur")->text().isEmpty());
+        QVERIFY(Soutien::controle<QLabel>(&fenetre, "lblExplication")
                     ->text()
                     .contains(QStringLiteral("données  peuvent")));
         QVERIFY(fenetre.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
@@ -58,12 +59,12 @@ private slots:
         QFETCH(QString, texte);
         frmStatistiques fenetre;
         if (ligne >= 0)
-            fenetre.findChild<QListWidget*>("lstDonnee")->setCurrentRow(ligne);
-        fenetre.findChild<QLineEdit*>("txtValeur")->setText(QStringLiteral("ignoré"));
-        QTest::mouseClick(fenetre.findChild<QPushButton*>("Bouton_2"), Qt::LeftButton);
-        QCOMPARE(BoiteMessage::messages().size(), 1);
-        QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Information);
-        QCOMPARE(BoiteMessage::dernier().texte, texte);
+            Soutien::controle<QListWidget>(&fenetre, "lstDonnee")->setCurrentRow(ligne);
+        Soutien::controle<QLineEdit>(&fenetre, "txtValeur")->setText(QStringLiteral("ignoré"));
+        QTest::mouseClick(Soutien::controle<QPushButton>(&fenetre, "Bouton_2"), Qt::LeftButton);
+        QCOMPARE(Scripts::messages().demandes().size(), 1);
+        QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Information);
+        QCOMPARE(Scripts::messages().derniere().texte, texte);
     }
 
     void aideEtFermeture()
@@ -73,11 +74,11 @@ private slots:
         frmStatistiques fenetre;
         fenetre.show();
         QVERIFY(QTest::qWaitForWindowExposed(&fenetre));
-        QTest::keyClick(fenetre.findChild<QListWidget*>("lstDonnee"), Qt::Key_F1);
-        QCOMPARE(BoiteMessage::messages().size(), 1);
-        QVERIFY(BoiteMessage::dernier().texte.startsWith(
+        QTest::keyClick(Soutien::controle<QListWidget>(&fenetre, "lstDonnee"), Qt::Key_F1);
+        QCOMPARE(Scripts::messages().demandes().size(), 1);
+        QVERIFY(Scripts::messages().derniere().texte.startsWith(
             QStringLiteral("Fichier d'aide [recherche.htm] introuvable.")));
-        QTest::keyClick(fenetre.findChild<QLineEdit*>("txtValeur"), Qt::Key_Escape);
+        QTest::keyClick(Soutien::controle<QLineEdit>(&fenetre, "txtValeur"), Qt::Key_Escape);
         QVERIFY(!fenetre.isVisible());
     }
 };
