@@ -3,6 +3,7 @@
 // shows the result, searches it, prints it and saves it as text, RTF or HTML.
 
 #include "comparison/listefichiers.h"
+#include "data/ecriture.h"
 #include "settings/parametres.h"
 
 #include <QDialog>
