@@ -2,25 +2,18 @@
 #include "ui_frmfolio.h"
 
 #include "anomalies/envoifichier.h"
-#include "anomalies/frmanomalies.h"
+#include "app/aiguillage.h"
 #include "app/choixcommune.h"
 #include "app/demarrage.h"
 #include "common/contexte.h"
 #include "common/controles.h"
-#include "common/modal.h"
 #include "common/nombres.h"
 #include "common/partage.h"
 #include "common/touches.h"
-#include "communes/frmcommunes.h"
-#include "comparison/frmcomparaison.h"
-#include "correction/frmcorrection.h"
 #include "platform/impression.h"
 #include "platform/messages.h"
-#include "reports/frmdateplans.h"
-#include "reports/frmlistecommunes.h"
-#include "settingswindow/frmparametres.h"
+#include "reports/optionsrapport.h"
 #include "settingswindow/menuparametres.h"
-#include "statistics/frmstatistiques.h"
 
 #include <QCloseEvent>
 #include <QCursor>
@@ -106,6 +99,7 @@ frmFolio::frmFolio(Contexte& contexte, QWidget* parent)
     initialiserRessources();
     ui->setupUi(this);
     m_choix = std::make_unique<ChoixCommune>(contexte.base, ui->cboCommunes, ui->txtInsee, this);
+    m_aiguillage = std::make_unique<Aiguillage>(contexte, this);
     // The window is drawn for a small dialog font: everything must fit 238 x 174 pixels.
     QFont police = font();
     police.setPointSizeF(7.5);
@@ -151,13 +145,23 @@ frmFolio::frmFolio(Contexte& contexte, QWidget* parent)
             ui->cmdValiderFolio->click();
     });
     connect(ui->cmdValiderFolio, &QPushButton::clicked, this, &frmFolio::commencerVerification);
-    connect(ui->cmdCorrigerFolio, &QPushButton::clicked, this, &frmFolio::ouvrirCorrection);
     connect(ui->cmdAutreFolio, &QPushButton::clicked, this, &frmFolio::abandonnerPlan);
-    connect(ui->cmdComparaison, &QPushButton::clicked, this, &frmFolio::ouvrirComparaison);
-    connect(ui->cmdGestionVilles, &QPushButton::clicked, this, &frmFolio::ouvrirCommunes);
-    connect(ui->cmdAnomalies, &QPushButton::clicked, this, &frmFolio::ouvrirAnomalies);
-    connect(ui->cmdParametres, &QPushButton::clicked, this, &frmFolio::ouvrirParametres);
-    connect(ui->cmdRecherche, &QPushButton::clicked, this, &frmFolio::ouvrirStatistiques);
+    connect(ui->cmdCorrigerFolio, &QPushButton::clicked, this, &frmFolio::ouvrirCorrection);
+    connect(ui->cmdComparaison, &QPushButton::clicked, this,
+            [this] { m_aiguillage->comparaison(communeChoisie().first); });
+    connect(ui->cmdGestionVilles, &QPushButton::clicked, m_aiguillage.get(), &Aiguillage::communes);
+    connect(ui->cmdAnomalies, &QPushButton::clicked, this,
+            [this] { m_aiguillage->anomalies(ui->txtInsee->text()); });
+    connect(ui->cmdParametres, &QPushButton::clicked, m_aiguillage.get(), &Aiguillage::parametres);
+    connect(ui->cmdRecherche, &QPushButton::clicked, m_aiguillage.get(), &Aiguillage::statistiques);
+    connect(m_aiguillage.get(), &Aiguillage::communeAjoutee, m_choix.get(), &ChoixCommune::ajouter);
+    connect(m_aiguillage.get(), &Aiguillage::communeSupprimee, this, [this](const QString& libelle) {
+        m_choix->retirer(libelle);
+        appliquerRegleSelection();
+    });
+    connect(m_aiguillage.get(), &Aiguillage::communesFermees, this, &frmFolio::suivreListe);
+    connect(m_aiguillage.get(), &Aiguillage::parametresFermes, this,
+            [this] { ui->txtDossier->setText(m_contexte.config.dossierAnomalies); });
     connect(ui->cmdApropos, &QPushButton::clicked, this, [this] { AfficherApropos(this); });
     connect(ui->cmdAide, &QPushButton::clicked, this, [this] { AfficherAide(this, PageAide); });
     // Cancelled or failed: nothing to say.
@@ -373,36 +377,43 @@ void frmFolio::clicPlan(BoutonPlan bouton)
 
 void frmFolio::choixRapport(EntreeRapport entree)
 {
-    const QString& pacific = m_contexte.config.cheminPacific;
+    // The lists open on the commune chosen here, none when none is chosen.
+    const auto [numero, nom] = communeChoisie();
     switch (entree) {
     case EntreeRapport::Plans:
-        ouvrirRapportPlans();
+        m_aiguillage->rapportPlans();
         break;
     case EntreeRapport::Communes:
-        ouvrirListeCommunes(ModeListe::Communes);
+        m_aiguillage->listeCommunes(ModeListe::Communes, numero, nom);
         break;
     case EntreeRapport::Anomalies:
-        ouvrirListeCommunes(ModeListe::Anomalies);
+        m_aiguillage->listeCommunes(ModeListe::Anomalies, numero, nom);
         break;
     case EntreeRapport::Pacific:
-        if (FichierExiste(pacific)) {
-            ouvrirListeCommunes(ModeListe::Pacific);
-        } else {
-            const QString question =
-                pacific.isEmpty()
-                    ? QStringLiteral("L'accès au fichier de données de Pacific <assemb.mdb> n'a "
-                                     "pas été défini.\nDésirez-vous le définir maintenant ?")
-                    : QStringLiteral("Impossible d'afficher le rapport des anomalies de la base "
-                                     "Pacific.\nLe fichier de données de Pacific <assemb.mdb> doit "
-                                     "normalement se trouver dans le dossier:\n") +
-                          pacific + QStringLiteral("\n\nDésirez-vous le redéfinir maintenant ?");
-            if (BoiteMessage::question(this, question) != Reponse::Non)
-                ouvrirParametres();
-        }
+        m_aiguillage->listeCommunes(ModeListe::Pacific, numero, nom);
         break;
     case EntreeRapport::Separateur:
         break;
     }
+}
+
+std::pair<QString, QString> frmFolio::communeChoisie() const
+{
+    if (ui->cboCommunes->currentIndex() < 0)
+        return {};
+    return {ui->txtInsee->text(), ui->cboCommunes->currentText()};
+}
+
+void frmFolio::ouvrirCorrection()
+{
+    if (!m_aiguillage->correction(ui->txtInsee->text(), ui->txtFolio->text(),
+                                  ui->cboCommunes->currentText()))
+        return;
+    ui->txtFolio->clear();
+    suivreListe();
+    ui->cmdGestionVilles->setEnabled(true);
+    ui->cmdParametres->setEnabled(true);
+    ui->txtFolio->setFocus();
 }
 
 void frmFolio::choixParametres(EntreeParametres entree)
@@ -424,38 +435,6 @@ void frmFolio::choixParametres(EntreeParametres entree)
     case EntreeParametres::Separateur:
         break;
     }
-}
-
-void frmFolio::ouvrirAnomalies()
-{
-    const Configuration& config = m_contexte.config;
-    const QString debut = QStringLiteral("Impossible d'afficher les fichiers d'anomalies. ");
-    QString question;
-    if (config.extensionOuvrir.isEmpty())
-        question = debut + QStringLiteral("L'extension pour ouvrir ces fichiers n'a pas encore été "
-                                          "définie. Voulez-vous la définir maintenant ?");
-    else if (config.extensionImprimer.isEmpty())
-        question = debut + QStringLiteral("L'extension pour imprimer ces fichiers n'a pas encore été "
-                                          "définie. Voulez-vous la définir maintenant ?");
-    else if (config.dossierAnomalies.isEmpty())
-        question = debut + QStringLiteral("Le dossier de stockage n'a pas été encore défini. Voulez-vous "
-                                          "en selectionner un maintenant ?");
-    else if (!DossierExiste(config.dossierAnomalies))
-        question = debut + QStringLiteral("Le dossier de stockage de celles-ci n'est pas un dossier "
-                                          "valide. Voulez-vous le redéfinir maintenant ?");
-    if (!question.isEmpty()) {
-        if (BoiteMessage::question(this, question) == Reponse::Oui)
-            ouvrirParametres();
-        return;
-    }
-    frmAnomalies fenetre(m_contexte, ui->txtInsee->text(), this);
-    Modal::executer(fenetre);
-}
-
-void frmFolio::ouvrirStatistiques()
-{
-    frmStatistiques fenetre(this);
-    Modal::executer(fenetre);
 }
 
 void frmFolio::abandonnerPlan()
@@ -664,78 +643,6 @@ void frmFolio::suivreListe()
     Bouton[BoutonFolio::Rapports]->setEnabled(remplie);
     ui->cmdComparaison->setEnabled(remplie);
     ui->cmdAnomalies->setEnabled(remplie);
-}
-
-void frmFolio::ouvrirComparaison()
-{
-    frmComparaison fenetre(m_contexte,
-                           ui->cboCommunes->currentIndex() >= 0 ? ui->txtInsee->text() : QString(),
-                           this);
-    Modal::executer(fenetre);
-}
-
-void frmFolio::ouvrirCommunes()
-{
-    frmCommunes fenetre(m_contexte, this);
-    connect(&fenetre, &frmCommunes::communeAjoutee, this,
-            [this](const QString&, const QString& libelle) { m_choix->ajouter(libelle); });
-    connect(&fenetre, &frmCommunes::communeSupprimee, this,
-            [this](const QString&, const QString& libelle) {
-                m_choix->retirer(libelle);
-                appliquerRegleSelection();
-            });
-    Modal::executer(fenetre);
-    suivreListe();
-}
-
-void frmFolio::ouvrirCorrection()
-{
-    frmCorrection fenetre(m_contexte, ui->txtInsee->text(), ui->txtFolio->text(),
-                          ui->cboCommunes->currentText(), this);
-    if (fenetre.lectureEchouee()) {
-        BoiteMessage::critique(this, fenetre.erreurLecture());
-        return;
-    }
-    if (!fenetre.planTrouve()) {
-        BoiteMessage::information(this, QStringLiteral("Le folio que vous désirez corriger, soit "
-                                                       "n'existe pas\nou bien n'a pas encore été "
-                                                       "vérifié."));
-        return;
-    }
-    bool corrige = false;
-    connect(&fenetre, &frmCorrection::planCorrige, this, [this, &corrige] {
-        corrige = true;
-        ui->txtFolio->clear();
-        suivreListe();
-        ui->cmdGestionVilles->setEnabled(true);
-        ui->cmdParametres->setEnabled(true);
-    });
-    Modal::executer(fenetre);
-    // Left with Escape, the window keeps its focus where the user had it.
-    if (corrige)
-        ui->txtFolio->setFocus();
-}
-
-void frmFolio::ouvrirRapportPlans()
-{
-    frmDatePlans fenetre(m_contexte, this);
-    Modal::executer(fenetre);
-}
-
-void frmFolio::ouvrirListeCommunes(ModeListe mode)
-{
-    // The list opens on the commune chosen here, none when none is chosen.
-    const bool choisie = ui->cboCommunes->currentIndex() >= 0;
-    frmListeCommunes fenetre(m_contexte, mode, choisie ? ui->txtInsee->text() : QString(),
-                             choisie ? ui->cboCommunes->currentText() : QString(), this);
-    Modal::executer(fenetre);
-}
-
-void frmFolio::ouvrirParametres()
-{
-    frmParametres fenetre(m_contexte, false, isVisible() ? this : nullptr);
-    Modal::executer(fenetre);
-    ui->txtDossier->setText(m_contexte.config.dossierAnomalies);
 }
 
 void frmFolio::ecrireClesFin()

@@ -10,10 +10,11 @@
 #include <QMainWindow>
 #include <memory>
 #include <optional>
+#include <utility>
 
+class Aiguillage;
 class ChoixCommune;
 struct Contexte;
-enum class ModeListe;
 class QAction;
 class QLineEdit;
 class QPushButton;
@@ -89,15 +90,9 @@ private:
     // Opens or prints the current anomaly file.
     void envoyerFichierAnomalie(VerbeShell verbe);
 
-    void ouvrirComparaison();
-    void ouvrirCommunes();
-    // Checks the anomaly settings first; a missing one is offered to the settings window.
-    void ouvrirAnomalies();
+    // The number and the name of the commune chosen; empty when none is.
+    std::pair<QString, QString> communeChoisie() const;
     void ouvrirCorrection();
-    void ouvrirStatistiques();
-    void ouvrirRapportPlans();
-    void ouvrirListeCommunes(ModeListe mode);
-    void ouvrirParametres();
 
     void ecrireClesFin();
     bool toucheFenetre(int touche);
@@ -112,6 +107,7 @@ private:
     const std::unique_ptr<Ui::frmFolio> ui;
     Contexte& m_contexte;
     std::unique_ptr<ChoixCommune> m_choix;
+    std::unique_ptr<Aiguillage> m_aiguillage;
     Rangee<BoutonFolio, QPushButton*, 3> Bouton{};
     Rangee<BoutonPlan, QPushButton*, 2> cmdPlan{};
     Rangee<BoutonPlusMoins, QPushButton*, 2> cmdPlusMoins{};
