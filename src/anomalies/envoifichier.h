@@ -25,6 +25,12 @@ ResultatShell envoyerFichier(QWidget* parent, const QString& fichier, VerbeShell
                              const QString& typeFichier, bool annoncerEnvoi,
                              const QString& affiche = QString());
 
+// The checks before the main window sends its current anomaly file, in this order: the
+// folder set, the extension set, the folder a folder. The first that fails is said
+// (information) and the result is false; the file itself is checked by envoyerFichier().
+bool envoiAnomaliePossible(QWidget* parent, VerbeShell verbe, const QString& dossier,
+                           const QString& extension);
+
 // "OUVERTURE DU FICHIER D'ANOMALIE\n\nLe fichier [...]\na été envoyé à l'application
 // associée." (or IMPRESSION).
 QString messageEnvoi(VerbeShell verbe, const QString& fichier);

@@ -65,10 +65,10 @@ frmCommunes::frmCommunes(Contexte& contexte, QWidget* parent)
     ui->cmdSuivant->setIcon(style()->standardIcon(QStyle::SP_ArrowRight));
     ui->cmdDernier->setIcon(style()->standardIcon(QStyle::SP_MediaSkipForward));
 
-    for (int i = 0; i < Boutons.size(); ++i) {
-        Boutons[i]->setIconSize(QSize(24, 24));
-        Boutons[i]->setFocusPolicy(Qt::StrongFocus);
-        connect(Boutons[i], &QToolButton::clicked, this, [this, i] { clicBouton(i); });
+    Boutons.relier(&QToolButton::clicked, this, [this](BoutonCommunes b) { clicBouton(b); });
+    for (QToolButton* bouton : Boutons) {
+        bouton->setIconSize(QSize(24, 24));
+        bouton->setFocusPolicy(Qt::StrongFocus);
     }
 
     connect(ui->cmdPremier, &QToolButton::clicked, this,
@@ -93,12 +93,10 @@ frmCommunes::frmCommunes(Contexte& contexte, QWidget* parent)
 
     relire();
     etatConsultation();
+    CentrerAuPremierAffichage(this);
 }
 
-frmCommunes::~frmCommunes()
-{
-    delete ui;
-}
+frmCommunes::~frmCommunes() = default;
 
 int frmCommunes::position() const
 {
@@ -112,15 +110,6 @@ int frmCommunes::nombreCommunes() const
     return int(m_communes.size());
 }
 
-void frmCommunes::showEvent(QShowEvent* evenement)
-{
-    QDialog::showEvent(evenement);
-    if (!m_centree) {
-        m_centree = true;
-        CentrerFenetre(this);
-    }
-}
-
 bool frmCommunes::eventFilter(QObject* objet, QEvent* evenement)
 {
     if (evenement->type() == QEvent::KeyPress) {
@@ -132,10 +121,10 @@ bool frmCommunes::eventFilter(QObject* objet, QEvent* evenement)
             }
             if (objet == ui->txtLibelle) {
                 // Moves on without pressing anything.
-                if (Boutons[2]->isEnabled())
-                    Boutons[2]->setFocus();
-                if (Boutons[0]->isEnabled())
-                    Boutons[0]->setFocus();
+                if (Boutons[BoutonCommunes::Valider]->isEnabled())
+                    Boutons[BoutonCommunes::Valider]->setFocus();
+                if (Boutons[BoutonCommunes::Ajouter]->isEnabled())
+                    Boutons[BoutonCommunes::Ajouter]->setFocus();
                 return true;
             }
         }
@@ -143,22 +132,20 @@ bool frmCommunes::eventFilter(QObject* objet, QEvent* evenement)
     return QDialog::eventFilter(objet, evenement);
 }
 
-void frmCommunes::clicBouton(int index)
+void frmCommunes::clicBouton(BoutonCommunes bouton)
 {
-    switch (index) {
-    case 0:
+    switch (bouton) {
+    case BoutonCommunes::Ajouter:
         ajouter();
         break;
-    case 1:
+    case BoutonCommunes::Supprimer:
         supprimer();
         break;
-    case 2:
+    case BoutonCommunes::Valider:
         valider();
         break;
-    case 3:
+    case BoutonCommunes::Annuler:
         annuler();
-        break;
-    default:
         break;
     }
 }
@@ -199,10 +186,10 @@ void frmCommunes::etatConsultation()
     ui->txtLibelle->setEnabled(false);
     for (QToolButton* bouton : Boutons)
         bouton->setEnabled(true);
-    Boutons[2]->setEnabled(false);
-    Boutons[3]->setEnabled(false);
+    Boutons[BoutonCommunes::Valider]->setEnabled(false);
+    Boutons[BoutonCommunes::Annuler]->setEnabled(false);
     ui->Adodc1->setEnabled(true);
-    Boutons[1]->setEnabled(!m_communes.isEmpty());
+    Boutons[BoutonCommunes::Supprimer]->setEnabled(!m_communes.isEmpty());
     ui->cmdImporter->setEnabled(true);
 }
 
@@ -217,8 +204,8 @@ void frmCommunes::ajouter()
     ui->cmdImporter->setEnabled(false);
     for (QToolButton* bouton : Boutons)
         bouton->setEnabled(false);
-    Boutons[2]->setEnabled(true);
-    Boutons[3]->setEnabled(true);
+    Boutons[BoutonCommunes::Valider]->setEnabled(true);
+    Boutons[BoutonCommunes::Annuler]->setEnabled(true);
     ui->lblAdodc1->setText(QStringLiteral("Ajout d'une nouvelle commune..."));
     ui->Adodc1->setEnabled(false);
     ui->txtInsee->setFocus();
@@ -272,7 +259,7 @@ void frmCommunes::valider()
         // Back to browsing: the existing commune must not be open to a further Valider.
         relire();
         etatConsultation();
-        Boutons[0]->setFocus();
+        Boutons[BoutonCommunes::Ajouter]->setFocus();
         return;
     }
 
@@ -286,7 +273,7 @@ void frmCommunes::valider()
     emit communeAjoutee(numero, nom);
     relire();
     etatConsultation();
-    Boutons[0]->setFocus();
+    Boutons[BoutonCommunes::Ajouter]->setFocus();
 }
 
 void frmCommunes::supprimer()
@@ -323,8 +310,8 @@ void frmCommunes::supprimer()
     emit communeSupprimee(commune.numero, commune.libelle);
     relire();
     etatConsultation();
-    if (!Boutons[1]->isEnabled())
-        Boutons[0]->setFocus();
+    if (!Boutons[BoutonCommunes::Supprimer]->isEnabled())
+        Boutons[BoutonCommunes::Ajouter]->setFocus();
 }
 
 void frmCommunes::annuler()
@@ -333,7 +320,7 @@ void frmCommunes::annuler()
         return;
     relire();
     etatConsultation();
-    Boutons[0]->setFocus();
+    Boutons[BoutonCommunes::Ajouter]->setFocus();
 }
 
 void frmCommunes::importer()

@@ -29,6 +29,12 @@ namespace {
 // How often the progress is drawn and the user's events taken during a comparison.
 constexpr qint64 IntervalleAffichageMs = 50;
 
+// Bits of the file dialog's options.
+constexpr quint32 ConfirmerRemplacement = 0x2;
+constexpr quint32 CheminExistant = 0x800;
+constexpr quint32 StyleExplorateur = 0x80000;
+constexpr quint32 OptionsExport = ConfirmerRemplacement | CheminExistant | StyleExplorateur;
+
 int pixels(int twips)
 {
     return twips / 15;
@@ -51,10 +57,10 @@ public:
         m_passe = passe;
         m_nom = nullptr;
         f.ui->lblBarre->setValue(0);
-        for (int i = 0; i < 2; ++i) {
-            QFont police = f.lblMode[i]->font();
-            police.setBold(i == passe);
-            f.lblMode[i]->setFont(police);
+        for (const Passe laquelle : {PlansExistants, PlansTraites}) {
+            QFont police = f.lblMode[laquelle]->font();
+            police.setBold(laquelle == passe);
+            f.lblMode[laquelle]->setFont(police);
         }
         // The first plan of a pass is always drawn.
         m_horloge.invalidate();
@@ -104,8 +110,8 @@ frmComparaison::frmComparaison(Contexte& contexte, const QString& numeroCommune,
     , ui(new Ui::frmComparaison)
     , m_contexte(contexte)
     , m_parametres(contexte.config.cheminIni)
-    , m_plans(new QStringListModel(this))
-    , m_fichiers(new QStringListModel(this))
+    , m_plans(std::make_unique<QStringListModel>())
+    , m_fichiers(std::make_unique<QStringListModel>())
     , m_motif(*MotifListe::lire(QStringLiteral("*.*")))
     , m_tailleMaximale(TailleMaximale)
 {
@@ -113,8 +119,8 @@ frmComparaison::frmComparaison(Contexte& contexte, const QString& numeroCommune,
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     Boutons = {ui->Boutons_0, ui->Boutons_1, ui->Boutons_2, ui->Boutons_3};
     lblMode = {ui->lblMode_0, ui->lblMode_1};
-    ui->lstEmprises->setModel(m_plans);
-    ui->File1->setModel(m_fichiers);
+    ui->lstEmprises->setModel(m_plans.get());
+    ui->File1->setModel(m_fichiers.get());
     // A long plan name is shown on one line: the label never widens the window.
     ui->lblTraitement->setTextFormat(Qt::PlainText);
     ui->lblTraitement->setMinimumWidth(0);
@@ -127,21 +133,20 @@ frmComparaison::frmComparaison(Contexte& contexte, const QString& numeroCommune,
     ui->txtResultat->installEventFilter(this);
 
     connect(ui->cboCommunes, &QComboBox::currentIndexChanged, this,
-            &frmComparaison::cboCommunes_Click);
-    connect(ui->txtDossier, &QLineEdit::textChanged, this, &frmComparaison::txtDossier_Change);
-    connect(ui->txtType, &QLineEdit::textChanged, this, &frmComparaison::txtType_Change);
-    connect(ui->txtRecherche, &QLineEdit::textChanged, this, &frmComparaison::txtRecherche_Change);
-    connect(ui->cmdParcourir, &QPushButton::clicked, this, &frmComparaison::cmdParcourir_Click);
-    connect(ui->cmdRafraichir, &QPushButton::clicked, this, &frmComparaison::cmdRafraichir_Click);
-    connect(ui->cmdComparer, &QPushButton::clicked, this, &frmComparaison::cmdComparer_Click);
-    connect(ui->cmdAnnuler, &QPushButton::clicked, this, &frmComparaison::cmdAnnuler_Click);
+            &frmComparaison::listerPlans);
+    connect(ui->txtDossier, &QLineEdit::textChanged, this, &frmComparaison::changerDossier);
+    connect(ui->txtType, &QLineEdit::textChanged, this, &frmComparaison::changerType);
+    connect(ui->txtRecherche, &QLineEdit::textChanged, this, &frmComparaison::reprendreRecherche);
+    connect(ui->cmdParcourir, &QPushButton::clicked, this, &frmComparaison::parcourir);
+    connect(ui->cmdRafraichir, &QPushButton::clicked, this, &frmComparaison::listerFichiers);
+    connect(ui->cmdComparer, &QPushButton::clicked, this, &frmComparaison::lancerComparaison);
+    connect(ui->cmdAnnuler, &QPushButton::clicked, this, &frmComparaison::demanderAnnulation);
     connect(ui->cmdAutreComparaison, &QPushButton::clicked, this,
-            &frmComparaison::cmdAutreComparaison_Click);
+            &frmComparaison::autreComparaison);
     connect(ui->cmdAide, &QPushButton::clicked, this,
             [this] { AfficherAide(this, QStringLiteral("comparaison.htm")); });
     connect(ui->cmdFermer, &QPushButton::clicked, this, &frmComparaison::reject);
-    for (int i = 0; i < int(Boutons.size()); ++i)
-        connect(Boutons[i], &QPushButton::clicked, this, [this, i] { Boutons_Click(i); });
+    Boutons.relier(&QPushButton::clicked, this, [this](BoutonComparaison b) { clicBouton(b); });
 
     // The folder and the pattern are taken together: a large folder is read once. By
     // default the program's own folder: installed, the user's data folder.
@@ -159,6 +164,7 @@ frmComparaison::frmComparaison(Contexte& contexte, const QString& numeroCommune,
     m_nombreTrouves = 0;
     montrerEtat(Etat::Selection);
     resize(pixels(LargeurTwips), height());
+    CentrerAuPremierAffichage(this);
 }
 
 frmComparaison::~frmComparaison()
@@ -166,16 +172,6 @@ frmComparaison::~frmComparaison()
     ui->txtRecherche->removeEventFilter(this);
     ui->txtType->removeEventFilter(this);
     ui->txtResultat->removeEventFilter(this);
-    delete ui;
-}
-
-void frmComparaison::showEvent(QShowEvent* evenement)
-{
-    QDialog::showEvent(evenement);
-    if (!m_centree) {
-        m_centree = true;
-        CentrerFenetre(this);
-    }
 }
 
 void frmComparaison::remplirCommunes(const QString& numeroCommune)
@@ -203,7 +199,7 @@ void frmComparaison::remplirCommunes(const QString& numeroCommune)
     regleComparer();
 }
 
-void frmComparaison::cboCommunes_Click()
+void frmComparaison::listerPlans()
 {
     QStringList noms;
     if (ui->cboCommunes->currentIndex() >= 0) {
@@ -234,7 +230,7 @@ bool frmComparaison::afficherErreurLecture(const QString& erreur)
     return true;
 }
 
-void frmComparaison::txtDossier_Change()
+void frmComparaison::changerDossier()
 {
     const QString dossier = ui->txtDossier->text().trimmed();
     if (dossier.isEmpty() || !QFileInfo(dossier).isDir())
@@ -243,7 +239,7 @@ void frmComparaison::txtDossier_Change()
     listerFichiers();
 }
 
-void frmComparaison::txtType_Change()
+void frmComparaison::changerType()
 {
     const QString texte = ui->txtType->text().trimmed();
     if (texte.isEmpty())
@@ -266,10 +262,10 @@ void frmComparaison::listerFichiers()
     for (const NomFichier& nom : noms)
         m_clesFichiers << ListeFichiers::texteCle(nom);
     m_fichiers->setStringList(textes(noms));
-    File1_Change();
+    compterFichiers();
 }
 
-void frmComparaison::File1_Change()
+void frmComparaison::compterFichiers()
 {
     const int nombre = m_fichiers->rowCount();
     ui->lblTotalFichiers->setText(QString::number(nombre) +
@@ -284,7 +280,7 @@ void frmComparaison::regleComparer()
                                 m_plans->rowCount() > 0);
 }
 
-void frmComparaison::cmdParcourir_Click()
+void frmComparaison::parcourir()
 {
     cDlgCom dialogue;
     dialogue.setParent(this);
@@ -295,11 +291,6 @@ void frmComparaison::cmdParcourir_Click()
         return;
     ui->txtDossier->setText(dialogue.Folder());
     m_parametres.ecrire(Cle::DossierComparaison, dialogue.Folder());
-}
-
-void frmComparaison::cmdRafraichir_Click()
-{
-    listerFichiers();
 }
 
 void frmComparaison::Etat_Controle(bool statut)
@@ -346,7 +337,7 @@ void frmComparaison::montrerEtat(Etat etat)
     defaut->setFocus();
 }
 
-void frmComparaison::cmdComparer_Click()
+void frmComparaison::lancerComparaison()
 {
     if (m_etat != Etat::Selection || m_fichiers->rowCount() == 0 || m_plans->rowCount() == 0)
         return;
@@ -421,7 +412,7 @@ void frmComparaison::afficherResultat(const QString& document)
     ui->txtResultat->setPlainText(texte);
 }
 
-void frmComparaison::cmdAnnuler_Click()
+void frmComparaison::demanderAnnulation()
 {
     m_annulation = BoiteMessage::question(
                        this,
@@ -440,7 +431,7 @@ void frmComparaison::reject()
     QDialog::reject();
 }
 
-void frmComparaison::cmdAutreComparaison_Click()
+void frmComparaison::autreComparaison()
 {
     ui->txtResultat->clear();
     ui->txtRecherche->clear();
@@ -487,7 +478,7 @@ QString frmComparaison::texteResultat() const
     return texte;
 }
 
-void frmComparaison::txtRecherche_Change()
+void frmComparaison::reprendreRecherche()
 {
     m_nombreTrouves = 0;
     QTextCursor curseur = ui->txtResultat->textCursor();
@@ -500,8 +491,8 @@ bool frmComparaison::eventFilter(QObject* objet, QEvent* evenement)
     if (objet == ui->txtRecherche && evenement->type() == QEvent::KeyPress) {
         const int touche = static_cast<QKeyEvent*>(evenement)->key();
         if (touche == Qt::Key_Return || touche == Qt::Key_Enter) {
-            Boutons[3]->setFocus();
-            Boutons_Click(3);
+            Boutons[BoutonComparaison::Rechercher]->setFocus();
+            clicBouton(BoutonComparaison::Rechercher);
             return true;
         }
     }
@@ -517,23 +508,21 @@ bool frmComparaison::eventFilter(QObject* objet, QEvent* evenement)
     return QDialog::eventFilter(objet, evenement);
 }
 
-void frmComparaison::Boutons_Click(int index)
+void frmComparaison::clicBouton(BoutonComparaison bouton)
 {
-    switch (index) {
-    case 0:
+    switch (bouton) {
+    case BoutonComparaison::Imprimante:
         // Cancelled or failed: nothing to say.
         Impression::configurer(this);
         break;
-    case 1:
+    case BoutonComparaison::Imprimer:
         imprimer();
         break;
-    case 2:
+    case BoutonComparaison::Exporter:
         exporter();
         break;
-    case 3:
+    case BoutonComparaison::Rechercher:
         rechercher();
-        break;
-    default:
         break;
     }
 }
@@ -602,8 +591,7 @@ void frmComparaison::exporter()
                                       "Fichier HTML (*.htm)|*.htm"));
     dialogue.setDefaultEx(QStringLiteral("txt"));
     dialogue.setFileName(QString());
-    // Confirmation before replacing a file, existing folder, explorer-style dialog.
-    dialogue.setFlags(526338);
+    dialogue.setFlags(OptionsExport);
     if (!dialogue.ShowSave())
         return;
     const QString chemin = dialogue.FileName();

@@ -43,23 +43,13 @@ frmCorrection::frmCorrection(Contexte& contexte, const QString& numeroCommune,
                                 : QString());
     }
     ui->cmdCorriger->setEnabled(m_plan.has_value());
+    connect(ui->cmdCorriger, &QAbstractButton::clicked, this, &frmCorrection::corriger);
+    CentrerAuPremierAffichage(this);
 }
 
-frmCorrection::~frmCorrection()
-{
-    delete ui;
-}
+frmCorrection::~frmCorrection() = default;
 
-void frmCorrection::showEvent(QShowEvent* evenement)
-{
-    QDialog::showEvent(evenement);
-    if (!m_centree) {
-        m_centree = true;
-        CentrerFenetre(this);
-    }
-}
-
-void frmCorrection::on_cmdCorriger_clicked()
+void frmCorrection::corriger()
 {
     if (!m_plan)
         return;

@@ -78,15 +78,24 @@ frmEtat::frmEtat(Contexte& contexte, GenreRapport genre, const QString& formule,
     ui->scrPage->viewport()->installEventFilter(this);
 
     InstallerTouches(this, QStringLiteral("rapports.htm"));
-    const auto raccourci = [this](const QKeySequence& touches, void (frmEtat::*action)()) {
-        auto* r = new QShortcut(touches, this);
-        r->setContext(Qt::WindowShortcut);
-        connect(r, &QShortcut::activated, this, action);
+    // Each way to a page: its button and its key.
+    const auto versPage = [this](QAbstractButton* bouton, const QKeySequence& touches,
+                                 const std::function<int()>& page) {
+        connect(bouton, &QAbstractButton::clicked, this, [this, page] { allerPage(page()); });
+        auto* raccourci = new QShortcut(touches, this);
+        raccourci->setContext(Qt::WindowShortcut);
+        connect(raccourci, &QShortcut::activated, this, [this, page] { allerPage(page()); });
     };
-    raccourci(QKeySequence(Qt::Key_PageDown), &frmEtat::on_cmdSuivante_clicked);
-    raccourci(QKeySequence(Qt::Key_PageUp), &frmEtat::on_cmdPrecedente_clicked);
-    raccourci(QKeySequence(Qt::CTRL | Qt::Key_Home), &frmEtat::on_cmdPremiere_clicked);
-    raccourci(QKeySequence(Qt::CTRL | Qt::Key_End), &frmEtat::on_cmdDerniere_clicked);
+    versPage(ui->cmdPremiere, QKeySequence(Qt::CTRL | Qt::Key_Home), [] { return 1; });
+    versPage(ui->cmdPrecedente, QKeySequence(Qt::Key_PageUp), [this] { return m_page - 1; });
+    versPage(ui->cmdSuivante, QKeySequence(Qt::Key_PageDown), [this] { return m_page + 1; });
+    versPage(ui->cmdDerniere, QKeySequence(Qt::CTRL | Qt::Key_End), [this] { return nombrePages(); });
+    connect(ui->txtPage, &QSpinBox::valueChanged, this, &frmEtat::allerPage);
+    connect(ui->cboZoom, &QComboBox::currentIndexChanged, this, &frmEtat::appliquerZoom);
+    // The report opens its file again and applies its own copy of the formula again.
+    connect(ui->cmdActualiser, &QAbstractButton::clicked, this, &frmEtat::ouvrir);
+    connect(ui->cmdImprimer, &QAbstractButton::clicked, this, &frmEtat::imprimer);
+    connect(ui->cmdExporter, &QAbstractButton::clicked, this, &frmEtat::enregistrerPdf);
 
     // Most of the screen, so that a page reads without zooming.
     if (const QScreen* ecran = screen()) {
@@ -94,12 +103,10 @@ frmEtat::frmEtat(Contexte& contexte, GenreRapport genre, const QString& formule,
         resize(qMax(640, zone.width() * 3 / 4), qMax(480, zone.height() * 7 / 8));
     }
     mettreAJourControles();
+    CentrerAuPremierAffichage(this, [this] { appliquerZoom(); });
 }
 
-frmEtat::~frmEtat()
-{
-    delete ui;
-}
+frmEtat::~frmEtat() = default;
 
 bool frmEtat::ouvrir()
 {
@@ -221,52 +228,6 @@ bool frmEtat::eventFilter(QObject* objet, QEvent* evenement)
     return QDialog::eventFilter(objet, evenement);
 }
 
-void frmEtat::showEvent(QShowEvent* evenement)
-{
-    QDialog::showEvent(evenement);
-    if (!m_centree) {
-        m_centree = true;
-        CentrerFenetre(this);
-        appliquerZoom();
-    }
-}
-
-void frmEtat::on_cmdPremiere_clicked()
-{
-    allerPage(1);
-}
-
-void frmEtat::on_cmdPrecedente_clicked()
-{
-    allerPage(m_page - 1);
-}
-
-void frmEtat::on_cmdSuivante_clicked()
-{
-    allerPage(m_page + 1);
-}
-
-void frmEtat::on_cmdDerniere_clicked()
-{
-    allerPage(nombrePages());
-}
-
-void frmEtat::on_txtPage_valueChanged(int valeur)
-{
-    allerPage(valeur);
-}
-
-void frmEtat::on_cboZoom_currentIndexChanged(int)
-{
-    appliquerZoom();
-}
-
-void frmEtat::on_cmdActualiser_clicked()
-{
-    // The report opens its file again and applies its own copy of the formula again.
-    ouvrir();
-}
-
 ResultatTirage
 frmEtat::avecProgression(const QString& texte,
                          const std::function<ResultatTirage(const Progression&)>& travail)
@@ -286,7 +247,7 @@ frmEtat::avecProgression(const QString& texte,
     });
 }
 
-void frmEtat::on_cmdImprimer_clicked()
+void frmEtat::imprimer()
 {
     QPrinter& imprimante = Impression::imprimante();
     imprimante.setPageOrientation(m_rapport.definition().orientation);
@@ -309,7 +270,7 @@ void frmEtat::on_cmdImprimer_clicked()
                                             resultat.erreur);
 }
 
-void frmEtat::on_cmdExporter_clicked()
+void frmEtat::enregistrerPdf()
 {
     cDlgCom dialogue;
     dialogue.setParent(this);

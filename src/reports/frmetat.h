@@ -7,6 +7,7 @@
 
 #include <QDialog>
 #include <functional>
+#include <memory>
 
 struct Contexte;
 
@@ -36,21 +37,11 @@ public:
     const LignesRapport& lignesAffichees() const { return m_lignes; }
 
 protected:
-    void showEvent(QShowEvent* evenement) override;
     bool eventFilter(QObject* objet, QEvent* evenement) override;
 
-private slots:
-    void on_cmdPremiere_clicked();
-    void on_cmdPrecedente_clicked();
-    void on_cmdSuivante_clicked();
-    void on_cmdDerniere_clicked();
-    void on_txtPage_valueChanged(int valeur);
-    void on_cboZoom_currentIndexChanged(int index);
-    void on_cmdActualiser_clicked();
-    void on_cmdImprimer_clicked();
-    void on_cmdExporter_clicked();
-
 private:
+    void imprimer();
+    void enregistrerPdf();
     void lirePage();
     void mettreAJourControles();
     void appliquerZoom();
@@ -58,12 +49,11 @@ private:
     ResultatTirage avecProgression(const QString& texte,
                                    const std::function<ResultatTirage(const Progression&)>& travail);
 
-    Ui::frmEtat* ui;
+    const std::unique_ptr<Ui::frmEtat> ui;
     Contexte& m_contexte;
     Rapport m_rapport;
     RenduRapport m_rendu;
     int m_page = 1;
     LignesRapport m_lignes;
     QString m_erreur; // shown on the page when the data cannot be read
-    bool m_centree = false;
 };

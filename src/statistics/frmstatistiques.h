@@ -1,7 +1,10 @@
 #pragma once
 // Entry form for detailed searches: a datum, an operator and a value.
 
+#include "common/rangee.h"
+
 #include <QDialog>
+#include <memory>
 
 class QComboBox;
 class QPushButton;
@@ -9,6 +12,9 @@ class QPushButton;
 namespace Ui {
 class frmStatistiques;
 }
+
+// The entries of the row of buttons, by their index in the form.
+enum class BoutonStatistiques { Aide = 0, Fermer = 1, Rechercher = 2 };
 
 class frmStatistiques : public QDialog
 {
@@ -22,14 +28,11 @@ public:
     static QStringList donnees();
     static QStringList operateurs();
 
-protected:
-    void showEvent(QShowEvent* evenement) override;
-
 private:
-    void bouton(int index);
+    void clicBouton(BoutonStatistiques bouton);
     void afficherResultat();
 
-    Ui::frmStatistiques* ui;
+    const std::unique_ptr<Ui::frmStatistiques> ui;
     QList<QComboBox*> cboOperateur;
-    QList<QPushButton*> Bouton;
+    Rangee<BoutonStatistiques, QPushButton*, 3> Bouton{};
 };

@@ -2,6 +2,7 @@
 #include "pilote.h"
 #include "soutien.h"
 
+#include "about/frmapropos.h"
 #include "app/frmfolio.h"
 #include "platform/impression.h"
 #include "platform/messages.h"
@@ -69,6 +70,8 @@ class TestFolio : public QObject
     Q_OBJECT
 
 private slots:
+    // Installed at start-up, which these tests skip.
+    void initTestCase() { frmApropos::installer(); }
     void init() { Soutien::debutTest(); }
     void cleanup() { Soutien::finTest(); }
 

@@ -254,7 +254,7 @@ private slots:
         // The date last: an empty one would keep the button disabled.
         p.champ("TXTDate")->setText(date);
         if (date.isEmpty())
-            QMetaObject::invokeMethod(p.folio.get(), "cmdValiderFolio_Click");
+            QMetaObject::invokeMethod(p.folio.get(), "commencerVerification");
         else
             p.bouton("cmdValiderFolio")->click();
         QCOMPARE(Scripts::messages().demandes().size(), 1);

@@ -326,9 +326,10 @@ void TestDatePlans::calendrier()
         return c.result();
     };
     controle<QPushButton>(f.get(), QStringLiteral("cmdCalendrier_%1").arg(bouton))->click();
-    QCOMPARE(position, f->positionCalendrier(bouton));
-    QCOMPARE(f->positionCalendrier(1) - f->positionCalendrier(0), QPoint(113, 0));
-    QCOMPARE(f->positionCalendrier(0) - f->pos(), QPoint(60, 100));
+    QCOMPARE(position, f->positionCalendrier(BorneDate(bouton)));
+    QCOMPARE(f->positionCalendrier(BorneDate::Fin) - f->positionCalendrier(BorneDate::Debut),
+             QPoint(113, 0));
+    QCOMPARE(f->positionCalendrier(BorneDate::Debut) - f->pos(), QPoint(60, 100));
     QCOMPARE(date(f.get(), bouton)->text(),
              doubleClic ? QStringLiteral("05/09/2002") : QStringLiteral("avant"));
     QCOMPARE(date(f.get(), 1 - bouton)->text(), QStringLiteral("avant"));
