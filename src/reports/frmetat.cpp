@@ -52,8 +52,11 @@ frmEtat::frmEtat(Contexte& contexte, GenreRapport genre, const QString& formule,
     , m_rendu(definitionRapport(genre), RenduRapport::miseEnPage(definitionRapport(genre))
                                             .fullRect(QPageLayout::Point)
                                             .size())
+    , m_pagination(m_rendu, m_rapport)
 {
     ui->setupUi(this);
+    m_suite.setInterval(0);
+    connect(&m_suite, &QTimer::timeout, this, &frmEtat::poursuivrePagination);
     const DefinitionRapport& definition = m_rapport.definition();
     setObjectName(definition.fenetre);
     setWindowTitle(definition.legende);
@@ -105,10 +108,14 @@ bool frmEtat::ouvrir()
     {
         CurseurOccupe occupe;
         m_erreur.clear();
+        m_suite.stop();
+        m_pagination.recommencer();
         if (!m_rapport.ouvrir())
             m_erreur = m_rapport.erreur();
         else
             lirePage();
+        if (m_erreur.isEmpty() && !m_pagination.complete())
+            m_suite.start();
     }
     mettreAJourControles();
     if (!m_erreur.isEmpty()) {
@@ -118,14 +125,32 @@ bool frmEtat::ouvrir()
     return true;
 }
 
-int frmEtat::nombrePages() const
+int frmEtat::nombrePages()
 {
-    return m_rendu.nombrePages(m_rapport.totaux().lignes);
+    if (!m_pagination.complete()) {
+        CurseurOccupe occupe;
+        m_pagination.toutes();
+        m_suite.stop();
+    }
+    return m_pagination.pagesConnues();
+}
+
+void frmEtat::poursuivrePagination()
+{
+    if (!m_pagination.avancer(2000) || m_pagination.complete()) {
+        m_suite.stop();
+        mettreAJourControles();
+    }
 }
 
 void frmEtat::allerPage(int page)
 {
-    page = qBound(1, page, nombrePages());
+    page = qMax(1, page);
+    if (!m_pagination.complete() && page > m_pagination.pagesConnues()) {
+        CurseurOccupe occupe;
+        m_pagination.jusqua(page);
+    }
+    page = qMin(page, qMax(1, m_pagination.pagesConnues()));
     if (page == m_page && m_erreur.isEmpty())
         return;
     m_page = page;
@@ -140,9 +165,16 @@ void frmEtat::allerPage(int page)
 
 void frmEtat::lirePage()
 {
-    m_page = qBound(1, m_page, nombrePages());
-    const int parPage = m_rendu.lignesParPage();
-    const Lecture<LignesRapport> lignes = m_rapport.lignes(qint64(m_page - 1) * parPage, parPage);
+    if (!m_pagination.jusqua(m_page)) {
+        m_lignes.clear();
+        m_erreur = QStringLiteral("La page %1 du rapport ne peut pas être lue.\n%2")
+                       .arg(m_page)
+                       .arg(m_pagination.erreur());
+        return;
+    }
+    m_page = qBound(1, m_page, qMax(1, m_pagination.pagesConnues()));
+    const Lecture<LignesRapport> lignes =
+        m_rapport.lignes(m_pagination.debut(m_page), m_pagination.lignes(m_page));
     if (lignes.reussie()) {
         m_lignes = lignes.valeur();
         m_erreur.clear();
@@ -156,18 +188,21 @@ void frmEtat::lirePage()
 
 void frmEtat::mettreAJourControles()
 {
-    const int pages = nombrePages();
+    // While the pages are still being laid out, the count known so far, with a "+".
+    const bool complete = m_pagination.complete() || !m_erreur.isEmpty();
+    const int pages = qMax(1, m_pagination.pagesConnues());
     const bool donnees = m_erreur.isEmpty() || m_rapport.totaux().lignes > 0;
     ui->cmdPremiere->setEnabled(m_page > 1);
     ui->cmdPrecedente->setEnabled(m_page > 1);
-    ui->cmdSuivante->setEnabled(m_page < pages);
-    ui->cmdDerniere->setEnabled(m_page < pages);
+    ui->cmdSuivante->setEnabled(m_page < pages || !complete);
+    ui->cmdDerniere->setEnabled(m_page < pages || !complete);
     {
         const QSignalBlocker bloque(ui->txtPage);
-        ui->txtPage->setMaximum(pages);
+        ui->txtPage->setMaximum(complete ? pages : std::numeric_limits<int>::max());
         ui->txtPage->setValue(m_page);
     }
-    ui->lblPages->setText(QStringLiteral("/ %1").arg(pages));
+    ui->lblPages->setText(complete ? QStringLiteral("/ %1").arg(pages)
+                                   : QStringLiteral("/ %1+").arg(pages));
     ui->lblLignes->setText(m_rapport.definition().nombre(m_rapport.totaux().lignes));
     ui->cmdImprimer->setEnabled(donnees);
     ui->cmdExporter->setEnabled(donnees);
@@ -187,7 +222,7 @@ void frmEtat::dessiner(QPainter& p) const
                    Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, m_erreur);
         return;
     }
-    const int pages = nombrePages();
+    const int pages = m_pagination.complete() ? m_pagination.pagesConnues() : 0;
     m_rendu.dessiner(p, m_page, pages, m_lignes,
                      m_page == pages ? &m_rapport.totaux() : nullptr, m_rapport.sousTitre(),
                      QDate::currentDate());
@@ -304,9 +339,17 @@ void frmEtat::on_cmdImprimer_clicked()
     QPrinter& imprimante = Impression::imprimante();
     imprimante.setPageOrientation(m_rapport.definition().orientation);
     const RenduRapport rendu(m_rapport.definition(), RenduRapport::taillePapier(imprimante));
+    PaginationRapport pagination(rendu, m_rapport);
+    {
+        CurseurOccupe occupe;
+        if (!pagination.toutes()) {
+            BoiteMessage::information(
+                this, QStringLiteral("Le rapport n'a pas pu être imprimé.\n") + pagination.erreur());
+            return;
+        }
+    }
     int premiere = 1, derniere = 1;
-    if (!Impression::choisirPages(this, rendu.nombrePages(m_rapport.totaux().lignes), &premiere,
-                                  &derniere))
+    if (!Impression::choisirPages(this, pagination.pagesConnues(), &premiere, &derniere))
         return;
     const bool pleinePage = imprimante.fullPage();
     imprimante.setFullPage(true);

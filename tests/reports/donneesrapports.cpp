@@ -97,10 +97,10 @@ bool creerBasePacific(const QString& chemin)
         });
 }
 
-QString textePdf(const QString& chemin, int premiere, int derniere)
+QString textePdf(const QString& chemin, int premiere, int derniere, bool ordreDuFichier)
 {
-    QStringList arguments{QStringLiteral("-layout"), QStringLiteral("-enc"),
-                          QStringLiteral("UTF-8")};
+    QStringList arguments{ordreDuFichier ? QStringLiteral("-raw") : QStringLiteral("-layout"),
+                          QStringLiteral("-enc"), QStringLiteral("UTF-8")};
     if (premiere > 0)
         arguments << QStringLiteral("-f") << QString::number(premiere);
     if (derniere > 0)

@@ -24,9 +24,10 @@ bool creerBaseAnomalies(const QString& chemin, int nombre);
 // 35238, one of 2A004.
 bool creerBasePacific(const QString& chemin);
 
-// The text of pages `premiere` to `derniere` of a PDF file (all when 0), through pdftotext;
-// empty when it cannot be read.
-QString textePdf(const QString& chemin, int premiere = 0, int derniere = 0);
+// The text of pages `premiere` to `derniere` of a PDF file (all when 0), through pdftotext,
+// laid out as on the page or in the file's order; empty when it cannot be read.
+QString textePdf(const QString& chemin, int premiere = 0, int derniere = 0,
+                 bool ordreDuFichier = false);
 // Number of pages of a PDF file, through pdftotext's page breaks.
 int pagesPdf(const QString& chemin);
 

@@ -14,6 +14,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFontInfo>
+#include <QFontMetricsF>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
@@ -331,6 +333,103 @@ private slots:
         // The renderer's font is the one asked for.
         QFont police(QStringLiteral("DejaVu Sans"));
         QCOMPARE(QFontInfo(police).family(), QStringLiteral("DejaVu Sans"));
+    }
+
+    // Every field up to its declared length is drawn whole, even in the widest capitals:
+    // the columns share the page by their fields' lengths, and a cell that still does not
+    // fit goes on more lines, its row growing; the pages hold fewer such rows.
+    void champsEntiers_data()
+    {
+        QTest::addColumn<GenreRapport>("genre");
+        QTest::addColumn<int>("lignes");
+        QTest::newRow("Pacific") << GenreRapport::Pacific << 60;
+        QTest::newRow("anomalies") << GenreRapport::Anomalies << 150;
+    }
+    void champsEntiers()
+    {
+        QFETCH(GenreRapport, genre);
+        QFETCH(int, lignes);
+        const DefinitionRapport& definition = definitionRapport(genre);
+        // Words of nine capitals, each numbered, filling the declared length.
+        const auto mots = [](const QString& cle, int longueur) {
+            QString t;
+            for (int i = 0; t.size() < longueur; ++i)
+                t += (t.isEmpty() ? QString() : QStringLiteral(" ")) +
+                     (cle + QString::number(i)).leftJustified(9, QLatin1Char('W'));
+            return t.left(longueur);
+        };
+        const QString chemin = m_dossier.filePath(QStringLiteral("entiers-%1.mdb").arg(lignes));
+        QList<QPair<QString, QVariantList>> instructions;
+        QStringList attendus;
+        if (genre == GenreRapport::Pacific) {
+            QVERIFY(creerBasePacific(chemin));
+            instructions.append({QStringLiteral("DELETE FROM Ano_Descr"), {}});
+            for (int r = 0; r < lignes; ++r) {
+                const QString id = QStringLiteral("P%1").arg(r, 4, 10, QLatin1Char('0'));
+                const QVariantList valeurs{id + QStringLiteral("MMMMMMMMMM"), 1, "WMW",
+                                           mots(id + QStringLiteral("G"), 25), 2, "2004-05-06",
+                                           mots(id + QStringLiteral("A"), 20), "2004-06-07",
+                                           mots(id + QStringLiteral("C"), 20),
+                                           mots(id + QStringLiteral("I"), 50), "MWM"};
+                instructions.append(
+                    {QStringLiteral("INSERT INTO Ano_Descr VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                     valeurs});
+                for (const QVariant& v : valeurs)
+                    attendus << v.toString();
+            }
+        } else {
+            QVERIFY(BaseDonnees::creer(chemin));
+            for (int r = 0; r < lignes; ++r) {
+                const QString id = QStringLiteral("35238-%1").arg(r, 5, 10, QLatin1Char('0'));
+                const QVariantList valeurs{id, mots(QStringLiteral("C%1-").arg(r), 40),
+                                           QStringLiteral("35238WWWWWWWWWW"), "2003-01-01",
+                                           mots(QStringLiteral("V%1-").arg(r), 15), "WWWWWW"};
+                instructions.append(
+                    {QStringLiteral("INSERT INTO anomalies VALUES (?, ?, ?, ?, ?, ?)"), valeurs});
+                for (const QVariant& v : valeurs)
+                    attendus << v.toString();
+            }
+        }
+        attendus.removeAll(QStringLiteral("2004-05-06"));
+        attendus.removeAll(QStringLiteral("2004-06-07"));
+        attendus.removeAll(QStringLiteral("2003-01-01"));
+        QVERIFY(executer(chemin, instructions));
+
+        // The cells' lines hold the whole text and fit their column.
+        const RenduRapport rendu(definition,
+                                 RenduRapport::miseEnPage(definition).fullRect(QPageLayout::Point).size());
+        const QFont police = [] {
+            QFont f(QStringLiteral("DejaVu Sans"));
+            f.setPixelSize(8);
+            return f;
+        }();
+        for (int c = 0; c < definition.colonnes.size(); ++c) {
+            const QString texte = mots(QStringLiteral("X"), definition.colonnes.at(c).longueur);
+            const QStringList morceaux = rendu.lignesCellule(c, texte);
+            QCOMPARE(morceaux.join(QString()).remove(QLatin1Char(' ')),
+                     QString(texte).remove(QLatin1Char(' ')));
+            for (const QString& m : morceaux)
+                QVERIFY2(QFontMetricsF(police).horizontalAdvance(m) <= rendu.largeurColonne(c),
+                         qPrintable(m));
+        }
+
+        Rapport rapport(definition, chemin, QString(), Subtitle);
+        QVERIFY2(rapport.ouvrir(), qPrintable(rapport.erreur()));
+        PaginationRapport pagination(rendu, rapport);
+        QVERIFY(pagination.toutes());
+        QVERIFY(pagination.lignes(1) < rendu.lignesParPage());
+        const QString pdf = m_dossier.filePath(QStringLiteral("entiers-%1.pdf").arg(lignes));
+        const ResultatTirage resultat = exporterPdf(pdf, rapport, QDate::currentDate(), {});
+        QCOMPARE(resultat.fin, FinTirage::Termine);
+        QCOMPARE(resultat.pages, pagination.pagesConnues());
+        // In the file's order, a cell's lines follow one another.
+        const QString texte = textePdf(pdf, 0, 0, true);
+        const QString serre = QString(texte).remove(QRegularExpression(QStringLiteral("\\s")));
+        for (const QString& attendu : std::as_const(attendus))
+            QVERIFY2(serre.contains(QString(attendu).remove(QLatin1Char(' '))), qPrintable(attendu));
+        QVERIFY(!texte.contains(QChar(0x2026)));
+        QVERIFY(texte.contains(QStringLiteral("Page %1 / %1").arg(resultat.pages)));
+        QVERIFY(texte.contains(QStringLiteral("Total: %1 anomalies").arg(lignes)));
     }
 
     // A cancelled export leaves no file, and an existing file stays as it was.
