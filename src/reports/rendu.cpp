@@ -11,6 +11,7 @@
 #include <QPageSize>
 #include <QPagedPaintDevice>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPdfWriter>
 #include <QSaveFile>
 #include <QTextLayout>
@@ -35,11 +36,13 @@ constexpr double Retrait = 3; // inside a cell, on both sides
 const QColor Trait(0x80, 0x80, 0x80);
 const QColor Bande(0xf0, 0xf0, 0xf0);
 
-// A family that holds Latin, Greek, Cyrillic, Hebrew and Arabic letters; Qt's font merging
-// fills in the rest (CJK) from the fonts of the system.
+// A family that holds Latin, Greek, Cyrillic, Hebrew and Arabic letters, then one for Han
+// and kana that gives each glyph to one character only (a font that also gives its glyphs
+// to the Kangxi radicals makes the PDF read 日 as ⽇); Qt's font merging fills in the rest.
 QFont police(int taille, bool gras)
 {
-    QFont f(QStringLiteral("DejaVu Sans"));
+    QFont f;
+    f.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("Droid Sans Fallback")});
     // Pixel sizes on a painter counted in points: the same size on every device.
     f.setPixelSize(taille);
     f.setBold(gras);
@@ -145,9 +148,11 @@ enum class Alignement { Gauche, Droite, Centre };
 
 RenduRapport::Police::Police(const QFont& f)
     : police(f)
+    , lettres(f)
     , mesure(f)
     , brute(QRawFont::fromFont(f))
 {
+    lettres.setStyleStrategy(QFont::PreferNoShaping);
 }
 
 double RenduRapport::Police::avance(const QString& texte, bool* estSimple) const
@@ -340,8 +345,17 @@ public:
         else if (alignement == Alignement::Centre)
             position = x + Retrait + (place - total) / 2;
         if (!estSimple) {
-            p.setFont(m_police.police);
+            // Shaped (joined letters, right to left) and drawn as outlines; the characters
+            // themselves lie under them, unseen, so that the PDF's text reads back as
+            // written and not as the presentation forms a shaped glyph maps to.
+            QPainterPath trace;
+            trace.addText(QPointF(position, base), m_police.police, texte);
+            p.fillPath(trace, p.pen().color());
+            const QPen plume = p.pen();
+            p.setPen(QColor(0, 0, 0, 0));
+            p.setFont(m_police.lettres);
             p.drawText(QPointF(position, base), texte);
+            p.setPen(plume);
             return;
         }
         const qsizetype debut = m_glyphes.size();

@@ -63,6 +63,7 @@ public:
         // another without the text engine.
         double avance(const QString& texte, bool* simple = nullptr) const;
         QFont police;
+        QFont lettres; // the same, its glyphs one per character
         QFontMetricsF mesure;
         QRawFont brute;
     };

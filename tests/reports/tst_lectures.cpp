@@ -432,6 +432,37 @@ private slots:
         QVERIFY(texte.contains(QStringLiteral("Total: %1 anomalies").arg(lignes)));
     }
 
+    // Every script is drawn shaped (Arabic letters joined, Hebrew right to left) and its
+    // text reads back from the PDF as the characters written.
+    void ecrituresRelues_data()
+    {
+        QTest::addColumn<QString>("texte");
+        QTest::newRow("arabe") << QStringLiteral("القاهرة بيروت");
+        QTest::newRow("hébreu") << QStringLiteral("ירושלים חיפה");
+        QTest::newRow("chinois") << QStringLiteral("日本 北京 上海");
+        QTest::newRow("japonais") << QStringLiteral("東京 大阪");
+        QTest::newRow("latin") << QStringLiteral("Saint-Malo Pacific œuf");
+    }
+    void ecrituresRelues()
+    {
+        QFETCH(QString, texte);
+        const QString chemin =
+            m_dossier.filePath(QStringLiteral("ecriture-%1.mdb").arg(QTest::currentDataTag()));
+        QVERIFY(BaseDonnees::creer(chemin));
+        QVERIFY(executer(chemin, {{QStringLiteral("INSERT INTO villes VALUES (?, ?, 1, 1, 1)"),
+                                   {"35238", texte}}}));
+        Rapport rapport(definitionRapport(GenreRapport::Communes), chemin, QString(), texte);
+        QVERIFY(rapport.ouvrir());
+        const QString pdf = m_dossier.filePath(QStringLiteral("ecriture.pdf"));
+        QCOMPARE(exporterPdf(pdf, rapport, QDate::currentDate(), {}).fin, FinTirage::Termine);
+        // pdftotext marks right-to-left runs with embeddings.
+        const QStringList lus = textePdf(pdf)
+                                    .remove(QRegularExpression(QStringLiteral("[\\x{202A}-\\x{202E}]")))
+                                    .split(QRegularExpression(QStringLiteral("\\s+")));
+        for (const QString& mot : texte.split(QLatin1Char(' ')))
+            QVERIFY2(lus.count(mot) == 2, qPrintable(mot + QStringLiteral(" / ") + lus.join(QLatin1Char(' '))));
+    }
+
     // A cancelled export leaves no file, and an existing file stays as it was.
     void exportAnnule()
     {
