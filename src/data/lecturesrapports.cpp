@@ -2,6 +2,7 @@
 #include "data/erreursql.h"
 
 #include "data/basedonnees.h"
+#include "data/dates.h"
 #include "data/lecteuraccess.h"
 
 #include <QDateTime>
@@ -69,9 +70,10 @@ QString dateIso(const QDate& date)
     return date.toString(QStringLiteral("yyyy-MM-dd"));
 }
 
-// The WHERE clause of the filter and its values. The forms keep the table's indexes
-// usable: LIKE on a prefix, and a half-open range of ISO dates (the day after the last
-// day excluded, so that a stored time of day on the last day still counts).
+// The WHERE clause of the filter and its values: LIKE on a prefix (the table's indexes stay
+// usable), and a half-open range of ISO dates over the date read in either stored form
+// (the day after the last day excluded, so that a stored time of day on the last day
+// still counts).
 // On a server, the same rules as the file's columns (declared NOCASE) are spelled out:
 // the prefix and the order ignore letter case, and dates compare byte for byte.
 QString clauseFiltre(const FiltreLignes& filtre, QVariantList* valeurs, bool serveur)
@@ -89,7 +91,7 @@ QString clauseFiltre(const FiltreLignes& filtre, QVariantList* valeurs, bool ser
         valeurs->append(dateIso(filtre.fin.addDays(1)));
         return (serveur ? QStringLiteral(" WHERE %1 COLLATE \"C\" >= ? AND %1 COLLATE \"C\" < ?")
                         : QStringLiteral(" WHERE %1 >= ? AND %1 < ?"))
-            .arg(identifiant(filtre.colonne));
+            .arg(expressionDateIso(identifiant(filtre.colonne), serveur));
     }
     return {};
 }
@@ -98,11 +100,18 @@ QString clauseTri(const RequeteRapport& requete, bool serveur)
 {
     if (requete.tri.isEmpty())
         return {};
-    if (!serveur)
-        return QStringLiteral(" ORDER BY ") + liste(requete.tri);
+    // Dates in order of days, whichever form each is stored in.
     QStringList cles;
-    for (const QString& colonne : requete.tri)
-        cles << QStringLiteral("lower(CAST(%1 AS TEXT)) COLLATE \"C\"").arg(identifiant(colonne));
+    for (const QString& colonne : requete.tri) {
+        const bool date = requete.dates.contains(colonne, Qt::CaseInsensitive);
+        if (date)
+            cles << expressionDateIso(identifiant(colonne), serveur) +
+                        (serveur ? QStringLiteral(" COLLATE \"C\"") : QString());
+        else if (serveur)
+            cles << QStringLiteral("lower(CAST(%1 AS TEXT)) COLLATE \"C\"").arg(identifiant(colonne));
+        else
+            cles << identifiant(colonne);
+    }
     return QStringLiteral(" ORDER BY ") + cles.join(QStringLiteral(", "));
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/enregistrement.h"
 #include "data/basedonnees.h"
+#include "data/dates.h"
 #include "reports/rapport.h"
 
 #include <QDateTime>
@@ -58,42 +59,6 @@ QString uneLigne(QString texte)
             c = QLatin1Char(' ');
     }
     return texte;
-}
-
-// The number written by `n` digits at `debut`, or -1.
-int chiffres(const QString& texte, int debut, int n)
-{
-    int valeur = 0;
-    for (int i = debut; i < debut + n; ++i) {
-        const char16_t c = texte.at(i).unicode();
-        if (c < u'0' || c > u'9')
-            return -1;
-        valeur = valeur * 10 + (c - u'0');
-    }
-    return valeur;
-}
-
-QDate jour(int annee, int mois, int j)
-{
-    return annee > 0 && mois > 0 && j > 0 ? QDate(annee, mois, j) : QDate();
-}
-
-// "yyyy-mm-dd" (as stored, a time of day may follow) or "dd/mm/yyyy".
-QDate dateDe(const QVariant& valeur)
-{
-    if (valeur.metaType() == QMetaType::fromType<QDate>())
-        return valeur.toDate();
-    if (valeur.metaType() == QMetaType::fromType<QDateTime>())
-        return valeur.toDateTime().date();
-    const QString texte = valeur.toString().trimmed();
-    if (texte.size() < 10)
-        return {};
-    if (texte.at(4) == QLatin1Char('-') && texte.at(7) == QLatin1Char('-') &&
-        (texte.size() == 10 || texte.at(10) == QLatin1Char(' ') || texte.at(10) == QLatin1Char('T')))
-        return jour(chiffres(texte, 0, 4), chiffres(texte, 5, 2), chiffres(texte, 8, 2));
-    if (texte.size() == 10 && texte.at(2) == QLatin1Char('/') && texte.at(5) == QLatin1Char('/'))
-        return jour(chiffres(texte, 6, 4), chiffres(texte, 3, 2), chiffres(texte, 0, 2));
-    return {};
 }
 
 // The text up to the field's declared length; an ellipsis stands for the rest.
@@ -310,7 +275,7 @@ QString RenduRapport::texte(const QVariant& valeur, FormatChamp format)
     case FormatChamp::Entier:
         return QString::number(valeurCompteur(valeur));
     case FormatChamp::Date: {
-        const QDate date = dateDe(valeur);
+        const QDate date = dateStockee(valeur);
         return date.isValid() ? date.toString(QStringLiteral("dd/MM/yyyy"))
                               : uneLigne(valeur.toString());
     }

@@ -171,9 +171,70 @@ private slots:
         // Nothing can be written through the reports' connection.
         SourceRapport source;
         QVERIFY(source.ouvrir(uri, false));
-        QVERIFY(!source.totaux(RequeteRapport{QStringLiteral("absente"), {QStringLiteral("x")}, {}, {}, {}})
+        QVERIFY(!source.totaux(RequeteRapport{QStringLiteral("absente"), {QStringLiteral("x")}, {}, {}, {}, {}})
                      .estTrouve());
         QVERIFY(source.derniereErreur().contains(QStringLiteral("absente")));
+    }
+
+    // Dates stored as "dd/mm/yyyy" text are read as the program's own "yyyy-mm-dd": the
+    // period takes them, the report shows them, and dates sort by day, on a file as on a
+    // server.
+    void datesDesDeuxFormes_data()
+    {
+        QTest::addColumn<bool>("serveur");
+        QTest::newRow("fichier") << false;
+        QTest::newRow("serveur") << true;
+    }
+    void datesDesDeuxFormes()
+    {
+        QFETCH(bool, serveur);
+        const QString chemin = m_dossier.filePath(QStringLiteral("dates.mdb"));
+        QFile::remove(chemin);
+        QVERIFY(BaseDonnees::creer(chemin));
+        const QString plan = QStringLiteral("INSERT INTO plans VALUES (?, ?, '35238', 'Durand', 0)");
+        QVERIFY(executer(chemin, {{plan, {"P1", "2003-02-01"}},
+                                  {plan, {"P2", "15/02/2003"}},
+                                  {plan, {"P3", "01/03/2003"}},
+                                  {plan, {"P4", "2003-02-28 10:20:00"}},
+                                  {plan, {"P5", "31/01/2003"}}}));
+        QString source = chemin;
+        if (serveur) {
+            source = Serveur::adresse();
+            if (source.isEmpty())
+                QSKIP("PLANORAMA_PG_URI is not set (tools/serveur_pg.sh starts a server)");
+            QVERIFY(Serveur::vider(source));
+            QString erreur;
+            QVERIFY2(BaseDonnees::copierVersServeur(chemin, source, nullptr, &erreur), qPrintable(erreur));
+        }
+        Rapport rapport(definitionRapport(GenreRapport::Plans), source,
+                        QStringLiteral("{plans.date} in DateTime (2003, 02, 01, 00, 00, 00) to "
+                                       "DateTime (2003, 02, 28, 00, 00, 00)"),
+                        Subtitle);
+        QVERIFY2(rapport.ouvrir(), qPrintable(rapport.erreur()));
+        QCOMPARE(rapport.totaux().lignes, 3);
+        const Lecture<LignesRapport> lignes = rapport.lignes(0, 10);
+        QVERIFY2(lignes.estTrouve(), qPrintable(lignes.erreur()));
+        QCOMPARE(premiereColonne(lignes.valeur()), (QStringList{"P1", "P2", "P4"}));
+        QCOMPARE(RenduRapport::texte(lignes->at(1).at(1), FormatChamp::Date),
+                 QStringLiteral("15/02/2003"));
+
+        // The Pacific report sorts an identifier's anomalies by their creation day.
+        const QString pacific = m_dossier.filePath(QStringLiteral("dates-pacific.mdb"));
+        QFile::remove(pacific);
+        QVERIFY(creerBasePacific(pacific));
+        const QString ano = QStringLiteral("INSERT INTO Ano_Descr (IDENTIFIANT, CREATION_DATE, "
+                                           "INFO) VALUES ('35238P0009', ?, ?)");
+        QVERIFY(executer(pacific, {{ano, {"2004-05-06", "6 mai"}},
+                                   {ano, {"05/06/2004", "5 juin"}},
+                                   {ano, {"2004-06-30", "30 juin"}},
+                                   {ano, {"20/04/2004", "20 avril"}}}));
+        Rapport anomalies(definitionRapport(GenreRapport::Pacific), pacific,
+                          QStringLiteral("{Ano_Descr.IDENTIFIANT} startswith '35238P0009'"), Subtitle);
+        QVERIFY2(anomalies.ouvrir(), qPrintable(anomalies.erreur()));
+        QStringList infos;
+        for (const QVariantList& l : anomalies.lignes(0, 10).valeur())
+            infos << l.at(9).toString();
+        QCOMPARE(infos, (QStringList{"20 avril", "6 mai", "5 juin", "30 juin"}));
     }
 
     // A server that cannot be reached is named in the message, and no password shows.
