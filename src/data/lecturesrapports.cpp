@@ -439,21 +439,35 @@ Lecture<TotauxRapport> SourceRapport::totaux(const RequeteRapport& requete)
     const QString probleme = d->verifier(requete);
     if (!probleme.isEmpty())
         return Lecture<TotauxRapport>::echec(d->erreur = probleme);
-    QStringList expressions{QStringLiteral("COUNT(*)")};
-    for (const QString& colonne : requete.sommes)
-        expressions << QStringLiteral("SUM(CAST(%1 AS INTEGER))").arg(identifiant(colonne));
     QVariantList valeurs;
-    const QString texte = QStringLiteral("SELECT %1 FROM %2")
-                              .arg(expressions.join(QStringLiteral(", ")),
-                                   identifiant(requete.table)) +
-                          clauseFiltre(requete.filtre, &valeurs, d->serveur);
+    const QString filtre = clauseFiltre(requete.filtre, &valeurs, d->serveur);
     QSqlQuery q(d->base());
-    if (!preparerEtExecuter(q, texte, valeurs) || !q.next())
+    if (!preparerEtExecuter(q,
+                            QStringLiteral("SELECT COUNT(*) FROM %1").arg(identifiant(requete.table)) +
+                                filtre,
+                            valeurs) ||
+        !q.next())
         return Lecture<TotauxRapport>::echec(d->erreur = d->erreurLecture(q));
     TotauxRapport totaux;
     totaux.lignes = q.value(0).toLongLong();
-    for (qsizetype i = 0; i < requete.sommes.size(); ++i)
-        totaux.sommes << q.value(int(i) + 1).toLongLong();
+    totaux.sommes.fill(0, requete.sommes.size());
+    if (requete.sommes.isEmpty())
+        return Lecture<TotauxRapport>::trouve(totaux);
+    // The sums add the counters as the rows show them (valeurCompteur: "1 2" is 12, 2.5 is
+    // 2), which no SQL cast does.
+    QSqlQuery lignes(d->base());
+    if (!preparerEtExecuter(lignes,
+                            QStringLiteral("SELECT %1 FROM %2")
+                                    .arg(liste(requete.sommes), identifiant(requete.table)) +
+                                filtre,
+                            valeurs))
+        return Lecture<TotauxRapport>::echec(d->erreur = d->erreurLecture(lignes));
+    while (lignes.next()) {
+        for (qsizetype i = 0; i < requete.sommes.size(); ++i)
+            totaux.sommes[i] += valeurCompteur(lignes.value(int(i)));
+    }
+    if (lignes.lastError().isValid())
+        return Lecture<TotauxRapport>::echec(d->erreur = d->erreurLecture(lignes));
     return Lecture<TotauxRapport>::trouve(totaux);
 }
 

@@ -271,6 +271,26 @@ private slots:
                  QStringLiteral("a b"));
     }
 
+    // The total line adds the counters as the rows show them: halves to the even number,
+    // blanks inside a number ignored, the leading number of a text.
+    void totauxCommeLesLignes()
+    {
+        const QString chemin = m_dossier.filePath(QStringLiteral("compteurs.mdb"));
+        QVERIFY(BaseDonnees::creer(chemin));
+        const QString ville = QStringLiteral("INSERT INTO villes VALUES (?, 'x', ?, ?, ?)");
+        QVERIFY(executer(chemin, {{ville, {"1", 2.5, "1 2", "7 plans"}},
+                                  {ville, {"2", 3.5, " 4", "-1.5"}},
+                                  {ville, {"3", "2.5", 1, QVariant()}}}));
+        Rapport rapport(definitionRapport(GenreRapport::Communes), chemin, QString(), Subtitle);
+        QVERIFY(rapport.ouvrir());
+        QList<qint64> sommes(3, 0);
+        for (const QVariantList& ligne : rapport.lignes(0, 10).valeur())
+            for (int i = 0; i < 3; ++i)
+                sommes[i] += RenduRapport::texte(ligne.at(i + 2), FormatChamp::Compteur).toLongLong();
+        QCOMPARE(sommes, (QList<qint64>{8, 17, 5}));
+        QCOMPARE(rapport.totaux().sommes, sommes);
+    }
+
     // Pages hold a fixed number of rows; a forward read gives the same rows as the pages.
     void pagesALaDemande()
     {
