@@ -1,6 +1,8 @@
 #include "reports/frmetat.h"
 #include "ui_frmetat.h"
 
+#include "reports/tableur.h"
+
 #include "common/contexte.h"
 #include "common/partage.h"
 #include "common/touches.h"
@@ -323,7 +325,8 @@ frmEtat::avecProgression(const QString& texte,
 bool frmEtat::estUneBase(const QString& chemin) const
 {
     const QFileInfo cible(chemin);
-    for (const QString& base : {m_contexte.config.cheminBase, m_contexte.config.cheminPacific}) {
+    for (const QString& base :
+         {m_contexte.config.cheminBase, m_contexte.config.cheminPacific, m_contexte.config.cheminIni}) {
         if (base.trimmed().isEmpty())
             continue;
         const QFileInfo info(base);
@@ -369,15 +372,15 @@ void frmEtat::on_cmdExporter_clicked()
 {
     cDlgCom dialogue;
     dialogue.setParent(this);
-    dialogue.setDialogTitle(QStringLiteral("Exporter le rapport en PDF"));
-    dialogue.setFilter(QStringLiteral("Document PDF|*.pdf"));
+    dialogue.setDialogTitle(QStringLiteral("Exporter le rapport"));
+    dialogue.setFilter(QStringLiteral("Document PDF|*.pdf|Classeur Excel|*.xlsx|CSV|*.csv"));
     dialogue.setDefaultEx(QStringLiteral("pdf"));
     dialogue.setFileName(m_rapport.definition().legende + QStringLiteral(".pdf"));
     dialogue.setFlags(OptionsEnregistrement);
     if (!dialogue.ShowSave())
         return;
     const QString chemin = QDir::fromNativeSeparators(dialogue.FileName());
-    // A slip in the dialog must not replace a database by a PDF file.
+    // A slip in the dialog must not replace a database by a report.
     if (estUneBase(chemin)) {
         BoiteMessage::information(
             this, QStringLiteral("Le rapport ne peut pas être enregistré dans le fichier %1: "
@@ -385,12 +388,27 @@ void frmEtat::on_cmdExporter_clicked()
                       .arg(QDir::toNativeSeparators(chemin)));
         return;
     }
-    const ResultatTirage resultat =
-        avecProgression(QStringLiteral("Exportation du rapport en PDF en cours..."),
-                        [&](const Progression& progression) {
-                            return exporterPdf(chemin, m_rapport, QDate::currentDate(),
-                                               progression);
-                        });
+    // The form is the file's extension, as the dialog's filter adds it.
+    const QString extension = QFileInfo(chemin).suffix().toLower();
+    std::function<ResultatTirage(const Progression&)> travail;
+    QString texte;
+    if (extension == QLatin1String("xlsx")) {
+        texte = QStringLiteral("Exportation du rapport en classeur Excel en cours...");
+        travail = [&](const Progression& progression) {
+            return exporterClasseur(chemin, m_rapport, progression);
+        };
+    } else if (extension == QLatin1String("csv")) {
+        texte = QStringLiteral("Exportation du rapport en CSV en cours...");
+        travail = [&](const Progression& progression) {
+            return exporterCsv(chemin, m_rapport, progression);
+        };
+    } else {
+        texte = QStringLiteral("Exportation du rapport en PDF en cours...");
+        travail = [&](const Progression& progression) {
+            return exporterPdf(chemin, m_rapport, QDate::currentDate(), progression);
+        };
+    }
+    const ResultatTirage resultat = avecProgression(texte, travail);
     if (resultat.fin == FinTirage::Echec)
         BoiteMessage::information(
             this, QStringLiteral("Le rapport n'a pas été exporté.\n") + resultat.erreur);

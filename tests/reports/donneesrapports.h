@@ -33,4 +33,10 @@ int pagesPdf(const QString& chemin);
 
 QByteArray contenu(const QString& chemin);
 
+// The cells of the first sheet of an .xlsx workbook, row by row (a missing cell is empty; a
+// number as written), read through unzip; `xml` receives the sheet's XML.
+QList<QStringList> feuilleXlsx(const QString& chemin, QString* xml = nullptr);
+// The records of a CSV file with ";" between fields and quoted fields.
+QList<QStringList> lireCsv(const QString& texte);
+
 } // namespace DonneesRapports
