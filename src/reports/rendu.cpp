@@ -51,14 +51,39 @@ QFont police(int taille, bool gras)
     return f;
 }
 
-QString uneLigne(QString texte)
+// Control characters (C0, DEL and C1) and line ends as spaces; the text is copied only
+// when it holds one.
+bool finDeLigne(char16_t c)
 {
-    for (QChar& c : texte) {
-        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
-            c == QChar::ParagraphSeparator)
+    return c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x2028 || c == 0x2029;
+}
+
+QString uneLigne(const QString& texte)
+{
+    const auto debut = std::find_if(texte.cbegin(), texte.cend(),
+                                    [](QChar c) { return finDeLigne(c.unicode()); });
+    if (debut == texte.cend())
+        return texte;
+    QString t = texte;
+    for (QChar& c : t) {
+        if (finDeLigne(c.unicode()))
             c = QLatin1Char(' ');
     }
-    return texte;
+    return t;
+}
+
+// dd/mm/yyyy, without the cost of a format read each time.
+QString jourMoisAnnee(const QDate& date)
+{
+    const int a = date.year();
+    if (a < 0 || a > 9999)
+        return date.toString(QStringLiteral("dd/MM/yyyy"));
+    const char16_t chiffres[10] = {
+        char16_t(u'0' + date.day() / 10),  char16_t(u'0' + date.day() % 10),   u'/',
+        char16_t(u'0' + date.month() / 10), char16_t(u'0' + date.month() % 10), u'/',
+        char16_t(u'0' + a / 1000),          char16_t(u'0' + a / 100 % 10),      char16_t(u'0' + a / 10 % 10),
+        char16_t(u'0' + a % 10)};
+    return QString(reinterpret_cast<const QChar*>(chiffres), 10);
 }
 
 // The text up to the field's declared length; an ellipsis stands for the rest.
@@ -276,8 +301,7 @@ QString RenduRapport::texte(const QVariant& valeur, FormatChamp format)
         return QString::number(valeurCompteur(valeur));
     case FormatChamp::Date: {
         const QDate date = dateStockee(valeur);
-        return date.isValid() ? date.toString(QStringLiteral("dd/MM/yyyy"))
-                              : uneLigne(valeur.toString());
+        return date.isValid() ? jourMoisAnnee(date) : uneLigne(valeur.toString());
     }
     }
     return {};

@@ -112,10 +112,11 @@ ResultatTirage exporterCsv(const QString& chemin, Rapport& rapport, const Progre
     QByteArray tampon("\xEF\xBB\xBF");
     bool ecrit = true;
     const auto ligne = [&](const QStringList& champs) {
-        QStringList cites;
-        for (const QString& c : champs)
-            cites << champCsv(c);
-        tampon += cites.join(QLatin1Char(';')).toUtf8();
+        for (qsizetype i = 0; i < champs.size(); ++i) {
+            if (i > 0)
+                tampon += ';';
+            tampon += champCsv(champs.at(i)).toUtf8();
+        }
         tampon += "\r\n";
         if (tampon.size() > (1 << 20)) {
             ecrit = ecrit && fichier.write(tampon) == tampon.size();
