@@ -322,19 +322,23 @@ frmEtat::avecProgression(const QString& texte,
     });
 }
 
-bool frmEtat::estUneBase(const QString& chemin) const
+QString frmEtat::fichierDuProgramme(const QString& chemin) const
 {
     const QFileInfo cible(chemin);
-    for (const QString& base :
-         {m_contexte.config.cheminBase, m_contexte.config.cheminPacific, m_contexte.config.cheminIni}) {
-        if (base.trimmed().isEmpty())
+    const std::pair<QString, QString> fichiers[] = {
+        {m_contexte.config.cheminBase, QStringLiteral("c'est une base de données")},
+        {m_contexte.config.cheminPacific, QStringLiteral("c'est une base de données")},
+        {m_contexte.config.cheminIni, QStringLiteral("c'est le fichier de paramètres du programme")},
+    };
+    for (const auto& [fichier, raison] : fichiers) {
+        if (fichier.trimmed().isEmpty())
             continue;
-        const QFileInfo info(base);
+        const QFileInfo info(fichier);
         if (info.exists() && cible.exists() ? info.canonicalFilePath() == cible.canonicalFilePath()
                                             : info.absoluteFilePath() == cible.absoluteFilePath())
-            return true;
+            return raison;
     }
-    return false;
+    return {};
 }
 
 void frmEtat::on_cmdImprimer_clicked()
@@ -380,12 +384,12 @@ void frmEtat::on_cmdExporter_clicked()
     if (!dialogue.ShowSave())
         return;
     const QString chemin = QDir::fromNativeSeparators(dialogue.FileName());
-    // A slip in the dialog must not replace a database by a report.
-    if (estUneBase(chemin)) {
+    // A slip in the dialog must not replace a database or the settings by a report.
+    const QString refus = fichierDuProgramme(chemin);
+    if (!refus.isEmpty()) {
         BoiteMessage::information(
-            this, QStringLiteral("Le rapport ne peut pas être enregistré dans le fichier %1: "
-                                 "c'est une base de données.")
-                      .arg(QDir::toNativeSeparators(chemin)));
+            this, QStringLiteral("Le rapport ne peut pas être enregistré dans le fichier %1: %2.")
+                      .arg(QDir::toNativeSeparators(chemin), refus));
         return;
     }
     // The form is the file's extension, as the dialog's filter adds it.

@@ -60,7 +60,8 @@ private:
     void dessiner(QPainter& p) const;
     ResultatTirage avecProgression(const QString& texte,
                                    const std::function<ResultatTirage(const Progression&)>& travail);
-    bool estUneBase(const QString& chemin) const;
+    // Why a report cannot be written over this file (a database, the INI file), or empty.
+    QString fichierDuProgramme(const QString& chemin) const;
 
     Ui::frmEtat* ui;
     Contexte& m_contexte;

@@ -3,6 +3,7 @@
 #include "donneesrapports.h"
 
 #include "data/basedonnees.h"
+#include "data/dates.h"
 #include "data/lecturesrapports.h"
 #include "reports/definitions.h"
 #include "reports/rapport.h"
@@ -235,6 +236,30 @@ private slots:
         for (const QVariantList& l : anomalies.lignes(0, 10).valeur())
             infos << l.at(9).toString();
         QCOMPARE(infos, (QStringList{"20 avril", "6 mai", "5 juin", "30 juin"}));
+    }
+
+    // The one reading of a stored date, both forms, and what is no date.
+    void dateStockee_data()
+    {
+        QTest::addColumn<QVariant>("valeur");
+        QTest::addColumn<QDate>("attendue");
+        QTest::newRow("iso") << QVariant("2003-02-01") << QDate(2003, 2, 1);
+        QTest::newRow("iso et heure") << QVariant("2004-05-06 10:20:00") << QDate(2004, 5, 6);
+        QTest::newRow("iso T") << QVariant("2004-05-06T10:20:00") << QDate(2004, 5, 6);
+        QTest::newRow("jj/mm/aaaa") << QVariant("15/02/2003") << QDate(2003, 2, 15);
+        QTest::newRow("jj/mm/aaaa et heure") << QVariant("15/02/2003 08:00") << QDate(2003, 2, 15);
+        QTest::newRow("blancs autour") << QVariant(" 15/02/2003 ") << QDate(2003, 2, 15);
+        QTest::newRow("jour impossible") << QVariant("31/02/2003") << QDate();
+        QTest::newRow("forme courte") << QVariant("1/2/2003") << QDate();
+        QTest::newRow("texte") << QVariant("pas une date") << QDate();
+        QTest::newRow("nul") << QVariant(QMetaType::fromType<QString>()) << QDate();
+        QTest::newRow("date") << QVariant(QDate(2001, 9, 5)) << QDate(2001, 9, 5);
+    }
+    void dateStockee()
+    {
+        QFETCH(QVariant, valeur);
+        QFETCH(QDate, attendue);
+        QCOMPARE(::dateStockee(valeur), attendue);
     }
 
     // A server that cannot be reached is named in the message, and no password shows.

@@ -168,6 +168,25 @@ private slots:
         QCOMPARE(controle<QLabel>(fenetre.get(), "lblPages")->text(), QStringLiteral("/ 3"));
     }
 
+    // The first page shows once its own rows are measured; the pages after it are laid out
+    // while the viewer waits for the user, the count shown with a "+" until then.
+    void paginationALaDemande()
+    {
+        Contexte contexte;
+        contexte.config.cheminBase = m_dossier.filePath(QStringLiteral("long.mdb"));
+        QVERIFY(creerBaseAnomalies(contexte.config.cheminBase, 5000));
+        frmEtat fenetre(contexte, GenreRapport::Anomalies, QString(), QStringLiteral("(Tous)"));
+        QVERIFY(fenetre.ouvrir());
+        auto* pages = controle<QLabel>(&fenetre, "lblPages");
+        QCOMPARE(pages->text(), QStringLiteral("/ 1+"));
+        QCOMPARE(fenetre.lignesAffichees().size(), m_parPage);
+        const int attendu = (5000 + m_parPage - 1) / m_parPage;
+        QTRY_COMPARE(pages->text(), QStringLiteral("/ %1").arg(attendu));
+        QCOMPARE(fenetre.nombrePages(), attendu);
+        QTest::mouseClick(controle<QToolButton>(&fenetre, "cmdDerniere"), Qt::LeftButton);
+        QCOMPARE(fenetre.lignesAffichees().last().first().toString(), QStringLiteral("35238-05000"));
+    }
+
     void zoom()
     {
         const auto fenetre = ouvrir(GenreRapport::Communes);
@@ -379,7 +398,7 @@ private slots:
         ini.close();
         cDlgCom::ajouterReponse(contexte.config.cheminIni);
         QTest::mouseClick(controle<QToolButton>(&fenetre, "cmdExporter"), Qt::LeftButton);
-        QVERIFY(BoiteMessage::dernier().texte.contains(QStringLiteral("ne peut pas être enregistré")));
+        QVERIFY(BoiteMessage::dernier().texte.contains(QStringLiteral("fichier de paramètres")));
         QCOMPARE(contenu(contexte.config.cheminIni), QByteArray("[PARAMETRES]\r\n"));
     }
 
