@@ -2,6 +2,8 @@
 #include "data/erreursql.h"
 
 #include "data/adresse.h"
+#include "data/dates.h"
+#include "data/valeurs.h"
 #include "data/lecteuraccess.h"
 
 #include <QDateTime>
@@ -69,9 +71,10 @@ QString dateIso(const QDate& date)
     return date.toString(QStringLiteral("yyyy-MM-dd"));
 }
 
-// The WHERE clause of the filter and its values. The forms keep the table's indexes
-// usable: LIKE on a prefix, and a half-open range of ISO dates (the day after the last
-// day excluded, so that a stored time of day on the last day still counts).
+// The WHERE clause of the filter and its values: LIKE on a prefix (the table's indexes stay
+// usable), and a half-open range of ISO dates over the date read in either stored form
+// (the day after the last day excluded, so that a stored time of day on the last day
+// still counts).
 // On a server, the same rules as the file's columns (declared NOCASE) are spelled out:
 // the prefix and the order ignore letter case, and dates compare byte for byte.
 QString clauseFiltre(const FiltreLignes& filtre, QVariantList* valeurs, bool serveur)
@@ -89,7 +92,7 @@ QString clauseFiltre(const FiltreLignes& filtre, QVariantList* valeurs, bool ser
         valeurs->append(dateIso(filtre.fin.addDays(1)));
         return (serveur ? QStringLiteral(" WHERE %1 COLLATE \"C\" >= ? AND %1 COLLATE \"C\" < ?")
                         : QStringLiteral(" WHERE %1 >= ? AND %1 < ?"))
-            .arg(identifiant(filtre.colonne));
+            .arg(expressionDateIso(identifiant(filtre.colonne), serveur));
     }
     return {};
 }
@@ -98,11 +101,18 @@ QString clauseTri(const RequeteRapport& requete, bool serveur)
 {
     if (requete.tri.isEmpty())
         return {};
-    if (!serveur)
-        return QStringLiteral(" ORDER BY ") + liste(requete.tri);
+    // Dates in order of days, whichever form each is stored in.
     QStringList cles;
-    for (const QString& colonne : requete.tri)
-        cles << QStringLiteral("lower(CAST(%1 AS TEXT)) COLLATE \"C\"").arg(identifiant(colonne));
+    for (const QString& colonne : requete.tri) {
+        const bool date = requete.dates.contains(colonne, Qt::CaseInsensitive);
+        if (date)
+            cles << expressionDateIso(identifiant(colonne), serveur) +
+                        (serveur ? QStringLiteral(" COLLATE \"C\"") : QString());
+        else if (serveur)
+            cles << QStringLiteral("lower(CAST(%1 AS TEXT)) COLLATE \"C\"").arg(identifiant(colonne));
+        else
+            cles << identifiant(colonne);
+    }
     return QStringLiteral(" ORDER BY ") + cles.join(QStringLiteral(", "));
 }
 
@@ -424,21 +434,35 @@ Lecture<TotauxRapport> SourceRapport::totaux(const RequeteRapport& requete)
     const QString probleme = d->verifier(requete);
     if (!probleme.isEmpty())
         return Lecture<TotauxRapport>::echec(probleme);
-    QStringList expressions{QStringLiteral("COUNT(*)")};
-    for (const QString& colonne : requete.sommes)
-        expressions << QStringLiteral("SUM(CAST(%1 AS INTEGER))").arg(identifiant(colonne));
     QVariantList valeurs;
-    const QString texte = QStringLiteral("SELECT %1 FROM %2")
-                              .arg(expressions.join(QStringLiteral(", ")),
-                                   identifiant(requete.table)) +
-                          clauseFiltre(requete.filtre, &valeurs, d->serveur);
+    const QString filtre = clauseFiltre(requete.filtre, &valeurs, d->serveur);
     QSqlQuery q(d->base());
-    if (!preparerEtExecuter(q, texte, valeurs) || !q.next())
+    if (!preparerEtExecuter(q,
+                            QStringLiteral("SELECT COUNT(*) FROM %1").arg(identifiant(requete.table)) +
+                                filtre,
+                            valeurs) ||
+        !q.next())
         return Lecture<TotauxRapport>::echec(d->erreurLecture(q));
     TotauxRapport totaux;
     totaux.lignes = q.value(0).toLongLong();
-    for (qsizetype i = 0; i < requete.sommes.size(); ++i)
-        totaux.sommes << q.value(int(i) + 1).toLongLong();
+    totaux.sommes.fill(0, requete.sommes.size());
+    if (requete.sommes.isEmpty())
+        return Lecture<TotauxRapport>::trouve(totaux);
+    // The sums add the counters as the rows show them (valeurCompteur: "1 2" is 12, 2.5 is
+    // 2), which no SQL cast does.
+    QSqlQuery lignes(d->base());
+    if (!preparerEtExecuter(lignes,
+                            QStringLiteral("SELECT %1 FROM %2")
+                                    .arg(liste(requete.sommes), identifiant(requete.table)) +
+                                filtre,
+                            valeurs))
+        return Lecture<TotauxRapport>::echec(d->erreurLecture(lignes));
+    while (lignes.next()) {
+        for (qsizetype i = 0; i < requete.sommes.size(); ++i)
+            totaux.sommes[i] += valeurCompteur(lignes.value(int(i)));
+    }
+    if (lignes.lastError().isValid())
+        return Lecture<TotauxRapport>::echec(d->erreurLecture(lignes));
     return Lecture<TotauxRapport>::trouve(totaux);
 }
 

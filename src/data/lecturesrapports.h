@@ -21,7 +21,8 @@ struct FiltreLignes {
     // Prefixe: the column begins with this text, letter case ignored; "%" and "_" are
     // plain characters.
     QString prefixe;
-    // Periode: the column's date lies between these two days, both included.
+    // Periode: the column's date, in either stored form, lies between these two days,
+    // both included.
     QDate debut;
     QDate fin;
 };
@@ -32,6 +33,7 @@ struct RequeteRapport {
     QStringList tri;      // the order of the rows
     QStringList sommes;   // columns summed in the totals
     FiltreLignes filtre;
+    QStringList dates; // columns holding dates, in either stored form (data/dates.h)
 };
 
 struct TotauxRapport {

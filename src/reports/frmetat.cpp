@@ -1,6 +1,8 @@
 #include "reports/frmetat.h"
 #include "ui_frmetat.h"
 
+#include "reports/tableur.h"
+
 #include "common/contexte.h"
 #include "common/fichierspropres.h"
 #include "common/partage.h"
@@ -53,8 +55,11 @@ frmEtat::frmEtat(Contexte& contexte, GenreRapport genre, const QString& formule,
     , m_rendu(definitionRapport(genre), RenduRapport::miseEnPage(definitionRapport(genre))
                                             .fullRect(QPageLayout::Point)
                                             .size())
+    , m_pagination(m_rendu, m_rapport)
 {
     ui->setupUi(this);
+    m_suite.setInterval(0);
+    connect(&m_suite, &QTimer::timeout, this, &frmEtat::poursuivrePagination);
     const DefinitionRapport& definition = m_rapport.definition();
     setObjectName(definition.fenetre);
     setWindowTitle(definition.legende);
@@ -95,7 +100,7 @@ frmEtat::frmEtat(Contexte& contexte, GenreRapport genre, const QString& formule,
     // The report opens its file again and applies its own copy of the formula again.
     connect(ui->cmdActualiser, &QAbstractButton::clicked, this, &frmEtat::ouvrir);
     connect(ui->cmdImprimer, &QAbstractButton::clicked, this, &frmEtat::imprimer);
-    connect(ui->cmdExporter, &QAbstractButton::clicked, this, &frmEtat::enregistrerPdf);
+    connect(ui->cmdExporter, &QAbstractButton::clicked, this, &frmEtat::exporter);
 
     // Most of the screen, so that a page reads without zooming.
     if (const QScreen* ecran = screen()) {
@@ -113,10 +118,14 @@ bool frmEtat::ouvrir()
     {
         CurseurOccupe occupe;
         m_erreur.clear();
+        m_suite.stop();
+        m_pagination.recommencer();
         if (!m_rapport.ouvrir())
             m_erreur = m_rapport.erreur();
         else
             lirePage();
+        if (m_erreur.isEmpty() && !m_pagination.complete())
+            m_suite.start();
     }
     mettreAJourControles();
     if (!m_erreur.isEmpty()) {
@@ -126,14 +135,32 @@ bool frmEtat::ouvrir()
     return true;
 }
 
-int frmEtat::nombrePages() const
+int frmEtat::nombrePages()
 {
-    return m_rendu.nombrePages(m_rapport.totaux().lignes);
+    if (!m_pagination.complete()) {
+        CurseurOccupe occupe;
+        m_pagination.toutes();
+        m_suite.stop();
+    }
+    return m_pagination.pagesConnues();
+}
+
+void frmEtat::poursuivrePagination()
+{
+    if (!m_pagination.avancer(2000) || m_pagination.complete()) {
+        m_suite.stop();
+        mettreAJourControles();
+    }
 }
 
 void frmEtat::allerPage(int page)
 {
-    page = qBound(1, page, nombrePages());
+    page = qMax(1, page);
+    if (!m_pagination.complete() && page > m_pagination.pagesConnues()) {
+        CurseurOccupe occupe;
+        m_pagination.jusqua(page);
+    }
+    page = qMin(page, qMax(1, m_pagination.pagesConnues()));
     if (page == m_page && m_erreur.isEmpty())
         return;
     m_page = page;
@@ -148,9 +175,16 @@ void frmEtat::allerPage(int page)
 
 void frmEtat::lirePage()
 {
-    m_page = qBound(1, m_page, nombrePages());
-    const int parPage = m_rendu.lignesParPage();
-    const Lecture<LignesRapport> lignes = m_rapport.lignes(qint64(m_page - 1) * parPage, parPage);
+    if (!m_pagination.jusqua(m_page)) {
+        m_lignes.clear();
+        m_erreur = QStringLiteral("La page %1 du rapport ne peut pas être lue.\n%2")
+                       .arg(m_page)
+                       .arg(m_pagination.erreur());
+        return;
+    }
+    m_page = qBound(1, m_page, qMax(1, m_pagination.pagesConnues()));
+    const Lecture<LignesRapport> lignes =
+        m_rapport.lignes(m_pagination.debut(m_page), m_pagination.lignes(m_page));
     if (lignes.reussie()) {
         m_lignes = lignes.valeur();
         m_erreur.clear();
@@ -164,18 +198,21 @@ void frmEtat::lirePage()
 
 void frmEtat::mettreAJourControles()
 {
-    const int pages = nombrePages();
+    // While the pages are still being laid out, the count known so far, with a "+".
+    const bool complete = m_pagination.complete() || !m_erreur.isEmpty();
+    const int pages = qMax(1, m_pagination.pagesConnues());
     const bool donnees = m_erreur.isEmpty() || m_rapport.totaux().lignes > 0;
     ui->cmdPremiere->setEnabled(m_page > 1);
     ui->cmdPrecedente->setEnabled(m_page > 1);
-    ui->cmdSuivante->setEnabled(m_page < pages);
-    ui->cmdDerniere->setEnabled(m_page < pages);
+    ui->cmdSuivante->setEnabled(m_page < pages || !complete);
+    ui->cmdDerniere->setEnabled(m_page < pages || !complete);
     {
         const QSignalBlocker bloque(ui->txtPage);
-        ui->txtPage->setMaximum(pages);
+        ui->txtPage->setMaximum(complete ? pages : std::numeric_limits<int>::max());
         ui->txtPage->setValue(m_page);
     }
-    ui->lblPages->setText(QStringLiteral("/ %1").arg(pages));
+    ui->lblPages->setText(complete ? QStringLiteral("/ %1").arg(pages)
+                                   : QStringLiteral("/ %1+").arg(pages));
     ui->lblLignes->setText(m_rapport.definition().nombre(m_rapport.totaux().lignes));
     ui->cmdImprimer->setEnabled(donnees);
     ui->cmdExporter->setEnabled(donnees);
@@ -195,7 +232,7 @@ void frmEtat::dessiner(QPainter& p) const
                    Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, m_erreur);
         return;
     }
-    const int pages = nombrePages();
+    const int pages = m_pagination.complete() ? m_pagination.pagesConnues() : 0;
     m_rendu.dessiner(p, m_page, pages, m_lignes,
                      m_page == pages ? &m_rapport.totaux() : nullptr, m_rapport.sousTitre(),
                      QDate::currentDate());
@@ -252,9 +289,17 @@ void frmEtat::imprimer()
     QPrinter& imprimante = Impression::imprimante();
     imprimante.setPageOrientation(m_rapport.definition().orientation);
     const RenduRapport rendu(m_rapport.definition(), RenduRapport::taillePapier(imprimante));
+    PaginationRapport pagination(rendu, m_rapport);
+    {
+        CurseurOccupe occupe;
+        if (!pagination.toutes()) {
+            BoiteMessage::information(
+                this, QStringLiteral("Le rapport n'a pas pu être imprimé.\n") + pagination.erreur());
+            return;
+        }
+    }
     int premiere = 1, derniere = 1;
-    if (!Impression::choisirPages(this, rendu.nombrePages(m_rapport.totaux().lignes), &premiere,
-                                  &derniere))
+    if (!Impression::choisirPages(this, pagination.pagesConnues(), &premiere, &derniere))
         return;
     const bool pleinePage = imprimante.fullPage();
     imprimante.setFullPage(true);
@@ -270,30 +315,45 @@ void frmEtat::imprimer()
                                             resultat.erreur);
 }
 
-void frmEtat::enregistrerPdf()
+void frmEtat::exporter()
 {
     cDlgCom dialogue;
     dialogue.setParent(this);
-    dialogue.setDialogTitle(QStringLiteral("Exporter le rapport en PDF"));
-    dialogue.setFilter(QStringLiteral("Document PDF|*.pdf"));
+    dialogue.setDialogTitle(QStringLiteral("Exporter le rapport"));
+    dialogue.setFilter(QStringLiteral("Document PDF|*.pdf|Classeur Excel|*.xlsx|CSV|*.csv"));
     dialogue.setDefaultEx(QStringLiteral("pdf"));
     dialogue.setFileName(m_rapport.definition().legende + QStringLiteral(".pdf"));
     dialogue.setFlags(OptionsEnregistrement);
     if (!dialogue.ShowSave())
         return;
     const QString chemin = QDir::fromNativeSeparators(dialogue.FileName());
-    // A slip in the dialog must not replace a database by a PDF file.
+    // A slip in the dialog must not replace a database or the settings by a report.
     const QString refus = refusFichierPropre(chemin, m_contexte.config);
     if (!refus.isEmpty()) {
         BoiteMessage::information(this, refus);
         return;
     }
-    const ResultatTirage resultat =
-        avecProgression(QStringLiteral("Exportation du rapport en PDF en cours..."),
-                        [&](const Progression& progression) {
-                            return exporterPdf(chemin, m_rapport, QDate::currentDate(),
-                                               progression);
-                        });
+    // The form is the file's extension, as the dialog's filter adds it.
+    const QString extension = QFileInfo(chemin).suffix().toLower();
+    std::function<ResultatTirage(const Progression&)> travail;
+    QString texte;
+    if (extension == QLatin1String("xlsx")) {
+        texte = QStringLiteral("Exportation du rapport en classeur Excel en cours...");
+        travail = [&](const Progression& progression) {
+            return exporterClasseur(chemin, m_rapport, progression);
+        };
+    } else if (extension == QLatin1String("csv")) {
+        texte = QStringLiteral("Exportation du rapport en CSV en cours...");
+        travail = [&](const Progression& progression) {
+            return exporterCsv(chemin, m_rapport, progression);
+        };
+    } else {
+        texte = QStringLiteral("Exportation du rapport en PDF en cours...");
+        travail = [&](const Progression& progression) {
+            return exporterPdf(chemin, m_rapport, QDate::currentDate(), progression);
+        };
+    }
+    const ResultatTirage resultat = avecProgression(texte, travail);
     if (resultat.fin == FinTirage::Echec)
         BoiteMessage::information(
             this, QStringLiteral("Le rapport n'a pas été exporté.\n") + resultat.erreur);

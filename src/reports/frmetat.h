@@ -6,6 +6,7 @@
 #include "reports/rendu.h"
 
 #include <QDialog>
+#include <QTimer>
 #include <functional>
 #include <memory>
 
@@ -30,7 +31,8 @@ public:
     bool ouvrir();
 
     int page() const { return m_page; }
-    int nombrePages() const;
+    // The number of pages, laying out the rest of the report first when needed.
+    int nombrePages();
     void allerPage(int page);
     const Rapport& rapport() const { return m_rapport; }
     // The rows of the page on screen.
@@ -41,8 +43,9 @@ protected:
 
 private:
     void imprimer();
-    void enregistrerPdf();
+    void exporter();
     void lirePage();
+    void poursuivrePagination();
     void mettreAJourControles();
     void appliquerZoom();
     void dessiner(QPainter& p) const;
@@ -53,6 +56,8 @@ private:
     Contexte& m_contexte;
     Rapport m_rapport;
     RenduRapport m_rendu;
+    PaginationRapport m_pagination;
+    QTimer m_suite; // lays out the pages after the one shown, a few rows at a time
     int m_page = 1;
     LignesRapport m_lignes;
     QString m_erreur; // shown on the page when the data cannot be read

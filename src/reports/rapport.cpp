@@ -73,6 +73,8 @@ Rapport::Rapport(const DefinitionRapport& definition, QString chemin, QString fo
         m_requete.colonnes << c.champ;
         if (c.somme)
             m_requete.sommes << c.champ;
+        if (c.format == FormatChamp::Date)
+            m_requete.dates << c.champ;
     }
     m_requete.tri = definition.tri;
 }

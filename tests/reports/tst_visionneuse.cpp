@@ -12,7 +12,9 @@
 #include "platform/messages.h"
 #include "platform/shell.h"
 #include "reports/frmetat.h"
+#include "reports/rapport.h"
 #include "reports/rapports.h"
+#include "reports/rendu.h"
 #include "reports/vuepage.h"
 
 #include <QApplication>
@@ -167,6 +169,25 @@ private slots:
         QCOMPARE(controle<QLabel>(fenetre.get(), "lblPages")->text(), QStringLiteral("/ 3"));
     }
 
+    // The first page shows once its own rows are measured; the pages after it are laid out
+    // while the viewer waits for the user, the count shown with a "+" until then.
+    void paginationALaDemande()
+    {
+        Contexte contexte;
+        contexte.config.cheminBase = m_dossier.filePath(QStringLiteral("long.mdb"));
+        QVERIFY(creerBaseAnomalies(contexte.config.cheminBase, 5000));
+        frmEtat fenetre(contexte, GenreRapport::Anomalies, QString(), QStringLiteral("(Tous)"));
+        QVERIFY(fenetre.ouvrir());
+        auto* pages = controle<QLabel>(&fenetre, "lblPages");
+        QCOMPARE(pages->text(), QStringLiteral("/ 1+"));
+        QCOMPARE(fenetre.lignesAffichees().size(), m_parPage);
+        const int attendu = (5000 + m_parPage - 1) / m_parPage;
+        QTRY_COMPARE(pages->text(), QStringLiteral("/ %1").arg(attendu));
+        QCOMPARE(fenetre.nombrePages(), attendu);
+        QTest::mouseClick(controle<QToolButton>(&fenetre, "cmdDerniere"), Qt::LeftButton);
+        QCOMPARE(fenetre.lignesAffichees().last().first().toString(), QStringLiteral("35238-05000"));
+    }
+
     void zoom()
     {
         const auto fenetre = ouvrir(GenreRapport::Communes);
@@ -252,7 +273,9 @@ private slots:
         QTest::mouseClick(controle<QToolButton>(fenetre.get(), "cmdExporter"), Qt::LeftButton);
         const cDlgCom::Demande demande = Scripts::dialogues().derniere();
         QCOMPARE(demande.genre, cDlgCom::Demande::Enregistrer);
-        QCOMPARE(demande.filtres, QStringList{QStringLiteral("Document PDF (*.pdf)")});
+        QCOMPARE(demande.filtres, (QStringList{QStringLiteral("Document PDF (*.pdf)"),
+                                               QStringLiteral("Classeur Excel (*.xlsx)"),
+                                               QStringLiteral("CSV (*.csv)")}));
         QCOMPARE(demande.nomPropose, QStringLiteral("Liste des anomalies.pdf"));
         QCOMPARE(pagesPdf(pdf), 3);
         QVERIFY(textePdf(pdf, 3, 3).contains(QStringLiteral("Total: %1 anomalies").arg(2 * m_parPage + 3)));
@@ -279,6 +302,110 @@ private slots:
                                 "données du programme, en cours d'utilisation.")
                      .arg(QDir::toNativeSeparators(detour)));
         QCOMPARE(contenu(m_contexte.config.cheminBase), base);
+    }
+
+    // Export to a workbook or a CSV file, chosen by the file's extension: read back, the
+    // rows, their dates and counters and the total line are the report's; a cancelled
+    // export leaves no file, and the INI file is never a target.
+    void exportTableur_data()
+    {
+        QTest::addColumn<GenreRapport>("genre");
+        QTest::addColumn<QString>("extension");
+        QTest::newRow("communes, xlsx") << GenreRapport::Communes << "xlsx";
+        QTest::newRow("communes, csv") << GenreRapport::Communes << "csv";
+        QTest::newRow("plans, xlsx") << GenreRapport::Plans << "xlsx";
+        QTest::newRow("plans, csv") << GenreRapport::Plans << "csv";
+    }
+    void exportTableur()
+    {
+        QFETCH(GenreRapport, genre);
+        QFETCH(QString, extension);
+        Contexte contexte;
+        contexte.config.cheminBase = m_dossier.filePath(QStringLiteral("tableur.mdb"));
+        contexte.config.cheminIni = m_dossier.filePath(QStringLiteral("planorama.ini"));
+        QFile::remove(contexte.config.cheminBase);
+        QVERIFY(creerBase(contexte.config.cheminBase));
+        QVERIFY(executer(contexte.config.cheminBase,
+                         {{QStringLiteral("INSERT INTO villes VALUES (?, ?, ?, ?, ?)"),
+                           {"35999", "Saint-Jean; \"le Haut\"", "1 2", 2.5, 1}},
+                          {QStringLiteral("INSERT INTO plans VALUES (?, ?, ?, ?, ?)"),
+                           {"35999AB0001", "15/02/2003", "35999", "Le Goff; Jr", "1 2"}}}));
+        const QString sousTitre = QStringLiteral("(Sous-titre; \"cité\")");
+        const DefinitionRapport& definition = definitionRapport(genre);
+
+        // The report as the database gives it, in the report's own words.
+        Rapport rapport(definition, contexte.config.cheminBase, QString(), sousTitre);
+        QVERIFY(rapport.ouvrir());
+        QList<QStringList> attendu;
+        QStringList ligne;
+        for (const ColonneRapport& c : definition.colonnes)
+            ligne << c.titre;
+        attendu << ligne;
+        for (const QVariantList& valeurs : rapport.lignes(0, 100).valeur()) {
+            ligne.clear();
+            for (int i = 0; i < definition.colonnes.size(); ++i)
+                ligne << RenduRapport::texte(valeurs.at(i), definition.colonnes.at(i).format);
+            attendu << ligne;
+        }
+        ligne = QStringList{QStringLiteral("Total: ") + definition.nombre(rapport.totaux().lignes)};
+        qsizetype s = 0;
+        for (int i = 1; i < definition.colonnes.size(); ++i)
+            ligne << (definition.colonnes.at(i).somme
+                          ? QString::number(rapport.totaux().sommes.at(s++))
+                          : QString());
+        attendu << ligne;
+
+        frmEtat fenetre(contexte, genre, QString(), sousTitre);
+        QVERIFY(fenetre.ouvrir());
+        const QString fichier = m_dossier.filePath(QStringLiteral("rapport.") + extension);
+        QFile::remove(fichier);
+        Scripts::dialogues().ajouter(fichier);
+        QTest::mouseClick(controle<QToolButton>(&fenetre, "cmdExporter"), Qt::LeftButton);
+        QVERIFY2(Scripts::messages().demandes().isEmpty(),
+                 qPrintable(Scripts::messages().demandes().value(0).texte));
+        QList<QStringList> lu;
+        if (extension == QLatin1String("csv")) {
+            const QByteArray octets = contenu(fichier);
+            QVERIFY(octets.startsWith("\xEF\xBB\xBF"));
+            QVERIFY(octets.contains("\"Saint-Jean; \"\"le Haut\"\"\";") || genre != GenreRapport::Communes);
+            lu = lireCsv(QString::fromUtf8(octets.mid(3)));
+        } else {
+            QString xml;
+            lu = feuilleXlsx(fichier, &xml);
+            QVERIFY(!lu.isEmpty());
+            QCOMPARE(lu.takeFirst().value(0), sousTitre);
+            QVERIFY(xml.contains(QStringLiteral("ySplit=\"2\"")) && xml.contains(QStringLiteral("state=\"frozen\"")));
+            QVERIFY(xml.contains(QStringLiteral("<col ")));
+            // Dates are day numbers shown dd/mm/yyyy; counters are numbers.
+            for (int i = 1; i < lu.size() - 1; ++i)
+                for (int c = 0; c < definition.colonnes.size(); ++c)
+                    if (c < lu[i].size() && definition.colonnes.at(c).format == FormatChamp::Date)
+                        lu[i][c] = QDate(1899, 12, 30).addDays(lu[i][c].toLongLong()).toString(QStringLiteral("dd/MM/yyyy"));
+        }
+        for (QStringList& l : lu)
+            while (l.size() < definition.colonnes.size())
+                l << QString();
+        QCOMPARE(lu, attendu);
+
+        // Cancelled from its progress window: no file.
+        QVERIFY(QFile::remove(fichier));
+        Scripts::dialogues().ajouter(fichier);
+        QTimer::singleShot(0, &fenetre, [&fenetre] {
+            if (auto* progression = fenetre.findChild<QProgressDialog*>())
+                progression->cancel();
+        });
+        QTest::mouseClick(controle<QToolButton>(&fenetre, "cmdExporter"), Qt::LeftButton);
+        QVERIFY(!QFile::exists(fichier));
+
+        // Never over the INI file.
+        QFile ini(contexte.config.cheminIni);
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[PARAMETRES]\r\n");
+        ini.close();
+        Scripts::dialogues().ajouter(contexte.config.cheminIni);
+        QTest::mouseClick(controle<QToolButton>(&fenetre, "cmdExporter"), Qt::LeftButton);
+        QVERIFY(Scripts::messages().derniere().texte.contains(QStringLiteral("fichier de paramètres")));
+        QCOMPARE(contenu(contexte.config.cheminIni), QByteArray("[PARAMETRES]\r\n"));
     }
 
     // A refresh reads the file again and applies the viewer's own formula again.
