@@ -83,9 +83,9 @@ ResultatTirage remplacer(const QString& chemin, const QString& source)
             return echec(messageEcriture(chemin, raison));
         }
     }
-    QString description;
-    if (!terminerEcriture(sortie, &description))
-        return echec(messageEcriture(chemin, description));
+    const Ecriture<> terminee = terminerEcriture(sortie);
+    if (!terminee)
+        return echec(messageEcriture(chemin, terminee.erreur()));
     return {};
 }
 
@@ -150,9 +150,9 @@ ResultatTirage exporterCsv(const QString& chemin, Rapport& rapport, const Progre
         fichier.cancelWriting();
         return echec(messageEcriture(chemin, raison));
     }
-    QString description;
-    if (!terminerEcriture(fichier, &description))
-        return echec(messageEcriture(chemin, description));
+    const Ecriture<> terminee = terminerEcriture(fichier);
+    if (!terminee)
+        return echec(messageEcriture(chemin, terminee.erreur()));
     return resultat;
 }
 
