@@ -205,8 +205,8 @@ private slots:
             if (source.isEmpty())
                 QSKIP("PLANORAMA_PG_URI is not set (tools/serveur_pg.sh starts a server)");
             QVERIFY(Serveur::vider(source));
-            QString erreur;
-            QVERIFY2(BaseDonnees::copierVersServeur(chemin, source, nullptr, &erreur), qPrintable(erreur));
+            const Ecriture<BilanCopie> copie = BaseDonnees::copierVersServeur(chemin, source);
+            QVERIFY2(copie, qPrintable(copie.erreur()));
         }
         Rapport rapport(definitionRapport(GenreRapport::Plans), source,
                         QStringLiteral("{plans.date} in DateTime (2003, 02, 01, 00, 00, 00) to "
