@@ -193,20 +193,31 @@ bool ecrivable(const QFileInfo& info)
 // Writes the whole file through a temporary file renamed over it, so that a crash never
 // leaves half a file. In a folder that cannot hold the temporary file, the file is
 // written directly, as the Windows profile writer would.
-bool ecrireFichier(const QString& chemin, const QByteArray& octets)
+Ecriture<> lectureSeule(const QString& chemin)
+{
+    return Ecriture<>::echec(QStringLiteral("Le fichier %1 est en lecture seule.")
+                                 .arg(QDir::toNativeSeparators(chemin)));
+}
+
+Ecriture<> ecrireFichier(const QString& chemin, const QByteArray& octets)
 {
     const QFileInfo info(chemin);
     if (info.exists() && !ecrivable(info))
-        return false;
+        return lectureSeule(chemin);
+    const auto echec = [&](const QString& raison) {
+        return Ecriture<>::echec(QStringLiteral("Le fichier %1 ne peut pas être écrit: %2")
+                                     .arg(QDir::toNativeSeparators(chemin), raison));
+    };
     QSaveFile fichier(chemin);
     fichier.setDirectWriteFallback(true);
     if (!fichier.open(QIODevice::WriteOnly))
-        return false;
+        return echec(fichier.errorString());
     if (fichier.write(octets) != octets.size()) {
+        const QString raison = fichier.errorString();
         fichier.cancelWriting();
-        return false;
+        return echec(raison);
     }
-    return terminerEcriture(fichier).estReussie();
+    return terminerEcriture(fichier);
 }
 
 QString valeurLue(QStringView valeur)
@@ -326,33 +337,37 @@ QString lireCle(const QString& chemin, const QString& section, const QString& cl
     return {};
 }
 
-bool ecrireCle(const QString& section, const QString& cle, const QString& valeur,
-               const QString& chemin)
+Ecriture<> ecrireCle(const QString& section, const QString& cle, const QString& valeur,
+                     const QString& chemin)
 {
     return ecrireCles(section, {{cle, valeur}}, chemin);
 }
 
-bool ecrireCles(const QString& section, const QList<QPair<QString, QString>>& cles,
-                const QString& chemin)
+Ecriture<> ecrireCles(const QString& section, const QList<QPair<QString, QString>>& cles,
+                      const QString& chemin)
 {
     const QStringView nomSection = rogner(section);
     if (nomSection.isEmpty())
-        return false;
+        return Ecriture<>::echec(QStringLiteral("Le nom de la section est vide."));
     for (const auto& cle : cles)
         if (rogner(cle.first).isEmpty())
-            return false;
+            return Ecriture<>::echec(QStringLiteral("Le nom d'une clé est vide."));
 
     Contenu contenu;
     const QFileInfo info(chemin);
     if (info.exists()) {
         if (!ecrivable(info))
-            return false;
+            return lectureSeule(chemin);
         QFile fichier(chemin);
+        const auto illisible = [&] {
+            return Ecriture<>::echec(QStringLiteral("Le fichier %1 ne peut pas être lu: %2")
+                                         .arg(QDir::toNativeSeparators(chemin), fichier.errorString()));
+        };
         if (!fichier.open(QIODevice::ReadOnly))
-            return false;
+            return illisible();
         const QByteArray octets = fichier.readAll();
         if (fichier.error() != QFileDevice::NoError)
-            return false;
+            return illisible();
         contenu = decoderFichier(octets);
     }
     for (const auto& [cle, valeur] : cles) {
@@ -396,8 +411,8 @@ QByteArray texteDefaut(const QDateTime& maintenant, const QSize& ecranTwips,
     return encoderFichier(texte);
 }
 
-bool creerFichierDefaut(const QString& chemin, const QSize& ecranTwips, const QSize& fenetreTwips,
-                        const QDateTime& maintenant)
+Ecriture<> creerFichierDefaut(const QString& chemin, const QSize& ecranTwips,
+                              const QSize& fenetreTwips, const QDateTime& maintenant)
 {
     return ecrireFichier(chemin, texteDefaut(maintenant, ecranTwips, fenetreTwips));
 }

@@ -22,6 +22,8 @@
 // Writes go through a temporary file renamed over the old one (QSaveFile).
 
 #include <QDateTime>
+#include "data/ecriture.h"
+
 #include <QList>
 #include <QPair>
 #include <QSize>
@@ -39,21 +41,22 @@ QString lireCle(const QString& chemin, const QString& section, const QString& cl
 // creating the section (at the end of the file) and the file when missing; every other
 // line is kept byte for byte, line ends included (unless the encoding rule above changes
 // the file's encoding); new lines end with CRLF. A line break in the value becomes a
-// space. False when the file could not be read or written; the file is then unchanged.
-bool ecrireCle(const QString& section, const QString& cle, const QString& valeur,
-               const QString& chemin);
+// space. A failure (the file could not be read or written) leaves the file unchanged.
+Ecriture<> ecrireCle(const QString& section, const QString& cle, const QString& valeur,
+                     const QString& chemin);
 
 // Sets several keys of one section in one write, each as ecrireCle() would: all of them
 // are stored, or none and the file is unchanged.
-bool ecrireCles(const QString& section, const QList<QPair<QString, QString>>& cles,
-                const QString& chemin);
+Ecriture<> ecrireCles(const QString& section, const QList<QPair<QString, QString>>& cles,
+                      const QString& chemin);
 
 // Text of the default file for a screen and the main window's designed size, in twips.
 QByteArray texteDefaut(const QDateTime& maintenant, const QSize& ecranTwips,
                        const QSize& fenetreTwips);
-// Writes the default file, replacing any file of that name; false when it cannot be written.
-bool creerFichierDefaut(const QString& chemin, const QSize& ecranTwips, const QSize& fenetreTwips,
-                        const QDateTime& maintenant = QDateTime::currentDateTime());
+// Writes the default file, replacing any file of that name.
+Ecriture<> creerFichierDefaut(const QString& chemin, const QSize& ecranTwips,
+                              const QSize& fenetreTwips,
+                              const QDateTime& maintenant = QDateTime::currentDateTime());
 
 // Removes what writes cut short (the program killed meanwhile) left beside the file: the
 // temporary files "<name>.XXXXXX" (six letters or digits) of its atomic writes. Only to be

@@ -19,23 +19,23 @@ QString Parametres::lire(const char* cle) const
     return Ini::lireCle(m_chemin, QString::fromLatin1(Ini::Section), QString::fromLatin1(cle));
 }
 
-bool Parametres::ecrire(const char* cle, const QString& valeur)
+Ecriture<> Parametres::ecrire(const char* cle, const QString& valeur)
 {
     return Ini::ecrireCle(QString::fromLatin1(Ini::Section), QString::fromLatin1(cle), valeur,
                           m_chemin);
 }
 
-bool Parametres::creerDefaut()
+Ecriture<> Parametres::creerDefaut()
 {
     const QScreen* ecran = QGuiApplication::primaryScreen();
     const QSize ecranTwips = ecran ? ecran->geometry().size() * 15 : QSize();
     return Ini::creerFichierDefaut(m_chemin, ecranTwips, tailleFenetrePrincipaleTwips());
 }
 
-bool Parametres::assurerFichier()
+Ecriture<> Parametres::assurerFichier()
 {
     if (QFileInfo(m_chemin).isFile())
-        return true;
+        return Ecriture<>::reussie();
     return creerDefaut();
 }
 

@@ -3,6 +3,7 @@
 // mapping between the file and the configuration held in memory. Every window reads and
 // writes its keys through here, never with a key name of its own.
 
+#include "data/ecriture.h"
 #include <QSize>
 #include <QString>
 
@@ -32,13 +33,13 @@ public:
     const QString& chemin() const { return m_chemin; }
     // Value of a key of [PARAMETRES]; empty when the file, the section or the key is missing.
     QString lire(const char* cle) const;
-    // Writes a key; false when the file could not be written.
-    bool ecrire(const char* cle, const QString& valeur);
+    // Writes a key.
+    Ecriture<> ecrire(const char* cle, const QString& valeur);
 
     // Writes the default file, which centres the main window on the primary screen.
-    bool creerDefaut();
-    // The default file when there is none; false when it had to be made and could not be.
-    bool assurerFichier();
+    Ecriture<> creerDefaut();
+    // The default file when there is none.
+    Ecriture<> assurerFichier();
 
     // The values kept in memory (bdd, bdd_pacific, dossier_anomalies, ouvrir, imprimer),
     // as the file holds them now.

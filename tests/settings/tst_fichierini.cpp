@@ -65,7 +65,8 @@ const EcritureIni EcrituresIni[] = {
     {"une clé",
      [](const QString& chemin) {
          return Ini::ecrireCle(QStringLiteral("PARAMETRES"), QStringLiteral("bdd"),
-                               QStringLiteral("/données/base.mdb"), chemin);
+                               QStringLiteral("/données/base.mdb"), chemin)
+             .estReussie();
      }},
     {"plusieurs clés",
      [](const QString& chemin) {
@@ -73,11 +74,12 @@ const EcritureIni EcrituresIni[] = {
                                 {{QStringLiteral("bdd"), QStringLiteral("/données/base.mdb")},
                                  {QStringLiteral("ouvrir"), QStringLiteral("pdf")},
                                  {QStringLiteral("utilisateur"), QStringLiteral("Łukasz")}},
-                                chemin);
+                                chemin)
+             .estReussie();
      }},
     {"fichier par défaut",
      [](const QString& chemin) {
-         return Ini::creerFichierDefaut(chemin, QSize(20490, 11520), Fenetre, Moment);
+         return Ini::creerFichierDefaut(chemin, QSize(20490, 11520), Fenetre, Moment).estReussie();
      }},
 };
 
