@@ -71,7 +71,7 @@ qint64 entierSql(const QString& chemin, const QString& instruction)
 }
 
 const QStringList ViderServeur = {
-    QStringLiteral("DROP TABLE IF EXISTS villes, plans, anomalies, numerotation")};
+    QStringLiteral("DROP TABLE IF EXISTS villes, plans, anomalies, numerotation, verifications")};
 
 const QString AccessFixture = QStringLiteral(PLANORAMA_FIXTURES "/access/users.mdb");
 
