@@ -680,7 +680,30 @@ void frmFolio::cmdValiderFolio_Click()
 
     const QString messageLongueur = QStringLiteral(
         "Veuillez saisir une date de vérification sur 10 caractères au format JJ/MM/AAAA.");
-    switch (m_verification.commencer(selection)) {
+    // The holder of the plan, as the checker reads it: name, day and time.
+    const auto detention = [this](const QString& texte) {
+        const Detention& d = m_verification.detenteur();
+        return texte.arg(ui->txtFolio->text().trimmed(), d.verificateur,
+                         d.depuis.toString(QStringLiteral("dd/MM/yyyy")),
+                         d.depuis.toString(QStringLiteral("HH:mm")));
+    };
+    Debut debut = m_verification.commencer(selection);
+    if (debut == Debut::PlanDelaisse &&
+        BoiteMessage::question(this, detention(QStringLiteral(
+                                         "Le plan %1 était en cours de vérification par %2 depuis "
+                                         "le %3 à %4, mais cette vérification semble avoir été "
+                                         "abandonnée.\n\nVoulez-vous la reprendre ?"))) ==
+            Reponse::Oui)
+        debut = m_verification.commencer(selection, true);
+    switch (debut) {
+    case Debut::PlanTenu:
+        refuser(detention(QStringLiteral(
+                    "Le plan %1 est en cours de vérification par %2 depuis le %3 à %4.")),
+                ui->txtFolio);
+        return;
+    case Debut::PlanDelaisse:
+        ui->txtFolio->setFocus();
+        return;
     case Debut::DateVide:
     case Debut::DateLongueur:
         refuser(messageLongueur, ui->TXTDate);
@@ -771,6 +794,12 @@ void frmFolio::cmdCreerAnomalie_Click()
             this, QStringLiteral("Impossible de créer l'anomalie: la commune a atteint le nombre "
                                  "maximum d'anomalies (%1).")
                       .arg(Regles::Maximum16));
+        return;
+    case VerificationEnCours::Creation::DejaVerifie:
+        // Recorded meanwhile by another checker: nothing is left to do on it.
+        BoiteMessage::information(this, MessageDejaVerifie);
+        m_verification.abandonner();
+        revenirSelection();
         return;
     case VerificationEnCours::Creation::Echec:
         // Not stored: the number is not used and the plan can still be left.
