@@ -453,8 +453,15 @@ void BaseDonnees::fermer()
 {
     if (!d->connexion.isEmpty() && !d->perdue) {
         // A hold left here would be taken for a checker at work until the program ends.
+        // Looked for first: a base that held nothing does not wait for the write lock.
         QSqlQuery q(d->base());
-        d->executer(q, QStringLiteral("DELETE FROM verifications WHERE jeton = ?"), {d->jeton});
+        if (d->executer(q, QStringLiteral("SELECT 1 FROM verifications WHERE jeton = ? LIMIT 1"),
+                        {d->jeton}) &&
+            q.next()) {
+            q.finish();
+            d->executer(q, QStringLiteral("DELETE FROM verifications WHERE jeton = ?"),
+                        {d->jeton});
+        }
     }
     retirerConnexion(d->connexion);
     d->connexion.clear();
