@@ -493,7 +493,31 @@ void frmFolio::commencerVerification()
     selection.utilisateur = ui->txtUtilisateur->text();
     selection.libelle = ui->cboCommunes->currentText();
 
-    const VerificationEnCours::Debut issue = m_verification.commencer(selection);
+    // The holder of the plan, as the checker reads it: name, day and time.
+    const auto detention = [this](const QString& texte) {
+        const Detention& d = m_verification.detenteur();
+        return texte.arg(ui->txtFolio->text().trimmed(), d.verificateur,
+                         d.depuis.toString(QStringLiteral("dd/MM/yyyy")),
+                         d.depuis.toString(QStringLiteral("HH:mm")));
+    };
+    Debut issue = m_verification.commencer(selection);
+    if (issue == Debut::PlanDelaisse &&
+        BoiteMessage::question(this, detention(QStringLiteral(
+                                         "Le plan %1 était en cours de vérification par %2 depuis "
+                                         "le %3 à %4, mais cette vérification semble avoir été "
+                                         "abandonnée.\n\nVoulez-vous la reprendre ?"))) ==
+            Reponse::Oui)
+        issue = m_verification.commencer(selection, true);
+    if (issue == Debut::PlanTenu) {
+        refuser(detention(QStringLiteral(
+                    "Le plan %1 est en cours de vérification par %2 depuis le %3 à %4.")),
+                ui->txtFolio);
+        return;
+    }
+    if (issue == Debut::PlanDelaisse) {
+        ui->txtFolio->setFocus();
+        return;
+    }
     for (const Refus& refus : refusDebut()) {
         if (refus.issue == issue) {
             refuser(refus.message, ui.get()->*refus.champ);
@@ -555,6 +579,12 @@ void frmFolio::creerAnomalie()
             this, QStringLiteral("Impossible de créer l'anomalie: la commune a atteint le nombre "
                                  "maximum d'anomalies (%1).")
                       .arg(Regles::Maximum16));
+        return;
+    case VerificationEnCours::Creation::DejaVerifie:
+        // Recorded meanwhile by another checker: nothing is left to do on it.
+        BoiteMessage::information(this, MessageDejaVerifie);
+        m_verification.abandonner();
+        revenirSelection();
         return;
     case VerificationEnCours::Creation::Echec:
         // Not stored: the number is not used and the plan can still be left.

@@ -125,9 +125,11 @@ VerificationEnCours::VerificationEnCours(BaseDonnees& base)
 {
 }
 
-VerificationEnCours::Debut VerificationEnCours::commencer(const Selection& selection)
+VerificationEnCours::Debut VerificationEnCours::commencer(const Selection& selection,
+                                                        bool reprendre)
 {
     m_erreur.clear();
+    m_detenteur = Detention{};
     switch (Verification::verifierDate(selection.date)) {
     case EtatDate::Vide:
         return Debut::DateVide;
@@ -172,14 +174,28 @@ VerificationEnCours::Debut VerificationEnCours::commencer(const Selection& selec
         !Regles::apresEnregistrement(actuels, 0))
         return Debut::LimitePlans;
 
-    const Lecture<QList<Anomalie>> reprises = m_base.anomaliesDuPlan(cle);
-    if (reprises.estEchec()) {
-        m_erreur = reprises.erreur();
-        return Debut::Echec;
+    // Held first: the rows read next are then this checker's to carry on, not another's.
+    const Ecriture<Detention> prise = m_base.prendrePlan(cle, s.utilisateur, reprendre);
+    if (!prise) {
+        m_erreur = prise.erreur();
+        m_detenteur = prise.valeur();
+        switch (prise.etat()) {
+        case EtatEcriture::PlanTenu:
+            return Debut::PlanTenu;
+        case EtatEcriture::PlanDelaisse:
+            return Debut::PlanDelaisse;
+        case EtatEcriture::DejaVerifie:
+            return Debut::DejaVerifie;
+        default:
+            return Debut::Echec;
+        }
     }
-    const Lecture<qint32> dernier = m_base.dernierNumeroAnomalie(s.insee);
+    const Lecture<QList<Anomalie>> reprises = m_base.anomaliesDuPlan(cle);
+    const Lecture<qint32> dernier = reprises.estEchec() ? Lecture<qint32>::echec(reprises.erreur())
+                                                        : m_base.dernierNumeroAnomalie(s.insee);
     if (dernier.estEchec()) {
         m_erreur = dernier.erreur();
+        m_base.libererPlan(cle);
         return Debut::Echec;
     }
 
@@ -211,7 +227,14 @@ VerificationEnCours::Creation VerificationEnCours::creerAnomalie()
     if (!creee) {
         // Nothing stored: the number is not used and the mode stays as it was.
         m_erreur = creee.erreur();
-        return creee.etat() == EtatEcriture::Limite ? Creation::Limite : Creation::Echec;
+        switch (creee.etat()) {
+        case EtatEcriture::Limite:
+            return Creation::Limite;
+        case EtatEcriture::DejaVerifie:
+            return Creation::DejaVerifie;
+        default:
+            return Creation::Echec;
+        }
     }
     m_derniere = creee->numero;
     m_numero = qint32(Regles::sequenceAnomalie(creee->numero));
@@ -254,6 +277,9 @@ bool VerificationEnCours::peutAbandonner() const
 
 void VerificationEnCours::abandonner()
 {
+    // A hold not given back here goes when the base is closed.
+    if (m_mode != Mode::SelectionPlan && !m_cle.isEmpty())
+        m_base.libererPlan(m_cle);
     m_mode = Mode::SelectionPlan;
     m_echec = false;
     m_anomaliesPlan = 0;

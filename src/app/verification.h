@@ -77,9 +77,11 @@ public:
         CommuneAbsente,
         DejaVerifie,
         LimitePlans,     // the commune cannot take one more plan
+        PlanTenu,        // another checker is verifying it: detenteur() says who and since when
+        PlanDelaisse,    // its checker is gone: start again with `reprendre` to take it over
         Echec,           // a read failed: erreur() says why
     };
-    enum class Creation { Creee, Limite, Echec };
+    enum class Creation { Creee, Limite, DejaVerifie, Echec };
     enum class Enregistrement { Enregistre, DejaVerifie, Limite, Echec };
 
     explicit VerificationEnCours(BaseDonnees& base);
@@ -88,13 +90,17 @@ public:
 
     // Checks the selection and starts the verification. Anomaly rows already stored for
     // the plan by a verification that was cut short are carried on: anomaliesReprises()
-    // counts them and the mode is then VerificationAnomalie.
-    Debut commencer(const Selection& selection);
-    // Numbers and stores one anomaly of the plan.
+    // counts them and the mode is then VerificationAnomalie. The plan is held for this
+    // checker until it is recorded or left; a hold left by a checker who is gone is taken
+    // over only with `reprendre`.
+    Debut commencer(const Selection& selection, bool reprendre = false);
+    // Numbers and stores one anomaly of the plan. DejaVerifie: recorded meanwhile by
+    // another checker; the verification can only be left.
     Creation creerAnomalie();
     // Records the plan. On failure the verification stays open and may be left.
     Enregistrement enregistrer();
-    // Back to plan selection; anomalies already stored stay with their numbers.
+    // Back to plan selection, the plan given back; anomalies already stored stay with
+    // their numbers.
     void abandonner();
 
     // True when the plan may be left without recording it: no anomaly yet, or a recording
@@ -114,6 +120,8 @@ public:
     QString derniereAnomalie() const { return m_derniere; }
     // Description of the last failure.
     QString erreur() const { return m_erreur; }
+    // Who holds the plan, after PlanTenu or PlanDelaisse.
+    const Detention& detenteur() const { return m_detenteur; }
 
 private:
     BaseDonnees& m_base;
@@ -126,4 +134,5 @@ private:
     QString m_derniere;
     bool m_echec = false;
     QString m_erreur;
+    Detention m_detenteur;
 };

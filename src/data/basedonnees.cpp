@@ -9,6 +9,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUuid>
 #include <QVariant>
 #include <atomic>
 #include <limits>
@@ -57,6 +58,8 @@ struct BaseDonnees::Prive {
     bool enTransaction = false;
     QString code;               // the driver's code of the last failed statement
     QString motsPilote;         // and its words
+    // Marks this base's holds on plans: two bases of one program are two checkers.
+    const QString jeton = QUuid::createUuid().toString(QUuid::WithoutBraces);
 
     QSqlDatabase base() const { return QSqlDatabase::database(connexion, false); }
 
@@ -448,6 +451,18 @@ Ecriture<> BaseDonnees::ouvrir(const QString& chemin)
 
 void BaseDonnees::fermer()
 {
+    if (!d->connexion.isEmpty() && !d->perdue) {
+        // A hold left here would be taken for a checker at work until the program ends.
+        // Looked for first: a base that held nothing does not wait for the write lock.
+        QSqlQuery q(d->base());
+        if (d->executer(q, QStringLiteral("SELECT 1 FROM verifications WHERE jeton = ? LIMIT 1"),
+                        {d->jeton}) &&
+            q.next()) {
+            q.finish();
+            d->executer(q, QStringLiteral("DELETE FROM verifications WHERE jeton = ?"),
+                        {d->jeton});
+        }
+    }
     retirerConnexion(d->connexion);
     d->connexion.clear();
     d->chemin.clear();
@@ -469,6 +484,11 @@ QString BaseDonnees::chemin() const
 QString BaseDonnees::nomConnexion() const
 {
     return d->connexion;
+}
+
+QString BaseDonnees::jeton() const
+{
+    return d->jeton;
 }
 
 // --- villes ---
@@ -675,6 +695,18 @@ Ecriture<Anomalie> BaseDonnees::creerAnomalie(const Anomalie& modele)
         return d->issue<Anomalie>(false);
     Anomalie a = modele;
     const bool reussi = d->transaction(operation, modele.insee, [&] {
+        // Read under the commune's lock, as the recording writes it: no row joins a plan
+        // once its count is stored.
+        bool enregistre = false;
+        if (!d->parcourir(operation,
+                          QStringLiteral("SELECT 1 FROM plans WHERE nom = ? COLLATE NOCASE"),
+                          {modele.plan}, [&](const QSqlQuery&) { enregistre = true; }))
+            return false;
+        if (enregistre) {
+            d->etat = EtatEcriture::DejaVerifie;
+            return d->echec(operation, QStringLiteral("le plan %1 est déjà enregistré.")
+                                           .arg(modele.plan));
+        }
         qint64 dernier = 0;
         if (!d->lireDernierNumero(operation, modele.insee, dernier))
             return false;
@@ -752,6 +784,11 @@ Ecriture<qint32> BaseDonnees::enregistrerPlan(const Plan& plan)
                  texteStocke(plan.verificateur), qint32(lignes)}))
             return d->echecRequete(operation, q);
         comptees = qint32(lignes);
+        QSqlQuery detention(d->base());
+        if (!d->executer(detention,
+                         QStringLiteral("DELETE FROM verifications WHERE plan = ? COLLATE NOCASE"),
+                         {plan.nom}))
+            return d->echecRequete(operation, detention);
         return d->ecrireTroisCompteurs(operation, plan.commune, *apres);
     });
     return d->issue(reussi, comptees);

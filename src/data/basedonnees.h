@@ -8,6 +8,7 @@
 
 #include "data/adresse.h"
 #include "data/copieserveur.h"
+#include "data/detention.h"
 #include "data/ecriture.h"
 #include "data/lecture.h"
 #include "data/regles.h"
@@ -77,6 +78,7 @@ public:
     // Opens the database (checked as by verifier(), Vide for an empty server database).
     // Nothing is written on failure.
     Ecriture<> ouvrir(const QString& chemin);
+    // Closes the base, giving back every hold it took.
     void fermer();
     bool estOuverte() const;
     QString chemin() const;
@@ -123,17 +125,28 @@ public:
     // Numbers and stores a new anomaly of the commune: the number is one more than the
     // highest ever handed out there, taken and kept in the same transaction as the row,
     // so two checkers never get the same one. `anomalie.numero` is ignored; the stored
-    // row is returned. Limite past the 16-bit limit.
+    // row is returned. Limite past the 16-bit limit; DejaVerifie when the plan is already
+    // recorded.
     Ecriture<Anomalie> creerAnomalie(const Anomalie& anomalie);
 
-    // Records the plan: its anomaly count is the number of anomaly rows stored for its
-    // key, and the commune's counters grow from what is stored now (Regles). Returns the
-    // anomalies counted; DejaVerifie when the key is already recorded; Limite when a
-    // counter would pass its limit.
+    // Records the plan and drops any hold on it: its anomaly count is the number of anomaly
+    // rows stored for its key, and the commune's counters grow from what is stored now
+    // (Regles). Returns the anomalies counted; DejaVerifie when the key is already
+    // recorded; Limite when a counter would pass its limit.
     Ecriture<qint32> enregistrerPlan(const Plan& plan);
     // Withdraws the plan and its anomaly rows and takes them out of the commune's counters
     // (Regles::apresCorrection on what is stored now). The commune must exist.
     Ecriture<> corrigerPlan(const QString& cle, const QString& numeroCommune);
+
+    // --- holds on plans (data/detention.h), each one transaction ---
+    // Takes the plan for `verificateur`, or renews this base's own hold. PlanTenu when
+    // another checker still at work holds it, PlanDelaisse when its holder is gone (taken
+    // over only with `reprendre`), the holder travelling with the refusal; DejaVerifie when
+    // the plan is already recorded.
+    Ecriture<Detention> prendrePlan(const QString& cle, const QString& verificateur,
+                                    bool reprendre = false);
+    // Gives back this base's hold on the plan (nothing when it holds none).
+    Ecriture<> libererPlan(const QString& cle);
 
     // Largest value of the 16-bit counters.
     static constexpr qint32 CompteurMaximum = Regles::Maximum16;
@@ -141,6 +154,8 @@ public:
 private:
     // The Qt SQL connection of an open base, for the copy to a server.
     QString nomConnexion() const;
+    // The token that marks this base's holds.
+    QString jeton() const;
 
     struct Prive;
     std::unique_ptr<Prive> d;

@@ -17,6 +17,8 @@ enum class EtatEcriture {
     DejaVerifie, // the plan is already recorded
     Limite,      // a counter or a number would pass its limit
     Vide,        // the server database holds none of the program's tables yet
+    PlanTenu,    // another checker, still at work, holds the plan
+    PlanDelaisse, // the plan's holder is gone: it may be taken over
     Echec,
 };
 
@@ -29,6 +31,11 @@ public:
     static Ecriture reussie(T valeur = T{}) { return Ecriture(Etat::Reussie, std::move(valeur), {}); }
     static Ecriture echec(QString erreur) { return Ecriture(Etat::Echec, T{}, std::move(erreur)); }
     static Ecriture refus(Etat etat, QString erreur = {}) { return Ecriture(etat, T{}, std::move(erreur)); }
+    // A refusal that tells what stood in the way (the checker holding a plan).
+    static Ecriture refus(Etat etat, QString erreur, T valeur)
+    {
+        return Ecriture(etat, std::move(valeur), std::move(erreur));
+    }
     // The same outcome and description, for a write of another value type.
     template <typename U>
     static Ecriture depuis(const Ecriture<U>& autre)

@@ -39,6 +39,13 @@ const char* const TableNumerotation =
     "CREATE TABLE IF NOT EXISTS numerotation (insee TEXT NOT NULL PRIMARY KEY COLLATE NOCASE, "
     "dernier INTEGER NOT NULL)";
 
+// Who is verifying which plan, so that two checkers never work on the same one. A row
+// names its program (computer, process, token of the open base) so that a hold left by a
+// program that is gone can be told apart from one that is still at work.
+const char* const TableVerifications =
+    "CREATE TABLE IF NOT EXISTS verifications (plan TEXT NOT NULL PRIMARY KEY COLLATE NOCASE, "
+    "verificateur TEXT, depuis TEXT, poste TEXT, processus INTEGER, jeton TEXT)";
+
 const char* const SchemaFichier[] = {
     "CREATE TABLE villes (numero TEXT NOT NULL PRIMARY KEY COLLATE NOCASE, libelle TEXT, "
     "anomalies INTEGER, nombrefolios INTEGER, foliosanomalies INTEGER)",
@@ -51,6 +58,7 @@ const char* const SchemaFichier[] = {
     "CREATE INDEX anomalies_plan ON anomalies (plan COLLATE NOCASE)",
     "CREATE INDEX anomalies_insee ON anomalies (insee COLLATE NOCASE)",
     TableNumerotation,
+    TableVerifications,
 };
 
 // The same tables on a server. Text keys stay as typed; their case-insensitive uniqueness
@@ -59,6 +67,12 @@ const char* const TableNumerotationServeur =
     "CREATE TABLE numerotation (insee TEXT NOT NULL PRIMARY KEY, dernier INTEGER NOT NULL)";
 const char* const IndexNumerotationServeur =
     "CREATE UNIQUE INDEX numerotation_insee ON numerotation (lower(insee))";
+
+const char* const TableVerificationsServeur =
+    "CREATE TABLE verifications (plan TEXT NOT NULL PRIMARY KEY, verificateur TEXT, depuis TEXT, "
+    "poste TEXT, processus BIGINT, jeton TEXT)";
+const char* const IndexVerificationsServeur =
+    "CREATE UNIQUE INDEX verifications_plan ON verifications (lower(plan))";
 
 const char* const SchemaServeur[] = {
     "CREATE TABLE villes (numero TEXT NOT NULL PRIMARY KEY, libelle TEXT, anomalies INTEGER, "
@@ -76,6 +90,8 @@ const char* const SchemaServeur[] = {
     "CREATE INDEX anomalies_insee ON anomalies (lower(insee))",
     TableNumerotationServeur,
     IndexNumerotationServeur,
+    TableVerificationsServeur,
+    IndexVerificationsServeur,
 };
 
 QString natif(const QString& chemin)
@@ -257,8 +273,8 @@ QString examinerServeur(const QString& uri, const QString& nom, bool* vide)
     return message;
 }
 
-// On a server, the connection to the kept numbers' table, made at first use by one
-// program at a time.
+// On a server, the tables added since the first ones (kept numbers, holds), made at first
+// use by one program at a time.
 QString assurerNumerotationServeur(QSqlDatabase& base)
 {
     QSqlQuery q(base);
@@ -267,12 +283,18 @@ QString assurerNumerotationServeur(QSqlDatabase& base)
     q.prepare(QStringLiteral("SELECT pg_advisory_xact_lock(?, 0)"));
     q.addBindValue(EspaceVerrous);
     bool ok = q.exec();
-    if (ok)
-        ok = q.exec(QStringLiteral("SELECT 1 FROM information_schema.tables WHERE table_schema "
-                                   "= current_schema() AND table_name = 'numerotation'"));
-    if (ok && !q.next())
-        ok = q.exec(QString::fromLatin1(TableNumerotationServeur)) &&
-             q.exec(QString::fromLatin1(IndexNumerotationServeur));
+    const auto assurer = [&](const char* table, const char* creation, const char* index) {
+        if (!ok)
+            return;
+        q.prepare(QStringLiteral("SELECT 1 FROM information_schema.tables WHERE table_schema "
+                                 "= current_schema() AND table_name = ?"));
+        q.addBindValue(QString::fromLatin1(table));
+        ok = q.exec();
+        if (ok && !q.next())
+            ok = q.exec(QString::fromLatin1(creation)) && q.exec(QString::fromLatin1(index));
+    };
+    assurer("numerotation", TableNumerotationServeur, IndexNumerotationServeur);
+    assurer("verifications", TableVerificationsServeur, IndexVerificationsServeur);
     if (ok)
         ok = q.exec(QStringLiteral("COMMIT"));
     if (ok)
@@ -372,10 +394,11 @@ QString preparerTravail(QSqlDatabase& base, bool serveur)
         if (!requete.exec(QString::fromLatin1(reglage)))
             return texteErreurSql(requete.lastError());
     }
-    // A database made before numbers were kept gets their table; it is empty until the
-    // first anomaly, the counters and stored rows standing in for it meanwhile.
-    if (!requete.exec(QString::fromLatin1(TableNumerotation)))
-        return texteErreurSql(requete.lastError());
+    // A database made before numbers and holds were kept gets their tables; the numbers'
+    // is empty until the first anomaly, the counters and stored rows standing in for it.
+    for (const char* table : {TableNumerotation, TableVerifications})
+        if (!requete.exec(QString::fromLatin1(table)))
+            return texteErreurSql(requete.lastError());
     return {};
 }
 

@@ -19,10 +19,13 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 
 using Mode = frmFolio::Mode;
 Q_DECLARE_METATYPE(frmFolio::Mode)
+Q_DECLARE_METATYPE(Reponse)
 
 namespace {
 
@@ -520,6 +523,65 @@ private slots:
                                       QStringLiteral("Rapport sur les anomalies")}));
         QCOMPARE(boutons.last(), QStringLiteral("&Afficher le rapport sur les anomalies (Pacific)"));
         QCOMPARE(choisies, QStringList(3, QStringLiteral("35238 - Rennes")));
+    }
+
+    // A plan held by another checker: refused with its name and time while that checker is
+    // at work; taken over after a question when the checker's program is gone.
+    void planTenuParUnAutre_data()
+    {
+        QTest::addColumn<bool>("delaisse");
+        QTest::addColumn<Reponse>("reponse");
+        QTest::addColumn<Mode>("mode");
+        QTest::newRow("au travail") << false << Reponse::Non << Mode::SelectionPlan;
+        QTest::newRow("parti, repris") << true << Reponse::Oui << Mode::Verification;
+        QTest::newRow("parti, laissé") << true << Reponse::Non << Mode::SelectionPlan;
+    }
+
+    void planTenuParUnAutre()
+    {
+        QFETCH(bool, delaisse);
+        QFETCH(Reponse, reponse);
+        QFETCH(Mode, mode);
+        Fenetre f;
+        BaseDonnees autre;
+        QVERIFY(autre.ouvrir(f.contexte.base.chemin()));
+        const Ecriture<Detention> prise =
+            autre.prendrePlan(QStringLiteral("35238ZZ0001"), QStringLiteral("Claire Martin"));
+        QVERIFY(prise);
+        if (delaisse) {
+            // Its process is gone: above the kernel's largest pid, none runs.
+            qint64 pid = 4194304;
+            while (Detentions::processusVivant(pid))
+                ++pid;
+            QSqlDatabase b = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
+                                                       QStringLiteral("test-detention"));
+            b.setDatabaseName(f.contexte.base.chemin());
+            QVERIFY(b.open());
+            QSqlQuery q(b);
+            QVERIFY(q.prepare(QStringLiteral("UPDATE verifications SET processus = ?")));
+            q.addBindValue(pid);
+            QVERIFY(q.exec());
+            q = QSqlQuery();
+            b = QSqlDatabase();
+            QSqlDatabase::removeDatabase(QStringLiteral("test-detention"));
+            Scripts::messages().ajouter(reponse);
+        }
+        f.choisir(QStringLiteral("Rennes"));
+        f.champ("txtFolio")->setText(QStringLiteral("ZZ0001"));
+        f.champ("txtUtilisateur")->setText(QStringLiteral("Alain Durand"));
+        f.bouton("cmdValiderFolio")->click();
+        const QString quand = prise->depuis.toString(QStringLiteral("'le 'dd/MM/yyyy' à 'HH:mm"));
+        QCOMPARE(Scripts::messages().demandes().size(), 1);
+        QCOMPARE(Scripts::messages().derniere().texte,
+                 delaisse ? QStringLiteral("Le plan ZZ0001 était en cours de vérification par "
+                                           "Claire Martin depuis %1, mais cette vérification "
+                                           "semble avoir été abandonnée.\n\nVoulez-vous la "
+                                           "reprendre ?")
+                                .arg(quand)
+                          : QStringLiteral("Le plan ZZ0001 est en cours de vérification par "
+                                           "Claire Martin depuis %1.")
+                                .arg(quand));
+        QCOMPARE(f.folio->mode(), mode);
     }
 
     void fermetureRefuseePendantUneAnomalie()

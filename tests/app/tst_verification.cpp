@@ -28,6 +28,7 @@ private slots:
     void fichierTrouveSansCasse();
     void extensions_data();
     void extensions();
+    void deuxVerificateurs();
 };
 
 void TestVerification::dates_data()
@@ -148,6 +149,49 @@ void TestVerification::extensions()
     QFETCH(QString, saisie);
     QFETCH(QString, extension);
     QCOMPARE(MenuParametres::nettoyerExtension(saisie), extension);
+}
+
+
+// Two checkers sharing one database: the plan belongs to the first until recorded or left.
+void TestVerification::deuxVerificateurs()
+{
+    QTemporaryDir dossier;
+    const QString chemin = dossier.filePath(QStringLiteral("partagee.mdb"));
+    QVERIFY(BaseDonnees::creer(chemin));
+    BaseDonnees baseA, baseB;
+    QVERIFY(baseA.ouvrir(chemin));
+    QVERIFY(baseB.ouvrir(chemin));
+    QVERIFY(baseA.ajouterCommune(QStringLiteral("35238"), QStringLiteral("L'Hermitage")));
+    VerificationEnCours a(baseA), b(baseB);
+    const auto selection = [](const char* folio, const char* nom) {
+        return VerificationEnCours::Selection{QStringLiteral("35238"), QString::fromLatin1(folio),
+                                              QStringLiteral("13/12/2026"),
+                                              QString::fromLatin1(nom),
+                                              QStringLiteral("L'Hermitage")};
+    };
+    using Debut = VerificationEnCours::Debut;
+
+    QCOMPARE(a.commencer(selection("ZZ0001", "Alain Durand")), Debut::Commencee);
+    QCOMPARE(a.creerAnomalie(), VerificationEnCours::Creation::Creee);
+    QCOMPARE(b.commencer(selection("zz0001", "Claire Martin")), Debut::PlanTenu);
+    QCOMPARE(b.detenteur().verificateur, QStringLiteral("Alain Durand"));
+    QCOMPARE(b.commencer(selection("ZZ0001", "Claire Martin"), true), Debut::PlanTenu);
+    QCOMPARE(b.mode(), VerificationEnCours::Mode::SelectionPlan);
+    QCOMPARE(a.enregistrer(), VerificationEnCours::Enregistrement::Enregistre);
+    QCOMPARE(b.commencer(selection("ZZ0001", "Claire Martin")), Debut::DejaVerifie);
+
+    // Left without recording: the other checker may take it.
+    QCOMPARE(a.commencer(selection("ZZ0002", "Alain Durand")), Debut::Commencee);
+    a.abandonner();
+    QCOMPARE(b.commencer(selection("ZZ0002", "Claire Martin")), Debut::Commencee);
+
+    // Recorded under a checker's feet: no anomaly joins it, the count stays right.
+    QVERIFY(baseA.enregistrerPlan(Plan{QStringLiteral("35238ZZ0002"), QDate(2026, 12, 13),
+                                       QStringLiteral("35238"), QStringLiteral("Alain Durand"), 0}));
+    QCOMPARE(b.creerAnomalie(), VerificationEnCours::Creation::DejaVerifie);
+    QCOMPARE(baseB.planParCle(QStringLiteral("35238ZZ0002"))->anomalies, qint16(0));
+    QVERIFY(baseB.anomaliesDuPlan(QStringLiteral("35238ZZ0002"))->isEmpty());
+    QCOMPARE(baseB.communeParNumero(QStringLiteral("35238"))->anomalies, qint16(1));
 }
 
 #include "tst_verification.moc"

@@ -6,6 +6,7 @@
 #include "data/lecteuraccess.h"
 #include "pannes.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -71,7 +72,7 @@ qint64 entierSql(const QString& chemin, const QString& instruction)
 }
 
 const QStringList ViderServeur = {
-    QStringLiteral("DROP TABLE IF EXISTS villes, plans, anomalies, numerotation")};
+    QStringLiteral("DROP TABLE IF EXISTS villes, plans, anomalies, numerotation, verifications")};
 
 const QString AccessFixture = QStringLiteral(PLANORAMA_FIXTURES "/access/users.mdb");
 
@@ -768,6 +769,100 @@ private slots:
     // each of its calls to the file, one after the other: it fails with the message of its
     // operation (or goes through whole), the rows before it stay as they were, and once the
     // fault is gone the same open database does the write.
+    // Two checkers on one database: the plan is held by the first until it is recorded,
+    // given back or its base closed; no anomaly joins it once recorded.
+    void detentionEntreDeuxVerificateurs()
+    {
+        QVERIFY(base.ajouterCommune(QStringLiteral("35238"), QStringLiteral("L'Hermitage")));
+        BaseDonnees autre;
+        QVERIFY(autre.ouvrir(chemin));
+        const QString cle = QStringLiteral("35238ZZ0001");
+        const Ecriture<Detention> prise = base.prendrePlan(cle, QStringLiteral("Alain Durand"));
+        QVERIFY2(prise, qPrintable(prise.erreur()));
+        QVERIFY(base.prendrePlan(cle, QStringLiteral("Alain Durand"))); // its own hold, renewed
+        const Ecriture<Detention> refusee =
+            autre.prendrePlan(QStringLiteral("35238zz0001"), QStringLiteral("Claire Martin"));
+        QCOMPARE(refusee.etat(), EtatEcriture::PlanTenu);
+        QCOMPARE(refusee->verificateur, QStringLiteral("Alain Durand"));
+        QVERIFY(qAbs(refusee->depuis.secsTo(QDateTime::currentDateTime())) < 60);
+        QCOMPARE(autre.prendrePlan(cle, QStringLiteral("Claire Martin"), true).etat(),
+                 EtatEcriture::PlanTenu);
+
+        QVERIFY(base.creerAnomalie(anomalie(QString(), cle, "35238")));
+        QVERIFY(base.creerAnomalie(anomalie(QString(), cle, "35238")));
+        QCOMPARE(*base.enregistrerPlan(plan(cle, QStringLiteral("35238"))), 2);
+        QCOMPARE(entierSql(chemin, QStringLiteral("SELECT count(*) FROM verifications")), 0);
+        QCOMPARE(autre.prendrePlan(cle, QStringLiteral("Claire Martin")).etat(),
+                 EtatEcriture::DejaVerifie);
+        const Ecriture<Anomalie> tardive = autre.creerAnomalie(anomalie(QString(), cle, "35238"));
+        QCOMPARE(tardive.etat(), EtatEcriture::DejaVerifie);
+        QCOMPARE(base.planParCle(cle)->anomalies, qint16(2));
+        QCOMPARE(base.anomaliesDuPlan(cle)->size(), 2);
+        QCOMPARE(base.communeParNumero(QStringLiteral("35238"))->anomalies, qint16(2));
+
+        // Given back, or dropped with the base that held it.
+        const QString suivant = QStringLiteral("35238ZZ0002");
+        QVERIFY(base.prendrePlan(suivant, QStringLiteral("Alain Durand")));
+        QVERIFY(autre.libererPlan(suivant)); // not its hold: nothing given back
+        QCOMPARE(autre.prendrePlan(suivant, QStringLiteral("Claire Martin")).etat(),
+                 EtatEcriture::PlanTenu);
+        QVERIFY(base.libererPlan(suivant));
+        QVERIFY(autre.prendrePlan(suivant, QStringLiteral("Claire Martin")));
+        autre.fermer();
+        QVERIFY(base.prendrePlan(suivant, QStringLiteral("Alain Durand")));
+        QCOMPARE(entierSql(chemin, QStringLiteral("SELECT count(*) FROM verifications")), 1);
+    }
+
+    // A hold whose program is gone is taken over only when asked; one that may still be
+    // at work is not.
+    void detentionDelaissee_data()
+    {
+        QTest::addColumn<bool>("cePoste");
+        QTest::addColumn<bool>("vivant");
+        QTest::addColumn<int>("heures");
+        QTest::addColumn<EtatEcriture>("attendu");
+        QTest::newRow("processus disparu sur ce poste") << true << false << 0 << EtatEcriture::PlanDelaisse;
+        QTest::newRow("processus vivant sur ce poste") << true << true << 0 << EtatEcriture::PlanTenu;
+        QTest::newRow("autre poste, récente") << false << false << 1 << EtatEcriture::PlanTenu;
+        QTest::newRow("autre poste, plus d'une journée") << false << true << 11 << EtatEcriture::PlanDelaisse;
+        QTest::newRow("ce poste, plus d'une journée") << true << true << 11 << EtatEcriture::PlanDelaisse;
+    }
+
+    void detentionDelaissee()
+    {
+        QFETCH(bool, cePoste);
+        QFETCH(bool, vivant);
+        QFETCH(int, heures);
+        QFETCH(EtatEcriture, attendu);
+        // Above the kernel's largest pid, no process runs.
+        qint64 pid = vivant ? qint64(QCoreApplication::applicationPid()) : 4194304;
+        while (!vivant && Detentions::processusVivant(pid))
+            ++pid;
+        const QString depuis =
+            QDateTime::currentDateTime().addSecs(-3600 * heures).toString(Qt::ISODate);
+        const QString poste = cePoste ? Detentions::posteLocal() : QStringLiteral("autre-poste");
+        QVERIFY(executerSql(chemin, {QStringLiteral("INSERT INTO verifications (plan, verificateur, "
+                                                    "depuis, poste, processus, jeton) VALUES "
+                                                    "('35238ZZ0001', 'Claire Martin', '%1', '%2', "
+                                                    "%3, 'un-autre-jeton')")
+                                         .arg(depuis, poste)
+                                         .arg(pid)}));
+        const Ecriture<Detention> demande = base.prendrePlan(QStringLiteral("35238zz0001"),
+                                                             QStringLiteral("Alain Durand"));
+        QCOMPARE(demande.etat(), attendu);
+        QCOMPARE(demande->verificateur, QStringLiteral("Claire Martin"));
+        QCOMPARE(demande->depuis.toString(Qt::ISODate), depuis);
+        const Ecriture<Detention> reprise = base.prendrePlan(QStringLiteral("35238zz0001"),
+                                                             QStringLiteral("Alain Durand"), true);
+        QCOMPARE(reprise.etat(), attendu == EtatEcriture::PlanDelaisse ? EtatEcriture::Reussie
+                                                                       : EtatEcriture::PlanTenu);
+        QVariant tenant;
+        QVERIFY(executerSql(chemin, {QStringLiteral("SELECT verificateur FROM verifications")},
+                            &tenant));
+        QCOMPARE(tenant.toString(), reprise ? QStringLiteral("Alain Durand")
+                                            : QStringLiteral("Claire Martin"));
+    }
+
     void pannesDesEcritures_data()
     {
         QTest::addColumn<int>("operation");

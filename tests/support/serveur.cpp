@@ -19,7 +19,7 @@ bool vider(const QString& uri)
     {
         QSqlDatabase base = QSqlDatabase::database(nom);
         ok = ok && QSqlQuery(base).exec(
-                       QStringLiteral("DROP TABLE IF EXISTS villes, plans, anomalies, numerotation"));
+                       QStringLiteral("DROP TABLE IF EXISTS villes, plans, anomalies, numerotation, verifications"));
     }
     QSqlDatabase::removeDatabase(nom);
     return ok;
