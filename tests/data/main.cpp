@@ -4,11 +4,13 @@
 
 QObject* creerTestData();
 QObject* creerTestRegles();
+QObject* creerTestTableau();
 
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
     const std::unique_ptr<QObject> donnees(creerTestData());
     const std::unique_ptr<QObject> regles(creerTestRegles());
-    return Soutien::executer(argc, argv, {donnees.get(), regles.get()});
+    const std::unique_ptr<QObject> tableau(creerTestTableau());
+    return Soutien::executer(argc, argv, {donnees.get(), regles.get(), tableau.get()});
 }
