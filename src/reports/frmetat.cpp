@@ -53,12 +53,30 @@ frmEtat::frmEtat(Contexte& contexte, GenreRapport genre, const QString& formule,
                                             .fullRect(QPageLayout::Point)
                                             .size())
 {
+    preparer(formule);
+}
+
+frmEtat::frmEtat(Contexte& contexte, GenreRapport genre, const FiltreLignes& filtre,
+                 const QString& sousTitre, QWidget* parent)
+    : QDialog(parent)
+    , ui(new Ui::frmEtat)
+    , m_contexte(contexte)
+    , m_rapport(definitionRapport(genre), contexte.config, filtre, sousTitre)
+    , m_rendu(definitionRapport(genre), RenduRapport::miseEnPage(definitionRapport(genre))
+                                            .fullRect(QPageLayout::Point)
+                                            .size())
+{
+    preparer(QString());
+}
+
+void frmEtat::preparer(const QString& formule)
+{
     ui->setupUi(this);
     const DefinitionRapport& definition = m_rapport.definition();
     setObjectName(definition.fenetre);
     setWindowTitle(definition.legende);
     setProperty("formule", formule);
-    setProperty("sousTitre", sousTitre);
+    setProperty("sousTitre", m_rapport.sousTitre());
     // A dialog, so that the window manager keeps it above the window that opened it (the
     // main window may be kept above all others); it can still be maximised.
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |

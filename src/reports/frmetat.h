@@ -22,6 +22,9 @@ public:
     // Kept for the viewer's life: its own copy of the formula and the subtitle.
     frmEtat(Contexte& contexte, GenreRapport genre, const QString& formule,
             const QString& sousTitre, QWidget* parent = nullptr);
+    // The rows the filter selects.
+    frmEtat(Contexte& contexte, GenreRapport genre, const FiltreLignes& filtre,
+            const QString& sousTitre, QWidget* parent = nullptr);
     ~frmEtat() override;
 
     // Reads the report's data under the busy cursor. False when it cannot be shown: the
@@ -51,6 +54,7 @@ private slots:
     void on_cmdExporter_clicked();
 
 private:
+    void preparer(const QString& formule);
     void lirePage();
     void mettreAJourControles();
     void appliquerZoom();
