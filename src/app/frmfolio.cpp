@@ -19,13 +19,16 @@
 #include "platform/shell.h"
 #include "platform/impression.h"
 #include "platform/messages.h"
+#include "reports/frmcalendrier.h"
 #include "reports/frmdateplans.h"
 #include "reports/frmlistecommunes.h"
+#include "reports/rapports.h"
 #include "settings/fichierini.h"
 #include "settingswindow/frmparametres.h"
 #include "settingswindow/menuparametres.h"
 #include "settings/parametres.h"
 #include "statistics/frmstatistiques.h"
+#include "statistics/frmtableaubord.h"
 
 #include <QCloseEvent>
 #include <QCursor>
@@ -84,13 +87,13 @@ frmFolio::frmFolio(Contexte& contexte, QWidget* parent)
     cmdPlusMoins = {ui->cmdPlusMoins_0, ui->cmdPlusMoins_1};
     const QList<QAction*> rapports = ui->mnuRapport->actions();
     const QList<QAction*> parametres = ui->mnuParametres->actions();
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < int(mnuDeRapport.size()); ++i)
         mnuDeRapport[i] = rapports.value(i);
+    for (int i = 0; i < int(mnuDeParametres.size()); ++i)
         mnuDeParametres[i] = parametres.value(i);
-    }
 
     // Controls that the user never sees.
-    for (QWidget* cache : {static_cast<QWidget*>(ui->cmdRecherche), static_cast<QWidget*>(ui->Command1),
+    for (QWidget* cache : {static_cast<QWidget*>(ui->Command1),
                            static_cast<QWidget*>(ui->cmdPlan_1), static_cast<QWidget*>(ui->cmdDossier),
                            static_cast<QWidget*>(ui->txtDossier), static_cast<QWidget*>(ui->lblDossier),
                            static_cast<QWidget*>(ui->cmdPlusMoins_0),
@@ -112,13 +115,13 @@ frmFolio::frmFolio(Contexte& contexte, QWidget* parent)
         connect(Bouton[i], &QPushButton::clicked, this, [this, i] { Bouton_Click(i); });
     for (int i = 0; i < 2; ++i)
         connect(cmdPlan[i], &QPushButton::clicked, this, [this, i] { cmdPlan_Click(i); });
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < int(mnuDeRapport.size()); ++i)
         if (mnuDeRapport[i] && !mnuDeRapport[i]->isSeparator())
             connect(mnuDeRapport[i], &QAction::triggered, this, [this, i] { mnuDeRapport_Click(i); });
+    for (int i = 0; i < int(mnuDeParametres.size()); ++i)
         if (mnuDeParametres[i] && !mnuDeParametres[i]->isSeparator())
             connect(mnuDeParametres[i], &QAction::triggered, this,
                     [this, i] { mnuDeParametres_Click(i); });
-    }
     connect(ui->Command1, &QPushButton::clicked, this, &frmFolio::Command1_Click);
     connect(ui->txtInsee, &QLineEdit::returnPressed, this, &frmFolio::Command1_Click);
     connect(ui->cboCommunes, &QComboBox::currentIndexChanged, this, &frmFolio::cboCommunes_Click);
@@ -364,7 +367,9 @@ void frmFolio::Etat_Controles(Mode mode)
         {{ui->cmdAutreFolio}, {Etat::Actif, Etat::Actif, Etat::Inactif}},
         {{Bouton[1]}, {Etat::Actif, Etat::Actif, Etat::Inactif}},
         {{Bouton[2], ui->cmdComparaison, ui->cmdAnomalies}, {Etat::Liste, Etat::Inactif, Etat::Inactif}},
-        {{ui->cmdGestionVilles, ui->cmdParametres}, {Etat::Actif, Etat::Inactif, Etat::Inactif}},
+        // The statistics lead to the settings and the reports: out of reach as they are.
+        {{ui->cmdGestionVilles, ui->cmdParametres, ui->cmdRecherche},
+         {Etat::Actif, Etat::Inactif, Etat::Inactif}},
     };
     const int colonne = static_cast<int>(mode);
     ui->fraFolio->setVisible(mode == Mode::SelectionPlan);
@@ -509,21 +514,16 @@ void frmFolio::mnuDeRapport_Click(int index)
     case 2:
         ouvrirListeCommunes(ModeListe::Anomalies);
         break;
-    case 4:
-        if (FichierExiste(pacific)) {
+    case 4: {
+        const QString question = QuestionPacific(pacific);
+        if (question.isEmpty())
             ouvrirListeCommunes(ModeListe::Pacific);
-        } else {
-            const QString question =
-                pacific.isEmpty()
-                    ? QStringLiteral("L'accès au fichier de données de Pacific <assemb.mdb> n'a "
-                                     "pas été défini.\nDésirez-vous le définir maintenant ?")
-                    : QStringLiteral("Impossible d'afficher le rapport des anomalies de la base "
-                                     "Pacific.\nLe fichier de données de Pacific <assemb.mdb> doit "
-                                     "normalement se trouver dans le dossier:\n") +
-                          pacific + QStringLiteral("\n\nDésirez-vous le redéfinir maintenant ?");
-            if (BoiteMessage::question(this, question) != Reponse::Non)
-                ouvrirParametres(false);
-        }
+        else if (BoiteMessage::question(this, question) != Reponse::Non)
+            ouvrirParametres(false);
+        break;
+    }
+    case 6:
+        ouvrirTableau(this);
         break;
     default:
         break;
@@ -597,7 +597,29 @@ void frmFolio::cmdParametres_Click()
 
 void frmFolio::cmdRecherche_Click()
 {
-    frmStatistiques fenetre(this);
+    frmStatistiques fenetre(m_contexte.config, this);
+    connect(&fenetre, &frmStatistiques::listeDemandee, this,
+            [this, &fenetre](const FiltreLignes& filtre, const QString& sousTitre) {
+                AfficherRapport(m_contexte, GenreRapport::Pacific, filtre, sousTitre, &fenetre);
+            });
+    connect(&fenetre, &frmStatistiques::tableauDemande, this,
+            [this, &fenetre] { ouvrirTableau(&fenetre); });
+    connect(&fenetre, &frmStatistiques::parametresDemandes, this,
+            [this, &fenetre] { ouvrirParametres(false, &fenetre); });
+    Modal::executer(fenetre);
+}
+
+void frmFolio::ouvrirTableau(QWidget* parent)
+{
+    // The reports' calendar, under the button that asks for it.
+    const auto choisirDate = [](QWidget* bouton) {
+        frmCalendrier calendrier(bouton->window());
+        calendrier.move(bouton->mapToGlobal(QPoint(0, bouton->height())));
+        if (Modal::executer(calendrier) != QDialog::Accepted)
+            return QString();
+        return calendrier.dateRetenue();
+    };
+    frmTableauBord fenetre(m_contexte, choisirDate, parent);
     Modal::executer(fenetre);
 }
 
@@ -996,9 +1018,10 @@ void frmFolio::ouvrirListeCommunes(ModeListe mode)
     Modal::executer(fenetre);
 }
 
-void frmFolio::ouvrirParametres(bool premiereUtilisation)
+void frmFolio::ouvrirParametres(bool premiereUtilisation, QWidget* parent)
 {
-    frmParametres fenetre(m_contexte, premiereUtilisation, isVisible() ? this : nullptr);
+    frmParametres fenetre(m_contexte, premiereUtilisation,
+                          parent ? parent : (isVisible() ? this : nullptr));
     Modal::executer(fenetre);
     ui->txtDossier->setText(m_contexte.config.dossierAnomalies);
 }

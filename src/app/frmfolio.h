@@ -97,7 +97,10 @@ private slots:
     void ouvrirListeCommunes(ModeListe mode);
 
 private:
-    void ouvrirParametres(bool premiereUtilisation);
+    // Over `parent` when given, else over this window once it shows.
+    void ouvrirParametres(bool premiereUtilisation, QWidget* parent = nullptr);
+    // The dashboard, over the window that asks for it.
+    void ouvrirTableau(QWidget* parent);
     void ouvrirApropos();
     void ecrireClesFin();
     bool toucheFenetre(int touche);
@@ -120,7 +123,7 @@ private:
     std::array<QPushButton*, 3> Bouton{};
     std::array<QPushButton*, 2> cmdPlan{};
     std::array<QPushButton*, 2> cmdPlusMoins{};
-    std::array<QAction*, 5> mnuDeRapport{};
+    std::array<QAction*, 7> mnuDeRapport{};
     std::array<QAction*, 5> mnuDeParametres{};
     // Position read at loading (the frame's corner), given before the window exists.
     std::optional<QPoint> m_positionInitiale;

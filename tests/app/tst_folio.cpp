@@ -2,6 +2,7 @@
 #include "soutien.h"
 
 #include "app/frmfolio.h"
+#include "reports/frmetat.h"
 #include "platform/impression.h"
 #include "platform/messages.h"
 #include "platform/shell.h"
@@ -12,11 +13,14 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 
 using Mode = frmFolio::Mode;
@@ -373,7 +377,7 @@ private slots:
         QCOMPARE(f.env.fenetresOuvertes, (QStringList{QStringLiteral("frmParametres"),
                                                       QStringLiteral("frmApropos"),
                                                       QStringLiteral("frmStatistiques")}));
-        QVERIFY(f.bouton("cmdRecherche")->isHidden());
+        QVERIFY(!f.bouton("cmdRecherche")->isHidden());
         Impression::ajouterReponseConfiguration(false);
         f.bouton("cmdImprimante")->click();
         QCOMPARE(Impression::nombreConfigurations(), 1);
@@ -519,6 +523,65 @@ private slots:
                                       QStringLiteral("Rapport sur les anomalies")}));
         QCOMPARE(boutons.last(), QStringLiteral("&Afficher le rapport sur les anomalies (Pacific)"));
         QCOMPARE(choisies, QStringList(3, QStringLiteral("35238 - Rennes")));
+    }
+
+    void statistiquesEtTableauDeBord()
+    {
+        // The search lists its rows in the Pacific viewer; the dashboard opens from the
+        // statistics window and from the report menu; a missing Pacific file leads to the
+        // settings over the statistics window.
+        Fenetre f;
+        const QString pacific = f.env.chemin(QStringLiteral("assemb.mdb"));
+        {
+            QSqlDatabase base = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
+                                                          QStringLiteral("test-pacific"));
+            base.setDatabaseName(pacific);
+            QVERIFY(base.open());
+            QSqlQuery q(base);
+            QVERIFY(q.exec(QStringLiteral(
+                "CREATE TABLE Ano_Descr (IDENTIFIANT TEXT, CLASSE INTEGER, SOUS_CLASSE TEXT, "
+                "IDENT_GE TEXT, STATUT INTEGER, CREATION_DATE TEXT, CREATION_AUTEUR TEXT, "
+                "CORRECTION_DATE TEXT, CORRECTION_AUTEUR TEXT, INFO TEXT, RESEAU TEXT)")));
+            QVERIFY(q.exec(QStringLiteral("INSERT INTO Ano_Descr VALUES ('35238P1', 1, 'A', 'G', 1, "
+                                          "'2004-05-06', 'Martin', NULL, NULL, 'Poteau', 'BT'), "
+                                          "('35238P2', 2, 'B', 'H', 1, '2004-05-07', 'Martin', "
+                                          "NULL, NULL, 'Câble', 'HTA')")));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("test-pacific"));
+        f.contexte.config.cheminPacific = pacific;
+
+        QString sousTitre;
+        qint64 lignes = -1;
+        QWidget* parentParametres = nullptr;
+        QWidget* statistiques = nullptr;
+        f.env.action = [&](QDialog& d) {
+            const QString classe = QString::fromLatin1(d.metaObject()->className());
+            if (classe == QLatin1String("frmStatistiques")) {
+                statistiques = &d;
+                d.findChild<QListWidget*>(QStringLiteral("lstDonnee"))->setCurrentRow(3);
+                d.findChild<QLineEdit*>(QStringLiteral("txtValeur"))->setText(QStringLiteral("bt"));
+                d.findChild<QPushButton*>(QStringLiteral("cmdLister"))->click();
+                d.findChild<QPushButton*>(QStringLiteral("cmdTableau"))->click();
+                f.contexte.config.cheminPacific = f.env.chemin(QStringLiteral("disparu.mdb"));
+                BoiteMessage::ajouterReponse(Reponse::Oui);
+                d.findChild<QPushButton*>(QStringLiteral("Bouton_2"))->click();
+            } else if (classe == QLatin1String("frmEtat")) {
+                sousTitre = d.property("sousTitre").toString();
+                lignes = static_cast<frmEtat&>(d).rapport().totaux().lignes;
+            } else if (classe == QLatin1String("frmParametres")) {
+                parentParametres = d.parentWidget();
+            }
+        };
+        f.bouton("cmdRecherche")->click();
+        QCOMPARE(f.env.fenetresOuvertes,
+                 (QStringList{"frmStatistiques", "frmEtat", "frmTableauBord", "frmParametres"}));
+        QCOMPARE(sousTitre, QStringLiteral("(anomalies sur le réseau est comme « bt »)"));
+        QCOMPARE(lignes, 1);
+        QCOMPARE(parentParametres, statistiques);
+
+        f.env.fenetresOuvertes.clear();
+        f.folio->findChild<QAction*>(QStringLiteral("mnuDeRapport_6"))->trigger();
+        QCOMPARE(f.env.fenetresOuvertes, QStringList{QStringLiteral("frmTableauBord")});
     }
 
     void fermetureRefuseePendantUneAnomalie()
