@@ -270,12 +270,12 @@ private slots:
         QTest::addColumn<Mode>("mode");
         QTest::addColumn<bool>("liste");
         // Enabled state of: TXTDate, txtUtilisateur, Bouton_0, cmdAutreFolio, Bouton_1,
-        // Bouton_2, cmdComparaison, cmdAnomalies, cmdGestionVilles, cmdParametres.
+        // Bouton_2, cmdComparaison, cmdAnomalies, cmdGestionVilles, cmdParametres, cmdRecherche.
         QTest::addColumn<QString>("attendu");
-        QTest::newRow("sélection") << Mode::SelectionPlan << true << "1101111111";
-        QTest::newRow("sélection, liste vide") << Mode::SelectionPlan << false << "1101100011";
-        QTest::newRow("vérification") << Mode::Verification << true << "0011100000";
-        QTest::newRow("vérification, anomalie") << Mode::VerificationAnomalie << true << "0010000000";
+        QTest::newRow("sélection") << Mode::SelectionPlan << true << "11011111111";
+        QTest::newRow("sélection, liste vide") << Mode::SelectionPlan << false << "11011000111";
+        QTest::newRow("vérification") << Mode::Verification << true << "00111000000";
+        QTest::newRow("vérification, anomalie") << Mode::VerificationAnomalie << true << "00100000000";
     }
 
     void modes()
@@ -290,8 +290,8 @@ private slots:
         f.folio->Etat_Controles(mode);
         const char* noms[] = {"TXTDate", "txtUtilisateur", "Bouton_0", "cmdAutreFolio", "Bouton_1",
                               "Bouton_2", "cmdComparaison", "cmdAnomalies", "cmdGestionVilles",
-                              "cmdParametres"};
-        for (int i = 0; i < 10; ++i)
+                              "cmdParametres", "cmdRecherche"};
+        for (int i = 0; i < 11; ++i)
             QVERIFY2(f.controle(noms[i])->isEnabled() == (attendu.at(i) == QLatin1Char('1')), noms[i]);
         const bool selection = mode == Mode::SelectionPlan;
         QCOMPARE(f.controle("fraFolio")->isVisible(), selection);
