@@ -37,6 +37,7 @@ namespace
 // The communes and checkers a chart can still name legibly.
 constexpr int CommunesChartees = 20;
 constexpr int VerificateursChartes = 12;
+constexpr int LongueurNom = 18;
 
 // OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST
 constexpr quint32 OptionsEnregistrement = 0x2 | 0x4 | 0x800;
@@ -59,6 +60,20 @@ QValueAxis* axeValeurs(qint64 maximum)
     axe->setLabelFormat(QStringLiteral("%d"));
     axe->setRange(0, double(qMax<qint64>(maximum, 1)));
     axe->applyNiceNumbers();
+    return axe;
+}
+
+// Category names in a small font, turned when there are many, so that they stay legible.
+QBarCategoryAxis* axeCategories(const QStringList& libelles, bool tourner)
+{
+    auto* axe = new QBarCategoryAxis;
+    axe->append(libelles);
+    axe->setTruncateLabels(false);
+    QFont police = axe->labelsFont();
+    police.setPointSizeF(7);
+    axe->setLabelsFont(police);
+    if (tourner && libelles.size() > 6)
+        axe->setLabelsAngle(-60);
     return axe;
 }
 
@@ -104,6 +119,8 @@ frmTableauBord::frmTableauBord(Contexte& contexte, ChoixDate choisirDate, QWidge
     ui->tblCommunes->setModel(&m_modele);
     ui->tblCommunes->verticalHeader()->hide();
     ui->tblCommunes->horizontalHeader()->setStretchLastSection(true);
+    // Widths from the first rows, not from tens of thousands.
+    ui->tblCommunes->horizontalHeader()->setResizeContentsPrecision(50);
     ui->tblCommunes->horizontalHeader()->setSortIndicatorShown(true);
     ui->tblCommunes->horizontalHeader()->setSortIndicator(TableauBord::ModeleCommunes::Plans,
                                                           Qt::DescendingOrder);
@@ -278,8 +295,7 @@ void frmTableauBord::afficher()
         series->append(sans);
         series->append(avec);
         g->addSeries(series);
-        auto* categories = new QBarCategoryAxis;
-        categories->append(libelles);
+        QBarCategoryAxis* categories = axeCategories(libelles, barres.size() > 12);
         g->addAxis(categories, Qt::AlignBottom);
         series->attachAxis(categories);
         QValueAxis* valeurs = axeValeurs(maximum);
@@ -305,8 +321,7 @@ void frmTableauBord::afficher()
         auto* series = new QBarSeries;
         series->append(anomalies);
         g->addSeries(series);
-        auto* categories = new QBarCategoryAxis;
-        categories->append(libelles);
+        QBarCategoryAxis* categories = axeCategories(libelles, true);
         g->addAxis(categories, Qt::AlignBottom);
         series->attachAxis(categories);
         QValueAxis* valeurs = axeValeurs(maximum);
@@ -319,8 +334,7 @@ void frmTableauBord::afficher()
     {
         const qsizetype nombre = qMin<qsizetype>(CommunesChartees, m_donnees.communes.size());
         QChart* g = nouveauGraphique(
-            QStringLiteral("Les %1 communes les plus vérifiées (part des plans avec anomalies)")
-                .arg(CommunesChartees));
+            QStringLiteral("Les %1 communes les plus vérifiées").arg(CommunesChartees));
         auto* avec = serie(QStringLiteral("Avec anomalies"), CouleurAvec);
         auto* sans = serie(QStringLiteral("Sans anomalie"), CouleurSans);
         QStringList libelles;
@@ -329,16 +343,24 @@ void frmTableauBord::afficher()
             const CommuneTableau& c = m_donnees.communes.at(i);
             *avec << double(c.chiffres.plansAnomalies);
             *sans << double(c.chiffres.plans - c.chiffres.plansAnomalies);
-            libelles << nomCommune(c) + QStringLiteral(" — ") +
-                            part(c.chiffres.plansAnomalies, c.chiffres.plans);
+            // Long names shortened: the chart keeps its room for the bars.
+            QString nom = nomCourt(c);
+            if (nom.size() > LongueurNom)
+                nom = nom.left(LongueurNom - 1) + QChar(0x2026);
+            const QString partAnomalies = part(c.chiffres.plansAnomalies, c.chiffres.plans);
+            QString libelle = nom + QStringLiteral(" — ") + partAnomalies;
+            // An axis takes each name once: namesakes are told apart by their number.
+            if (libelles.contains(libelle))
+                libelle = nom + QStringLiteral(" (") + c.numero + QStringLiteral(") — ") +
+                          partAnomalies;
+            libelles << libelle;
             maximum = qMax(maximum, c.chiffres.plans);
         }
         auto* series = new QHorizontalStackedBarSeries;
         series->append(avec);
         series->append(sans);
         g->addSeries(series);
-        auto* categories = new QBarCategoryAxis;
-        categories->append(libelles);
+        QBarCategoryAxis* categories = axeCategories(libelles, false);
         g->addAxis(categories, Qt::AlignLeft);
         series->attachAxis(categories);
         QValueAxis* valeurs = axeValeurs(maximum);
@@ -352,7 +374,7 @@ void frmTableauBord::afficher()
     if (entete->sortIndicatorSection() != ModeleCommunes::Plans ||
         entete->sortIndicatorOrder() != Qt::DescendingOrder)
         m_modele.sort(entete->sortIndicatorSection(), entete->sortIndicatorOrder());
-    ui->tblCommunes->resizeColumnToContents(ModeleCommunes::Numero);
+    ui->tblCommunes->resizeColumnsToContents();
     ui->tblCommunes->setColumnWidth(ModeleCommunes::Libelle, 220);
 }
 

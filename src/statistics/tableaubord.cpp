@@ -100,12 +100,11 @@ QList<Valeur> barresVerificateurs(const QList<VerificateurTableau>& verificateur
     return valeurs;
 }
 
-QString nomCommune(const CommuneTableau& commune)
+QString nomCourt(const CommuneTableau& commune)
 {
-    const QString numero = commune.numero.isEmpty() ? QStringLiteral("?") : commune.numero;
-    if (commune.libelle.trimmed().isEmpty())
-        return numero;
-    return commune.libelle.trimmed() + QStringLiteral(" (") + numero + QLatin1Char(')');
+    if (!commune.libelle.trimmed().isEmpty())
+        return commune.libelle.trimmed();
+    return commune.numero.isEmpty() ? QStringLiteral("?") : commune.numero;
 }
 
 QString entier(qint64 n)

@@ -35,8 +35,8 @@ struct Valeur {
 };
 QList<Valeur> barresVerificateurs(const QList<VerificateurTableau>& verificateurs, int nombre);
 
-// "Rennes (35238)", or the number alone for a commune no longer in the register.
-QString nomCommune(const CommuneTableau& commune);
+// "Rennes", or the number for a commune no longer in the register.
+QString nomCourt(const CommuneTableau& commune);
 
 // Figures in French: "1 234", "12,5 %", "1,25".
 QString entier(qint64 n);
