@@ -42,14 +42,15 @@ qint64 lectureNue(const QByteArray& chemin)
 qint64 lectureBornee(const QString& chemin)
 {
     LecteurAccess lecteur;
-    if (!lecteur.ouvrir(chemin))
+    const Lecture<QStringList> tables = lecteur.ouvrir(chemin);
+    if (tables.estEchec())
         return -1;
     qint64 lignes = 0;
-    for (const QString& table : lecteur.tables()) {
-        QList<QVariantList> rangees;
-        if (!lecteur.lireTable(table, &rangees))
+    for (const QString& table : *tables) {
+        const Lecture<TableAccess> lue = lecteur.lireTable(table);
+        if (lue.estEchec())
             return -1;
-        lignes += rangees.size();
+        lignes += lue->lignes.size();
     }
     return lignes;
 }

@@ -1,5 +1,6 @@
 // Reports, in CPU time: page 1 of a long report against page 1 of a short one (the pages are laid out
-// on demand), and a full PDF export against the SQLite shell's CSV dump of the same table.
+// on demand), and full PDF and .xlsx exports against the SQLite shell's CSV dump of the same
+// table.
 #include "common/contexte.h"
 #include "common/modal.h"
 #include "data/basedonnees.h"
@@ -7,6 +8,7 @@
 #include "reports/frmetat.h"
 #include "reports/rapport.h"
 #include "reports/rendu.h"
+#include "reports/tableur.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -157,6 +159,18 @@ int main(int argc, char** argv)
     std::printf("PDF export, 100000 anomalies: %.0f ms CPU (%.0f ms elapsed), %d pages, "
                 "%lld bytes\n",
                 export_, exportMur, resultat.pages, QFileInfo(pdf).size());
+    // The same rows into a workbook.
+    const double debutClasseur = cpuProcessus();
+    const ResultatTirage classeur = exporterClasseur(
+        dossier.filePath(QStringLiteral("anomalies.xlsx")), rapport, {});
+    const double tempsClasseur = cpuProcessus() - debutClasseur;
+    if (classeur.fin != FinTirage::Termine) {
+        std::fprintf(stderr, "%s\n", qPrintable(classeur.erreur));
+        return 1;
+    }
+    std::printf("xlsx export, 100000 anomalies: %.0f ms CPU, %lld bytes\n", tempsClasseur,
+                QFileInfo(dossier.filePath(QStringLiteral("anomalies.xlsx"))).size());
+    std::printf("xlsx: ratio %.1f (target <= 5)\n", tempsClasseur / reference);
     std::printf("rapports: ratio %.1f (target <= 20)\n", export_ / reference);
     return 0;
 }

@@ -16,19 +16,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* octets, size_t taille)
     const QString chemin = Fuzz::fichier(QStringLiteral("fuzz.mdb"), octets, taille);
     const QString nom = QDir::toNativeSeparators(chemin);
     LecteurAccess lecteur;
-    if (!lecteur.ouvrir(chemin)) {
-        FUZZ_VERIFIER(lecteur.derniereErreur().contains(nom));
+    const Lecture<QStringList> tables = lecteur.ouvrir(chemin);
+    if (tables.estEchec()) {
+        FUZZ_VERIFIER(tables.erreur().contains(nom));
         return 0;
     }
-    for (const QString& table : lecteur.tables()) {
-        QList<QVariantList> lignes;
-        QStringList colonnes;
-        if (lecteur.lireTable(table, &lignes, &colonnes)) {
-            for (const QVariantList& ligne : lignes)
-                FUZZ_VERIFIER(ligne.size() == colonnes.size());
+    for (const QString& table : *tables) {
+        const Lecture<TableAccess> lue = lecteur.lireTable(table);
+        if (lue.estTrouve()) {
+            for (const QVariantList& ligne : lue->lignes)
+                FUZZ_VERIFIER(ligne.size() == lue->colonnes.size());
         } else {
-            FUZZ_VERIFIER(lecteur.derniereErreur().contains(nom));
-            FUZZ_VERIFIER(lignes.isEmpty());
+            FUZZ_VERIFIER(lue.erreur().contains(nom));
+            FUZZ_VERIFIER(lue->lignes.isEmpty());
         }
     }
     return 0;

@@ -191,6 +191,8 @@ QString lireHtml(const QByteArray& octets)
     document.setHtml(Cp1252::decoder(octets));
     QString texte = document.toRawText();
     texte.replace(QChar::ParagraphSeparator, u'\n').replace(QChar::LineSeparator, u'\n');
+    // A run of spaces is written as a space and no-break spaces: both read as spaces.
+    texte.replace(QChar::Nbsp, u' ');
     return texte;
 }
 
@@ -253,12 +255,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* octets, size_t taille)
     comparer("RTF", nomsDuTexte(lireRtf(Documents::rtf(resultat))), attendus);
     // HTML reads a reference to 128-159 as the code page's character there: a control
     // character of that range, which no byte of the code page holds, is shown as U+FFFD.
+    // A no-break space reads as a space, as the spaces of a run are written.
     Noms attendusHtml = attendus;
     for (QStringList* liste : {&attendusHtml.existants, &attendusHtml.traites}) {
         for (QString& nom : *liste) {
             for (QChar& c : nom) {
                 if (c.unicode() >= 0x80 && c.unicode() <= 0x9F && Cp1252::octetDe(c.unicode()) < 0)
                     c = QChar(0xFFFD);
+                else if (c == QChar::Nbsp)
+                    c = u' ';
             }
         }
     }

@@ -17,9 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* octets, size_t taille)
     // No journal of an earlier input may be taken for this file's.
     for (const char* suffixe : {"-journal", "-wal", "-shm"})
         QFile::remove(chemin + QLatin1String(suffixe));
-    QString erreur;
-    if (!BaseDonnees::verifier(chemin, &erreur))
-        FUZZ_VERIFIER(erreur.contains(QDir::toNativeSeparators(chemin)));
+    const Ecriture<> verifiee = BaseDonnees::verifier(chemin);
+    if (!verifiee)
+        FUZZ_VERIFIER(verifiee.erreur().contains(QDir::toNativeSeparators(chemin)));
     QFile fichier(chemin);
     FUZZ_VERIFIER(fichier.open(QIODevice::ReadOnly));
     const QByteArray apres = fichier.readAll();

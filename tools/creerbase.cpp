@@ -11,9 +11,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: creerbase <fichier>\n");
         return 2;
     }
-    QString erreur;
-    if (!BaseDonnees::creer(QString::fromLocal8Bit(argv[1]), &erreur)) {
-        std::fprintf(stderr, "%s\n", qPrintable(erreur));
+    const Ecriture<> creee = BaseDonnees::creer(QString::fromLocal8Bit(argv[1]));
+    if (!creee) {
+        std::fprintf(stderr, "%s\n", qPrintable(creee.erreur()));
         return 1;
     }
     return 0;

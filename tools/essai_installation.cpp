@@ -38,8 +38,18 @@ private slots:
         QVERIFY(lieux.installe);
         QVERIFY(!Bureau::premierDemarrageEnregistre());
 
-        BoiteMessage::activerModeTest(true);
-        Shell::activerModeTest(true);
+        // Every message recorded and answered with its default button; every launch
+        // recorded and successful.
+        QList<MessageAffiche> messages;
+        BoiteMessage::definirGestionnaire([&messages](const MessageAffiche& m) {
+            messages << m;
+            return m.defaut;
+        });
+        QList<Shell::Appel> appels;
+        Shell::definirGestionnaire([&appels](const Shell::Appel& a) {
+            appels << a;
+            return ResultatShell::Reussi;
+        });
         QStringList fenetres;
         QString propose;
         Modal::definirGestionnaire([&](QDialog& fenetre) {
@@ -65,16 +75,17 @@ private slots:
         demarrage.intro()->Timer1_Timer();
         demarrage.intro()->Timer1_Timer();
         frmFolio* folio = demarrage.fenetrePrincipale();
-        QVERIFY2(folio, qPrintable(BoiteMessage::dernier().texte));
+        QVERIFY2(folio, messages.isEmpty() ? "" : qPrintable(messages.constLast().texte));
 
-        BoiteMessage::effacer();
-        Shell::ajouterResultat(ResultatShell::Reussi);
+        messages.clear();
         QTest::keyClick(folio, Qt::Key_F1);
-        QVERIFY2(BoiteMessage::messages().isEmpty(), qPrintable(BoiteMessage::dernier().texte));
-        QCOMPARE(Shell::appels().size(), 1);
-        QCOMPARE(Shell::appels().constFirst().cible,
+        QVERIFY2(messages.isEmpty(), messages.isEmpty() ? "" : qPrintable(messages.constLast().texte));
+        QCOMPARE(appels.size(), 1);
+        QCOMPARE(appels.constFirst().cible,
                  QDir::cleanPath(prefixe + QStringLiteral("/share/planorama/aide.htm")));
         Modal::definirGestionnaire({});
+        BoiteMessage::definirGestionnaire({});
+        Shell::definirGestionnaire({});
     }
 };
 

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs the program built in the build folder (default: build) into a temporary
-# prefix, checks a new user's first start of that copy, then builds the Debian package,
-# lists its content and validates its menu entry.
+# prefix, checks a new user's first start of that copy, its manual pages and its AppStream
+# metadata, then builds the Debian package, lists its content, validates its menu entry and
+# has lintian check it: no error, no warning.
 set -eu
 cd "$(dirname "$0")/.."
 construction="${1:-build}"
@@ -10,6 +11,8 @@ programme=""
 trap '[ -n "$programme" ] && kill "$programme" 2>/dev/null; rm -rf "$tmp"' EXIT
 
 echec() { echo "essai_installation: $*" >&2; exit 1; }
+# The AppStream id, which names the menu entry and the metadata.
+id=fr.planorama.planorama
 
 cmake --build "$construction" -j2
 
@@ -18,7 +21,9 @@ DESTDIR="$tmp/racine" cmake --install "$construction" --prefix /usr >/dev/null
 prefixe="$tmp/racine/usr"
 for f in bin/planorama share/planorama/planorama.mdb share/planorama/aide.htm \
          share/planorama/aide.css share/planorama/parametres.htm \
-         share/applications/planorama.desktop; do
+         share/applications/$id.desktop share/metainfo/$id.metainfo.xml \
+         share/man/man1/planorama.1.gz share/man/fr/man1/planorama.1.gz \
+         share/doc/planorama/copyright share/doc/planorama/changelog.gz; do
     [ -f "$prefixe/$f" ] || echec "missing after install: $f"
 done
 for t in 16 22 24 32 48 64 128 256; do
@@ -26,7 +31,23 @@ for t in 16 22 24 32 48 64 128 256; do
     [ -f "$icone" ] || echec "missing icon: $icone"
     file "$icone" | grep -q "PNG image data, $t x $t" || echec "not a $t x $t PNG: $icone"
 done
-desktop-file-validate "$prefixe/share/applications/planorama.desktop"
+desktop-file-validate "$prefixe/share/applications/$id.desktop"
+appstreamcli validate --pedantic --no-net "$prefixe/share/metainfo/$id.metainfo.xml"
+version="$("$prefixe/bin/planorama" --version | sed -n '1s/^PLANORAMA //p')"
+[ -n "$version" ] || echec "planorama --version does not name the version"
+"$prefixe/bin/planorama" --help | grep -q '^Utilisation : planorama' || echec "planorama --help gives no usage"
+sed -n 's/.*<release version="\([^"]*\)".*/\1/p' "$prefixe/share/metainfo/$id.metainfo.xml" | head -n 1 \
+    | grep -qx "$version" || echec "the newest release of the metadata is not $version"
+zcat "$prefixe/share/doc/planorama/changelog.gz" | head -n 1 | grep -q "^planorama ($version) " \
+    || echec "the changelog does not begin with $version"
+# Read as lintian reads them: any warning of man or groff fails.
+for page in "$prefixe/share/man/man1/planorama.1.gz" "$prefixe/share/man/fr/man1/planorama.1.gz"; do
+    env -i PATH="$PATH" LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 \
+        man --warnings -E UTF-8 -l -Tutf8 -Z "$page" >"$tmp/page" 2>"$tmp/page.err" \
+        || { cat "$tmp/page.err" >&2; echec "man cannot read $page"; }
+    [ ! -s "$tmp/page.err" ] || { cat "$tmp/page.err" >&2; echec "man warns on $page"; }
+    grep -q "$version" "$tmp/page" || echec "$page does not name version $version"
+done
 
 echo "== first start of the installed copy, a new user without XDG variables"
 mkdir -p "$tmp/ana" "$tmp/run"
@@ -69,8 +90,13 @@ done
 mkdir "$tmp/deb"
 dpkg-deb --extract "$deb" "$tmp/deb"
 for f in usr/bin/planorama usr/share/planorama/planorama.mdb usr/share/planorama/aide.htm \
-         usr/share/applications/planorama.desktop usr/share/icons/hicolor/256x256/apps/planorama.png; do
+         usr/share/applications/$id.desktop usr/share/metainfo/$id.metainfo.xml \
+         usr/share/man/man1/planorama.1.gz usr/share/doc/planorama/copyright \
+         usr/share/doc/planorama/changelog.gz usr/share/icons/hicolor/256x256/apps/planorama.png; do
     [ -f "$tmp/deb/$f" ] || echec "missing in the package: $f"
 done
-desktop-file-validate "$tmp/deb/usr/share/applications/planorama.desktop"
+desktop-file-validate "$tmp/deb/usr/share/applications/$id.desktop"
+[ "$(dpkg-deb --field "$deb" Version)" = "$version" ] || echec "the package is not version $version"
+echo "== lintian"
+lintian --info --display-info --fail-on error,warning "$deb" || echec "lintian rejects $deb"
 echo "essai_installation: OK ($deb)"

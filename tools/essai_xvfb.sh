@@ -5,6 +5,9 @@
 #
 #   tools/essai_xvfb.sh [build/bin]
 #
+# With PLANORAMA_CAPTURE set to a command, the command runs with "--fenetre" and the main
+# window's id once the window shows (tools/capture_ecran.sh).
+#
 # The program runs from a copy of the folder, with a HOME and XDG folders of its own: the
 # user's settings and the build folder stay untouched. Exit status 0 when every step passed;
 # on a failure (or with PLANORAMA_GARDER set) the work folder (screenshots of each step,
@@ -126,6 +129,10 @@ id=$(fenetre "Verification de plans") || echec "no main window"
 principale=$id
 sleep 1
 etape "main window"
+# tools/capture_ecran.sh fills the main window and takes its picture here.
+if [ -n "${PLANORAMA_CAPTURE:-}" ]; then
+    "$PLANORAMA_CAPTURE" --fenetre "$principale" || echec "no capture of the main window"
+fi
 ini="$travail/bin/planorama.ini"
 cle() { sed -n "s/^$1=//p" "$ini" | tr -d '\r'; }
 gauche=$(cle gauche) haut=$(cle haut)

@@ -20,10 +20,13 @@ int main(int argc, char** argv)
     }
     BaseDonnees base;
     // The opening check gives up quickly on a file the other copies are writing to.
-    for (int essai = 0; essai < 100 && !base.ouvrir(arguments.at(1)); ++essai)
+    Ecriture<> ouverte = base.ouvrir(arguments.at(1));
+    for (int essai = 0; essai < 100 && !ouverte; ++essai) {
         QThread::msleep(20);
-    if (!base.estOuverte()) {
-        erreurs << base.derniereErreur() << '\n';
+        ouverte = base.ouvrir(arguments.at(1));
+    }
+    if (!ouverte) {
+        erreurs << ouverte.erreur() << '\n';
         return 1;
     }
     Anomalie modele;
@@ -35,10 +38,10 @@ int main(int argc, char** argv)
     const int nombre = arguments.at(3).toInt();
     for (int i = 0; i < nombre; ++i) {
         // A checker whose click met a busy database clicks again.
-        Lecture<Anomalie> creee = base.creerAnomalie(modele);
-        for (int essai = 0; creee.estEchec() && essai < 20; ++essai)
+        Ecriture<Anomalie> creee = base.creerAnomalie(modele);
+        for (int essai = 0; !creee && essai < 20; ++essai)
             creee = base.creerAnomalie(modele);
-        if (creee.estEchec()) {
+        if (!creee) {
             erreurs << creee.erreur() << '\n';
             return 1;
         }

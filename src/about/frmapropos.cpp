@@ -10,6 +10,7 @@
 #include "platform/shell.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QKeyEvent>
 #include <QStyle>
 
@@ -72,19 +73,14 @@ frmApropos::frmApropos(QWidget* parent)
     for (QWidget* enfant : findChildren<QWidget*>())
         enfant->installEventFilter(this);
 
+    connect(ui->cmdOK, &QAbstractButton::clicked, this, &QWidget::close);
+    connect(ui->cmdSysInfo, &QAbstractButton::clicked, this, &frmApropos::afficherInfosSysteme);
+
     ui->cmdOK->setFocus();
+    CentrerAuPremierAffichage(this);
 }
 
-frmApropos::~frmApropos()
-{
-    delete ui;
-}
-
-void frmApropos::showEvent(QShowEvent* evenement)
-{
-    QDialog::showEvent(evenement);
-    CentrerFenetre(this);
-}
+frmApropos::~frmApropos() = default;
 
 bool frmApropos::eventFilter(QObject* objet, QEvent* evenement)
 {
@@ -94,13 +90,13 @@ bool frmApropos::eventFilter(QObject* objet, QEvent* evenement)
             return true;
         break;
     case QEvent::Enter:
-        if (auto* label = qobject_cast<QLabel*>(objet); label && lblUrl.contains(label))
+        if (auto* label = qobject_cast<QLabel*>(objet); label && estLien(label))
             souligner(label);
         else if (objet == ui->txtInformations->viewport())
             souligner(nullptr);
         break;
     case QEvent::Leave:
-        if (auto* label = qobject_cast<QLabel*>(objet); label && lblUrl.contains(label))
+        if (auto* label = qobject_cast<QLabel*>(objet); label && estLien(label))
             souligner(nullptr);
         break;
     case QEvent::MouseMove:
@@ -108,9 +104,9 @@ bool frmApropos::eventFilter(QObject* objet, QEvent* evenement)
             souligner(nullptr);
         break;
     case QEvent::MouseButtonRelease:
-        if (auto* label = qobject_cast<QLabel*>(objet); label && lblUrl.contains(label) &&
+        if (auto* label = qobject_cast<QLabel*>(objet); label && estLien(label) &&
             static_cast<QMouseEvent*>(evenement)->button() == Qt::LeftButton) {
-            ouvrirLien(lblUrl.indexOf(label));
+            ouvrirLien(label == lblUrl[LienApropos::Site] ? LienApropos::Site : LienApropos::Mail);
             return true;
         }
         break;
@@ -142,6 +138,11 @@ bool frmApropos::toucheFenetre(QKeyEvent* evenement)
     return true;
 }
 
+bool frmApropos::estLien(const QLabel* label) const
+{
+    return std::find(lblUrl.begin(), lblUrl.end(), label) != lblUrl.end();
+}
+
 void frmApropos::souligner(QLabel* label)
 {
     for (QLabel* l : lblUrl) {
@@ -151,27 +152,25 @@ void frmApropos::souligner(QLabel* label)
     }
 }
 
-void frmApropos::ouvrirLien(int index)
+void frmApropos::ouvrirLien(LienApropos lien)
 {
-    if (index == 0) {
-        if (Shell::ouvrir(lblUrl[0]->text()) == ResultatShell::AucuneApplication)
+    switch (lien) {
+    case LienApropos::Site:
+        if (Shell::ouvrir(lblUrl[lien]->text()) == ResultatShell::AucuneApplication)
             BoiteMessage::information(
                 this, QStringLiteral("Aucune application ne permet de visiter le site Internet."));
-    } else if (index == 1) {
-        if (Shell::ouvrir(QStringLiteral("mailto:") + lblUrl[1]->text()) ==
+        break;
+    case LienApropos::Mail:
+        if (Shell::ouvrir(QStringLiteral("mailto:") + lblUrl[lien]->text()) ==
             ResultatShell::AucuneApplication)
             BoiteMessage::information(this, QStringLiteral("Aucune application ne permet "
                                                            "d'envoyer un e-mail à l'adresse "
                                                            "selectionnée."));
+        break;
     }
 }
 
-void frmApropos::on_cmdOK_clicked()
-{
-    close();
-}
-
-void frmApropos::on_cmdSysInfo_clicked()
+void frmApropos::afficherInfosSysteme()
 {
     if (!InfosSysteme::demarrer())
         BoiteMessage::information(

@@ -1,13 +1,19 @@
 #pragma once
 // The About window: product, version, description, maker's addresses, system information.
 
+#include "common/rangee.h"
+
 #include <QDialog>
+#include <memory>
 
 class QLabel;
 
 namespace Ui {
 class frmApropos;
 }
+
+// The two addresses (lblUrl), by their index in the form.
+enum class LienApropos { Site = 0, Mail = 1 };
 
 class frmApropos : public QDialog
 {
@@ -23,18 +29,15 @@ protected:
     bool eventFilter(QObject* objet, QEvent* evenement) override;
     void keyPressEvent(QKeyEvent* evenement) override;
     void mouseMoveEvent(QMouseEvent* evenement) override;
-    void showEvent(QShowEvent* evenement) override;
-
-private slots:
-    void on_cmdOK_clicked();
-    void on_cmdSysInfo_clicked();
 
 private:
+    void afficherInfosSysteme();
     // Handles a key for the whole window; true when it was taken.
     bool toucheFenetre(QKeyEvent* evenement);
-    void ouvrirLien(int index);
+    void ouvrirLien(LienApropos lien);
+    bool estLien(const QLabel* label) const;
     void souligner(QLabel* label);
 
-    Ui::frmApropos* ui;
-    QList<QLabel*> lblUrl;
+    const std::unique_ptr<Ui::frmApropos> ui;
+    Rangee<LienApropos, QLabel*, 2> lblUrl{};
 };

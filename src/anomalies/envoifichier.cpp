@@ -13,10 +13,44 @@ QString messageEnvoi(VerbeShell verbe, const QString& fichier)
            QStringLiteral("]\na été envoyé à l'application associée.");
 }
 
-ResultatShell envoyerFichier(QWidget* parent, const QString& fichier, VerbeShell verbe,
-                             const QString& typeFichier, bool annoncerEnvoi)
+bool envoiAnomaliePossible(QWidget* parent, VerbeShell verbe, const QString& dossier,
+                           const QString& extension)
 {
-    const QString nom = QDir::toNativeSeparators(fichier);
+    const QString redefinir = QStringLiteral(
+        "Vous ne pouvez la définir qu'en mode de sélection de plan en affichant la fenêtre des "
+        "paramètres.");
+    if (dossier.isEmpty()) {
+        BoiteMessage::information(
+            parent, QStringLiteral("Le dossier de stockage des fichiers d'anomalies n'est pas "
+                                   "défini.\nVous ne pouvez le définir qu'en mode de sélection de "
+                                   "plan en affichant la fenêtre des paramètres."));
+        return false;
+    }
+    if (extension.isEmpty()) {
+        BoiteMessage::information(
+            parent, (verbe == VerbeShell::Ouvrir
+                         ? QStringLiteral("L'extension pour ouvrir les fichiers d'anomalies n'a "
+                                          "pas été définie.\n")
+                         : QStringLiteral("L'extension pour imprimer les fichiers d'anomalies n'a "
+                                          "pas été définie.\n")) +
+                        redefinir);
+        return false;
+    }
+    if (!QFileInfo(dossier).isDir()) {
+        BoiteMessage::information(
+            parent, QStringLiteral("Le dossier de stockage des fichiers d'anomalies n'est pas un "
+                                   "dossier valide.\nVous pouvez le redéfinir en affichant la "
+                                   "fenêtre des paramètres en mode de sélection de plan."));
+        return false;
+    }
+    return true;
+}
+
+ResultatShell envoyerFichier(QWidget* parent, const QString& fichier, VerbeShell verbe,
+                             const QString& typeFichier, bool annoncerEnvoi,
+                             const QString& affiche)
+{
+    const QString nom = QDir::toNativeSeparators(affiche.isEmpty() ? fichier : affiche);
     // A file removed since it was listed is not handed to a launcher that would only fail.
     if (!QFileInfo(fichier).isFile()) {
         BoiteMessage::exclamation(parent, QStringLiteral("Le fichier [") + nom +
@@ -40,7 +74,8 @@ ResultatShell envoyerFichier(QWidget* parent, const QString& fichier, VerbeShell
         break;
     case ResultatShell::Reussi:
         if (annoncerEnvoi)
-            BoiteMessage::information(parent, messageEnvoi(verbe, fichier));
+            BoiteMessage::information(parent,
+                                      messageEnvoi(verbe, affiche.isEmpty() ? fichier : affiche));
         break;
     }
     return resultat;

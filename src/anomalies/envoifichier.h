@@ -19,9 +19,17 @@ class QWidget;
 //   associée." (information);
 // - when `annoncerEnvoi`, a file sent: "OUVERTURE DU FICHIER D'ANOMALIE" (or "IMPRESSION
 //   ...") + "\n\nLe fichier [...]\na été envoyé à l'application associée.".
-// Returns what the launcher answered.
+// The messages name the file by `affiche` when given (the file's own path, when `fichier`
+// is a link made for the launcher). Returns what the launcher answered.
 ResultatShell envoyerFichier(QWidget* parent, const QString& fichier, VerbeShell verbe,
-                             const QString& typeFichier, bool annoncerEnvoi);
+                             const QString& typeFichier, bool annoncerEnvoi,
+                             const QString& affiche = QString());
+
+// The checks before the main window sends its current anomaly file, in this order: the
+// folder set, the extension set, the folder a folder. The first that fails is said
+// (information) and the result is false; the file itself is checked by envoyerFichier().
+bool envoiAnomaliePossible(QWidget* parent, VerbeShell verbe, const QString& dossier,
+                           const QString& extension);
 
 // "OUVERTURE DU FICHIER D'ANOMALIE\n\nLe fichier [...]\na été envoyé à l'application
 // associée." (or IMPRESSION).

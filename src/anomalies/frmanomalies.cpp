@@ -24,7 +24,7 @@ frmAnomalies::frmAnomalies(Contexte& contexte, const QString& numeroCommune, QWi
     : QDialog(parent)
     , ui(new Ui::frmAnomalies)
     , m_contexte(contexte)
-    , m_modele(new ModeleFichiers(this))
+    , m_modele(std::make_unique<ModeleFichiers>())
     , m_dossier(contexte.config.dossierAnomalies)
     , m_extensionOuvrir(contexte.config.extensionOuvrir)
     , m_extensionImprimer(contexte.config.extensionImprimer)
@@ -32,7 +32,7 @@ frmAnomalies::frmAnomalies(Contexte& contexte, const QString& numeroCommune, QWi
     ui->setupUi(this);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     cboInsee = {ui->cboInsee_0, ui->cboInsee_1};
-    ui->File1->setModel(m_modele);
+    ui->File1->setModel(m_modele.get());
     ui->txtTitre->setFont([this] {
         QFont gras = ui->txtTitre->font();
         gras.setBold(true);
@@ -75,19 +75,17 @@ frmAnomalies::frmAnomalies(Contexte& contexte, const QString& numeroCommune, QWi
 
     connect(ui->cboInsee_0, &QComboBox::currentIndexChanged, this, &frmAnomalies::choisirCommune);
     connect(ui->cboType, &QComboBox::currentIndexChanged, this, &frmAnomalies::choisirType);
+    CentrerAuPremierAffichage(this);
 }
 
-frmAnomalies::~frmAnomalies()
-{
-    delete ui;
-}
+frmAnomalies::~frmAnomalies() = default;
 
 bool frmAnomalies::chargerCommunes(const QString& numeroCommune)
 {
-    const QSignalBlocker bloqueur0(cboInsee[0]);
-    const QSignalBlocker bloqueur1(cboInsee[1]);
-    cboInsee[0]->clear();
-    cboInsee[1]->clear();
+    const QSignalBlocker bloqueur0(cboInsee[ListeInsee::Affichee]);
+    const QSignalBlocker bloqueur1(cboInsee[ListeInsee::Numeros]);
+    cboInsee[ListeInsee::Affichee]->clear();
+    cboInsee[ListeInsee::Numeros]->clear();
     const Lecture<QList<Commune>> communes = m_contexte.base.communes();
     // A failed read leaves the list empty, and says why.
     if (communes.estEchec()) {
@@ -98,22 +96,13 @@ bool frmAnomalies::chargerCommunes(const QString& numeroCommune)
         const QString numero = commune.numero.trimmed();
         if (numero.isEmpty())
             continue;
-        cboInsee[0]->addItem(numero + QStringLiteral(" - ") + commune.libelle);
-        cboInsee[1]->addItem(numero);
+        cboInsee[ListeInsee::Affichee]->addItem(numero + QStringLiteral(" - ") + commune.libelle);
+        cboInsee[ListeInsee::Numeros]->addItem(numero);
     }
-    const int position = cboInsee[1]->findText(numeroCommune.trimmed(), Qt::MatchExactly);
-    cboInsee[0]->setCurrentIndex(position);
-    cboInsee[1]->setCurrentIndex(position);
+    const int position = cboInsee[ListeInsee::Numeros]->findText(numeroCommune.trimmed(), Qt::MatchExactly);
+    cboInsee[ListeInsee::Affichee]->setCurrentIndex(position);
+    cboInsee[ListeInsee::Numeros]->setCurrentIndex(position);
     return true;
-}
-
-void frmAnomalies::showEvent(QShowEvent* evenement)
-{
-    QDialog::showEvent(evenement);
-    if (!m_centree) {
-        m_centree = true;
-        CentrerFenetre(this);
-    }
 }
 
 void frmAnomalies::resizeEvent(QResizeEvent* evenement)
@@ -140,7 +129,7 @@ void frmAnomalies::Etat_Controles(bool etat)
         ui->picMessage->hide();
     }
     for (QWidget* controle :
-         std::initializer_list<QWidget*>{cboInsee[0], cboInsee[1], ui->File1, ui->cmdOuvrir,
+         std::initializer_list<QWidget*>{cboInsee[ListeInsee::Affichee], cboInsee[ListeInsee::Numeros], ui->File1, ui->cmdOuvrir,
                                          ui->cmdSauver, ui->cmdSupprimer, ui->cmdRechercher,
                                          ui->cmdCopier, ui->cmdImprimer, ui->cmdImprimante,
                                          ui->cmdRafraichir, ui->cboType})
@@ -155,10 +144,10 @@ QStringList frmAnomalies::fichiers() const
 void frmAnomalies::choisirCommune()
 {
     {
-        const QSignalBlocker bloqueur(cboInsee[1]);
-        cboInsee[1]->setCurrentIndex(cboInsee[0]->currentIndex());
+        const QSignalBlocker bloqueur(cboInsee[ListeInsee::Numeros]);
+        cboInsee[ListeInsee::Numeros]->setCurrentIndex(cboInsee[ListeInsee::Affichee]->currentIndex());
     }
-    if (cboInsee[0]->currentIndex() >= 0)
+    if (cboInsee[ListeInsee::Affichee]->currentIndex() >= 0)
         choisirType();
     else
         appliquerMotif(MotifFichiers::aucun());
@@ -169,7 +158,7 @@ void frmAnomalies::choisirType()
     const int type = ui->cboType->currentIndex();
     if (type < 0)
         return;
-    const QString numero = cboInsee[1]->currentIndex() >= 0 ? cboInsee[1]->currentText() : QString();
+    const QString numero = cboInsee[ListeInsee::Numeros]->currentIndex() >= 0 ? cboInsee[ListeInsee::Numeros]->currentText() : QString();
     appliquerMotif(MotifFichiers::pour(numero, type, m_extensionOuvrir, m_extensionImprimer));
 }
 
@@ -187,10 +176,10 @@ void frmAnomalies::appliquerMotif(const MotifFichiers& motif)
 
 void frmAnomalies::rafraichir()
 {
-    QSet<QString> choisis;
+    QSet<QByteArray> choisis;
     for (const QModelIndex& index : ui->File1->selectionModel()->selectedIndexes())
-        choisis.insert(m_modele->nom(index.row()));
-    const QString courant = m_modele->nom(ui->File1->currentIndex().row());
+        choisis.insert(m_modele->nom(index.row()).octets);
+    const QByteArray courant = m_modele->nom(ui->File1->currentIndex().row()).octets;
 
     m_modele->relire(m_dossier, m_motif);
     afficherTotal();
@@ -199,7 +188,7 @@ void frmAnomalies::rafraichir()
     QItemSelection garde;
     QModelIndex nouveauCourant;
     for (int i = 0; i < m_modele->nombre() && !choisis.isEmpty(); ++i) {
-        const QString& nom = m_modele->noms()[i];
+        const QByteArray& nom = m_modele->entrees()[i].octets;
         if (choisis.contains(nom))
             garde.select(m_modele->index(i), m_modele->index(i));
         if (!courant.isEmpty() && nom == courant)
@@ -250,7 +239,7 @@ void frmAnomalies::doubleClic(const QModelIndex&)
     const QModelIndex courant = ui->File1->currentIndex();
     if (!courant.isValid())
         return;
-    const QString nom = m_modele->nom(courant.row());
+    const QString nom = m_modele->nom(courant.row()).texte;
     const auto finitPar = [&nom](const QString& extension) {
         return nom.right(extension.size()).compare(extension, Qt::CaseInsensitive) == 0;
     };
@@ -288,7 +277,8 @@ void frmAnomalies::executer(Operation operation)
         return;
     }
     if (!textes.confirmation.isEmpty() &&
-        BoiteMessage::question(this, textes.confirmation, Reponse::Oui) != Reponse::Oui)
+        BoiteMessage::question(this, texteConfirmation(operation, qint32(lignes.size())),
+                               Reponse::Oui) != Reponse::Oui)
         return;
     QString destination;
     if (!textes.choixDossier.isEmpty()) {
@@ -305,7 +295,7 @@ void frmAnomalies::executer(Operation operation)
     // In list order, whatever the order in which they were selected.
     std::sort(lignes.begin(), lignes.end(),
               [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
-    QStringList noms;
+    QList<NomFichier> noms;
     for (const QModelIndex& index : lignes)
         noms << m_modele->nom(index.row());
 
@@ -316,7 +306,7 @@ void frmAnomalies::executer(Operation operation)
     m_affichage.invalidate();
     montrerProgression(true);
 
-    TraitementFichiers traitement(operation, m_dossier, destination);
+    TraitementFichiers traitement(operation, m_dossier, destination, m_contexte.config);
     traitement.avant = [this](qint32, const QString& chemin) {
         ui->txtFichier->setText(QDir::toNativeSeparators(chemin));
         montrerProgression(false);

@@ -3,10 +3,12 @@
 
 #include "anomalies/filtre.h"
 #include "anomalies/operations.h"
+#include "common/rangee.h"
 
 #include <QDialog>
 #include <QElapsedTimer>
 #include <array>
+#include <memory>
 
 class QComboBox;
 class QModelIndex;
@@ -16,6 +18,9 @@ struct Contexte;
 namespace Ui {
 class frmAnomalies;
 }
+
+// The two commune lists (cboInsee): "numéro - nom" shown, the number hidden beside it.
+enum class ListeInsee { Affichee = 0, Numeros = 1 };
 
 class frmAnomalies : public QDialog
 {
@@ -38,7 +43,6 @@ public:
     QStringList fichiers() const;
 
 protected:
-    void showEvent(QShowEvent* evenement) override;
     void resizeEvent(QResizeEvent* evenement) override;
 
 private:
@@ -57,14 +61,13 @@ private:
     // Shows the panel's texts now when `forcer`, else at most every 50 ms.
     void montrerProgression(bool forcer);
 
-    Ui::frmAnomalies* ui;
+    const std::unique_ptr<Ui::frmAnomalies> ui;
     Contexte& m_contexte;
-    std::array<QComboBox*, 2> cboInsee{};
-    ModeleFichiers* m_modele;
+    Rangee<ListeInsee, QComboBox*, 2> cboInsee{};
+    const std::unique_ptr<ModeleFichiers> m_modele;
     MotifFichiers m_motif;
     QString m_dossier;
     QString m_extensionOuvrir;
     QString m_extensionImprimer;
     QElapsedTimer m_affichage;
-    bool m_centree = false;
 };

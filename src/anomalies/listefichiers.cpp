@@ -4,7 +4,7 @@
 
 #include <QDir>
 
-QStringList listerFichiers(const QString& dossier, const MotifFichiers& motif)
+QList<NomFichier> listerFichiers(const QString& dossier, const MotifFichiers& motif)
 {
     if (dossier.isEmpty() || motif.estAucun())
         return {};
@@ -41,7 +41,7 @@ ModeleFichiers::ModeleFichiers(QObject* parent)
 
 void ModeleFichiers::relire(const QString& dossier, const MotifFichiers& motif)
 {
-    QStringList noms = listerFichiers(dossier, motif);
+    QList<NomFichier> noms = listerFichiers(dossier, motif);
     beginResetModel();
     m_noms = std::move(noms);
     endResetModel();
@@ -57,6 +57,6 @@ QVariant ModeleFichiers::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= m_noms.size())
         return {};
     if (role == Qt::DisplayRole)
-        return m_noms[index.row()];
+        return m_noms[index.row()].texte;
     return {};
 }

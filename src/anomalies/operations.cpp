@@ -2,14 +2,18 @@
 
 #include "anomalies/envoifichier.h"
 #include "anomalies/listefichiers.h"
-#include "common/enregistrement.h"
+#include "common/fichierspropres.h"
 #include "platform/messages.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -90,6 +94,16 @@ bool changeLesFichiers(Operation operation)
            operation == Operation::Supprimer;
 }
 
+QString texteConfirmation(Operation operation, qint32 nombre)
+{
+    const QString& question = textesOperation(operation).confirmation;
+    if (operation != Operation::Supprimer)
+        return question;
+    return question + (nombre < 2 ? QStringLiteral("\n%1 fichier sera supprimé.")
+                                  : QStringLiteral("\n%1 fichiers seront supprimés."))
+                          .arg(nombre);
+}
+
 QString texteProgression(Operation operation, qint32 compte)
 {
     const TextesOperation& t = textesOperation(operation);
@@ -114,51 +128,140 @@ bool memeEmplacement(const QString& a, const QString& b)
     return std::filesystem::equivalent(cheminSysteme(a), cheminSysteme(b), erreur) && !erreur;
 }
 
-bool copierFichier(const QString& source, const QString& cible,
+namespace {
+
+bool memeFichier(const QByteArray& a, const QByteArray& b)
+{
+    struct stat infosA {};
+    struct stat infosB {};
+    return ::stat(a.constData(), &infosA) == 0 && ::stat(b.constData(), &infosB) == 0 &&
+           infosA.st_dev == infosB.st_dev && infosA.st_ino == infosB.st_ino;
+}
+
+QByteArray dossierDe(const QByteArray& chemin)
+{
+    const qsizetype barre = chemin.lastIndexOf('/');
+    if (barre < 0)
+        return QByteArrayLiteral(".");
+    return barre == 0 ? QByteArrayLiteral("/") : chemin.left(barre);
+}
+
+bool toutEcrire(int fd, const char* donnees, qint64 taille)
+{
+    while (taille > 0) {
+        const ssize_t n = ::write(fd, donnees, size_t(taille));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        donnees += n;
+        taille -= n;
+    }
+    return true;
+}
+
+// Closes the descriptor when it goes.
+struct Descripteur {
+    int fd = -1;
+    ~Descripteur()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+} // namespace
+
+bool copierFichier(const QByteArray& source, const QByteArray& cible,
                    const std::function<void()>& pendant)
 {
     // Writing over the source would destroy the only copy.
-    if (memeEmplacement(source, cible))
+    if (memeFichier(source, cible))
         return false;
-    QFile entree(source);
-    if (!QFileInfo(source).isFile() || !entree.open(QIODevice::ReadOnly))
+    Descripteur entree{::open(source.constData(), O_RDONLY | O_CLOEXEC)};
+    struct stat infos {};
+    if (entree.fd < 0 || ::fstat(entree.fd, &infos) != 0 || !S_ISREG(infos.st_mode))
         return false;
-    QSaveFile sortie(cible);
-    if (!sortie.open(QIODevice::WriteOnly))
+    // A complete copy beside the target takes its place in one step.
+    QByteArray temporaire = dossierDe(cible) + "/.planorama-copie-XXXXXX";
+    Descripteur sortie{::mkostemp(temporaire.data(), O_CLOEXEC)};
+    if (sortie.fd < 0)
         return false;
+    const auto echec = [&temporaire] {
+        ::unlink(temporaire.constData());
+        return false;
+    };
     constexpr qint64 Bloc = 1 << 20;
-    qint64 ecrits = 0;
-    while (!entree.atEnd()) {
-        const QByteArray donnees = entree.read(Bloc);
-        if (donnees.isEmpty() && entree.error() != QFileDevice::NoError)
+    QByteArray tampon(Bloc, Qt::Uninitialized);
+    qint64 copies = 0;
+    for (;;) {
+        const ssize_t n = ::read(entree.fd, tampon.data(), size_t(Bloc));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return echec();
+        if (n == 0)
             break;
-        if (sortie.write(donnees) != donnees.size())
-            break;
-        ecrits += donnees.size();
-        if (donnees.isEmpty())
-            break;
+        if (!toutEcrire(sortie.fd, tampon.constData(), n))
+            return echec();
+        copies += n;
         if (pendant)
             pendant();
     }
-    if (ecrits != entree.size() || entree.error() != QFileDevice::NoError) {
-        // The temporary file goes with the object; the old one stays.
-        sortie.cancelWriting();
-        return false;
-    }
-    if (!terminerEcriture(sortie))
-        return false;
-    QFile::setPermissions(cible, entree.permissions());
-    return QFileInfo(cible).size() == QFileInfo(source).size();
+    if (copies != infos.st_size)
+        return echec();
+    // The copy keeps the source's permissions and modification time.
+    const timespec dates[2] = {infos.st_atim, infos.st_mtim};
+    if (::fchmod(sortie.fd, infos.st_mode & 07777) != 0 || ::futimens(sortie.fd, dates) != 0 ||
+        ::fsync(sortie.fd) != 0)
+        return echec();
+    const int fd = sortie.fd;
+    sortie.fd = -1;
+    if (::close(fd) != 0)
+        return echec();
+    if (::rename(temporaire.constData(), cible.constData()) != 0)
+        return echec();
+    return true;
 }
 
-TraitementFichiers::TraitementFichiers(Operation operation, QString dossier, QString destination)
+bool copierFichier(const QString& source, const QString& cible,
+                   const std::function<void()>& pendant)
+{
+    return copierFichier(QFile::encodeName(source), QFile::encodeName(cible), pendant);
+}
+
+QString cheminLancement(const QByteArray& natif, const QString& texte)
+{
+    if (QFile::encodeName(texte) == natif)
+        return texte;
+    QByteArray dossier = QFile::encodeName(QDir::tempPath()) + "/planorama-XXXXXX";
+    if (!::mkdtemp(dossier.data()))
+        return {};
+    const QString lien =
+        QFile::decodeName(dossier) + QLatin1Char('/') + QFileInfo(texte).fileName();
+    if (::symlink(natif.constData(), QFile::encodeName(lien).constData()) != 0)
+        return {};
+    return lien;
+}
+
+TraitementFichiers::TraitementFichiers(Operation operation, QString dossier, QString destination,
+                                       const Configuration& config)
     : m_operation(operation)
     , m_dossier(std::move(dossier))
     , m_destination(std::move(destination))
+    , m_config(config)
 {
 }
 
 Bilan TraitementFichiers::executer(QWidget* parent, const QStringList& noms)
+{
+    QList<NomFichier> entrees;
+    for (const QString& nom : noms)
+        entrees << NomFichier::depuisTexte(nom);
+    return executer(parent, entrees);
+}
+
+Bilan TraitementFichiers::executer(QWidget* parent, const QList<NomFichier>& noms)
 {
     Bilan bilan;
     const TextesOperation& t = textesOperation(m_operation);
@@ -168,9 +271,18 @@ Bilan TraitementFichiers::executer(QWidget* parent, const QStringList& noms)
         BoiteMessage::critique(parent, t.erreur);
         return bilan;
     }
-    for (const QString& nom : noms) {
+    if (versDossier) {
+        for (const NomFichier& nom : noms) {
+            const QString refus = refusFichierPropre(cheminNatif(m_destination, nom), m_config);
+            if (!refus.isEmpty()) {
+                BoiteMessage::critique(parent, refus);
+                return bilan;
+            }
+        }
+    }
+    for (const NomFichier& nom : noms) {
         ++bilan.compte;
-        bilan.dernier = cheminFichier(m_dossier, nom);
+        bilan.dernier = cheminFichier(m_dossier, nom.texte);
         if (avant)
             avant(bilan.compte, bilan.dernier);
         if (!traiter(parent, bilan.dernier, nom))
@@ -182,27 +294,36 @@ Bilan TraitementFichiers::executer(QWidget* parent, const QStringList& noms)
     return bilan;
 }
 
-bool TraitementFichiers::traiter(QWidget* parent, const QString& chemin, const QString& nom)
+bool TraitementFichiers::traiter(QWidget* parent, const QString& chemin, const NomFichier& nom)
 {
+    const QByteArray source = cheminNatif(m_dossier, nom);
     bool reussi = false;
     switch (m_operation) {
     case Operation::Ouvrir:
-    case Operation::Imprimer:
-        return envoyerFichier(parent, chemin,
+    case Operation::Imprimer: {
+        // A file gone is reported by its own path, whatever is handed to the launcher.
+        struct stat infos {};
+        const bool present = ::stat(source.constData(), &infos) == 0 && S_ISREG(infos.st_mode);
+        const QString lancement = present ? cheminLancement(source, chemin) : chemin;
+        return envoyerFichier(parent, lancement.isEmpty() ? chemin : lancement,
                               m_operation == Operation::Ouvrir ? VerbeShell::Ouvrir
                                                                : VerbeShell::Imprimer,
-                              QStringLiteral("choisi"), false) == ResultatShell::Reussi;
+                              QStringLiteral("choisi"), false, chemin) == ResultatShell::Reussi;
+    }
     case Operation::Copier:
-        reussi = copierFichier(chemin, cheminFichier(m_destination, nom), pendant);
+        reussi = copierFichier(source, cheminNatif(m_destination, nom), pendant);
         break;
     case Operation::Deplacer:
         // The file leaves the anomalies folder only once its copy is complete.
-        reussi = copierFichier(chemin, cheminFichier(m_destination, nom), pendant) &&
-                 QFile::remove(chemin);
+        reussi = copierFichier(source, cheminNatif(m_destination, nom), pendant) &&
+                 ::unlink(source.constData()) == 0;
         break;
-    case Operation::Supprimer:
-        reussi = QFileInfo(chemin).isFile() && QFile::remove(chemin);
+    case Operation::Supprimer: {
+        struct stat infos {};
+        reussi = ::stat(source.constData(), &infos) == 0 && S_ISREG(infos.st_mode) &&
+                 ::unlink(source.constData()) == 0;
         break;
+    }
     }
     if (!reussi)
         BoiteMessage::critique(parent, textesOperation(m_operation).erreur);

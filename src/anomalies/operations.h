@@ -2,6 +2,9 @@
 // The five operations on the selected anomaly files: open, print, copy, move, delete.
 // Their words, and the loop that handles the files one by one.
 
+#include "common/contexte.h"
+#include "common/listedossier.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -28,6 +31,10 @@ const TextesOperation& textesOperation(Operation operation);
 // True for the operations that change the folder (the list is read again after them).
 bool changeLesFichiers(Operation operation);
 
+// The confirmation asked before handling `nombre` files; empty for none. The delete
+// question adds, on its own line, how many files it will delete.
+QString texteConfirmation(Operation operation, qint32 nombre);
+
 // "Veuillez patienter...(2 fichiers copiés)": singular below 2, plural from 2.
 QString texteProgression(Operation operation, qint32 compte);
 
@@ -37,10 +44,19 @@ QString messageFin(Operation operation, qint32 compte, const QString& chemin);
 
 // Copies `source` to `cible`, replacing a file of that name: the new file takes the old
 // one's place only once it is complete and has the size of the source, so a failed copy
-// leaves the old one as it was. Fails when both name the same file. `pendant` runs after
-// each block copied, so that a long copy can show that it goes on.
+// leaves the old one as it was. The copy keeps the source's modification time and
+// permissions. Fails when both name the same file. `pendant` runs after each block
+// copied, so that a long copy can show that it goes on. Paths as the system takes them.
+bool copierFichier(const QByteArray& source, const QByteArray& cible,
+                   const std::function<void()>& pendant = {});
 bool copierFichier(const QString& source, const QString& cible,
                    const std::function<void()>& pendant = {});
+
+// The path to hand to the user's application for the file `natif` shown as `texte`: the
+// file's own when its name is text; otherwise a link named by the text, in a folder of its
+// own under the temporary folder, since the launchers take text. Empty when no link can
+// be made.
+QString cheminLancement(const QByteArray& natif, const QString& texte);
 
 // True when the two paths name the same existing folder or file (also through links).
 bool memeEmplacement(const QString& a, const QString& b);
@@ -54,11 +70,14 @@ struct Bilan {
 
 // Handles the named files of `dossier`, in the order given, one after the other. The
 // first failure shows its message (the operation's error, or the launcher's for open and
-// print) and stops the run; files handled before it stay handled.
+// print) and stops the run; files handled before it stay handled. A copy or a move that
+// would replace one of the program's own files (`config`) is refused before any file is
+// handled.
 class TraitementFichiers
 {
 public:
-    TraitementFichiers(Operation operation, QString dossier, QString destination = QString());
+    TraitementFichiers(Operation operation, QString dossier, QString destination,
+                       const Configuration& config);
 
     // Called before a file's action (count, full path), during a long copy, and after
     // the action (count).
@@ -66,12 +85,14 @@ public:
     std::function<void()> pendant;
     std::function<void(qint32)> apres;
 
+    Bilan executer(QWidget* parent, const QList<NomFichier>& noms);
     Bilan executer(QWidget* parent, const QStringList& noms);
 
 private:
-    bool traiter(QWidget* parent, const QString& chemin, const QString& nom);
+    bool traiter(QWidget* parent, const QString& chemin, const NomFichier& nom);
 
     Operation m_operation;
     QString m_dossier;
     QString m_destination;
+    Configuration m_config;
 };

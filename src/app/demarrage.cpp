@@ -1,8 +1,9 @@
 #include "app/demarrage.h"
 
-#include "common/contexte.h"
+#include "about/frmapropos.h"
 #include "app/frmfolio.h"
 #include "app/frmintro.h"
+#include "common/contexte.h"
 #include "common/emplacements.h"
 #include "common/modal.h"
 #include "common/partage.h"
@@ -12,13 +13,78 @@
 #include "settings/parametres.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTimer>
+
+namespace {
+const QString MessageFinProgramme = QStringLiteral("FIN DU PROGRAMME");
+
+bool OuvrirBase(Contexte& contexte, const Parametres& parametres)
+{
+    Configuration& config = contexte.config;
+    config.cheminBase = parametres.lire(Cle::Bdd);
+    if (config.cheminBase.isEmpty()) {
+        BoiteMessage::information(
+            nullptr, QStringLiteral("Le chemin d'accès au fichier de données n'a pas été renseigné.\n"
+                                    "Saisissez celui-ci dans la fenêtre suivante."));
+        frmParametres fenetre(contexte, false);
+        Modal::executer(fenetre);
+    }
+    // A folder or an unreadable file is not "missing": the database says what is wrong. A
+    // server is tried by connecting.
+    const bool serveur = BaseDonnees::estServeur(config.cheminBase);
+    if (config.cheminBase.isEmpty() || (!serveur && !QFileInfo::exists(config.cheminBase))) {
+        BoiteMessage::exclamation(nullptr, QStringLiteral("Le fichier de donnée n'a pas été trouvé.\n<") +
+                                               config.cheminBase + QStringLiteral(">\n\n") +
+                                               MessageFinProgramme);
+        return false;
+    }
+    Ecriture<> ouverte = contexte.base.ouvrir(config.cheminBase);
+    if (serveur && ouverte.etat() == EtatEcriture::Vide) {
+        const QString message = ouverte.erreur();
+        if (BoiteMessage::question(nullptr, message + QStringLiteral("\nVoulez-vous y créer les "
+                                                                     "tables de PLANORAMA ?")) ==
+            Reponse::Oui) {
+            const Ecriture<> creee = BaseDonnees::creer(config.cheminBase);
+            if (creee)
+                ouverte = contexte.base.ouvrir(config.cheminBase);
+            else
+                BoiteMessage::exclamation(nullptr, creee.erreur());
+        }
+    }
+    if (!ouverte) {
+        BoiteMessage::exclamation(nullptr, ouverte.erreur() + QStringLiteral("\n\n") +
+                                               MessageFinProgramme);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool ChargerDonnees(Contexte& contexte, Parametres& parametres)
+{
+    Configuration& config = contexte.config;
+    config.cheminIni = EmplacementsCourants().fichierIni;
+    parametres = Parametres(config.cheminIni);
+    parametres.assurerFichier();
+    if (!OuvrirBase(contexte, parametres))
+        return false;
+    parametres.chargerConfiguration(config);
+    if (!config.cheminPacific.isEmpty() && !FichierExiste(config.cheminPacific)) {
+        config.cheminPacific.clear();
+        parametres.ecrire(Cle::BddPacific, QString());
+    }
+    return true;
+}
 
 Demarrage::Demarrage(Contexte& contexte, const QString& cheminVerrou, QObject* parent)
     : QObject(parent)
     , m_contexte(contexte)
     , m_instance(cheminVerrou)
 {
+    // F2 of every window opens the About window.
+    frmApropos::installer();
 }
 
 Demarrage::~Demarrage() = default;
@@ -48,7 +114,6 @@ bool Demarrage::lancer()
 
     m_intro = std::make_unique<frmIntro>();
     m_intro->Timer1->stop();
-    CentrerFenetre(m_intro.get());
 
     // The splash stays above every window: it shows once the first start's message and
     // settings have been dealt with, so that it never hides them.

@@ -8,8 +8,16 @@
 #include <memory>
 
 struct Contexte;
+class Parametres;
 class frmFolio;
 class frmIntro;
+
+// What the main window works on, loaded into the context: the INI file (recreated when it
+// has gone) into `parametres`, the database that its `bdd` key names (an empty key is first
+// asked for in the settings window, an empty server is offered the program's tables), then
+// the other settings; a Pacific database that has gone is forgotten. False when the program
+// must end; the message has then been shown.
+bool ChargerDonnees(Contexte& contexte, Parametres& parametres);
 
 class Demarrage : public QObject
 {

@@ -1,43 +1,27 @@
 #include "app/frmfolio.h"
 #include "ui_frmfolio.h"
 
-#include "about/frmapropos.h"
 #include "anomalies/envoifichier.h"
-#include "anomalies/frmanomalies.h"
-#include "common/touches.h"
+#include "app/aiguillage.h"
+#include "app/choixcommune.h"
+#include "app/demarrage.h"
 #include "common/contexte.h"
-#include "common/emplacements.h"
-#include "common/modal.h"
+#include "common/controles.h"
 #include "common/nombres.h"
 #include "common/partage.h"
-#include "app/verification.h"
-#include "communes/frmcommunes.h"
-#include "comparison/frmcomparaison.h"
-#include "correction/frmcorrection.h"
-#include "platform/dlgcom.h"
-#include "platform/saisie.h"
-#include "platform/shell.h"
+#include "common/touches.h"
 #include "platform/impression.h"
 #include "platform/messages.h"
-#include "reports/frmcalendrier.h"
-#include "reports/frmdateplans.h"
-#include "reports/frmlistecommunes.h"
-#include "reports/rapports.h"
-#include "settings/fichierini.h"
-#include "settingswindow/frmparametres.h"
+#include "reports/optionsrapport.h"
 #include "settingswindow/menuparametres.h"
-#include "settings/parametres.h"
-#include "statistics/frmstatistiques.h"
-#include "statistics/frmtableaubord.h"
 
 #include <QCloseEvent>
 #include <QCursor>
-#include <QDir>
 #include <QDate>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QListView>
 #include <QMenu>
-#include <QAbstractItemView>
 
 // The pictures live in the static library: their resource must be registered by hand.
 static void initialiserRessources()
@@ -47,12 +31,8 @@ static void initialiserRessources()
 
 namespace {
 
-const QString MessageFinProgramme = QStringLiteral("FIN DU PROGRAMME");
+const QString PageAide = QStringLiteral("aide.htm");
 const QString MessageDejaVerifie = QStringLiteral("Le folio selectionné a déjà été vérifié.");
-const QString MessageFolioInvalide =
-    QStringLiteral("Saisissez un numéro de plan valide sur 5 caractères: rivoli + numéro plan");
-const QString MessageCommuneInvalide = QStringLiteral(
-    "Saisissez un numéro de commune valide de 5 caractères minimum: département + insee");
 
 // How a control follows the modes.
 enum class Etat {
@@ -62,6 +42,49 @@ enum class Etat {
     Regle,    // the enabling rule of the selection frame
     Inchange, // hidden with its frame
 };
+
+// A start of verification refused: what the checker is told, and the field he must correct.
+struct Refus {
+    VerificationEnCours::Debut issue;
+    QString message;
+    QLineEdit* Ui::frmFolio::*champ;
+};
+
+const QList<Refus>& refusDebut()
+{
+    using Debut = VerificationEnCours::Debut;
+    const QString longueur = QStringLiteral(
+        "Veuillez saisir une date de vérification sur 10 caractères au format JJ/MM/AAAA.");
+    static const QList<Refus> table = {
+        {Debut::DateVide, longueur, &Ui::frmFolio::TXTDate},
+        {Debut::DateLongueur, longueur, &Ui::frmFolio::TXTDate},
+        {Debut::DateInvalide,
+         QStringLiteral("La date de vérification est incorrecte. (format requis: JJ/MM/AAAA)"),
+         &Ui::frmFolio::TXTDate},
+        {Debut::DateCaracteres,
+         QStringLiteral("Veuillez saisir une date de vérification au format JJ/MM/AAAA."),
+         &Ui::frmFolio::TXTDate},
+        {Debut::FolioInvalide,
+         QStringLiteral("Saisissez un numéro de plan valide sur 5 caractères: rivoli + numéro plan"),
+         &Ui::frmFolio::txtFolio},
+        {Debut::CommuneInvalide,
+         QStringLiteral("Saisissez un numéro de commune valide de 5 caractères minimum: "
+                        "département + insee"),
+         &Ui::frmFolio::txtInsee},
+        {Debut::CommuneAbsente,
+         QStringLiteral("Le numéro de commune que vous avez saisi n'existe pas.\n"
+                        "Si il s'agit d'une nouvelle commune, veuillez appuyez sur le bouton "
+                        "situé à droite de la liste des communes afin de l'enregistrer."),
+         &Ui::frmFolio::txtInsee},
+        {Debut::DejaVerifie, MessageDejaVerifie, &Ui::frmFolio::txtFolio},
+        {Debut::LimitePlans,
+         QStringLiteral("Impossible de vérifier un plan de cette commune: elle a atteint le "
+                        "nombre maximum de plans vérifiés (%1).")
+             .arg(Regles::Maximum16),
+         &Ui::frmFolio::txtFolio},
+    };
+    return table;
+}
 
 } // namespace
 
@@ -76,7 +99,8 @@ frmFolio::frmFolio(Contexte& contexte, QWidget* parent)
 {
     initialiserRessources();
     ui->setupUi(this);
-    frmApropos::installer();
+    m_choix = std::make_unique<ChoixCommune>(contexte.base, ui->cboCommunes, ui->txtInsee, this);
+    m_aiguillage = std::make_unique<Aiguillage>(contexte, this);
     // The window is drawn for a small dialog font: everything must fit 238 x 174 pixels.
     QFont police = font();
     police.setPointSizeF(7.5);
@@ -85,21 +109,16 @@ frmFolio::frmFolio(Contexte& contexte, QWidget* parent)
     Bouton = {ui->Bouton_0, ui->Bouton_1, ui->Bouton_2};
     cmdPlan = {ui->cmdPlan_0, ui->cmdPlan_1};
     cmdPlusMoins = {ui->cmdPlusMoins_0, ui->cmdPlusMoins_1};
-    const QList<QAction*> rapports = ui->mnuRapport->actions();
-    const QList<QAction*> parametres = ui->mnuParametres->actions();
-    for (int i = 0; i < int(mnuDeRapport.size()); ++i)
-        mnuDeRapport[i] = rapports.value(i);
-    for (int i = 0; i < int(mnuDeParametres.size()); ++i)
-        mnuDeParametres[i] = parametres.value(i);
+    mnuDeRapport = {ui->mnuDeRapport_0, ui->mnuDeRapport_1, ui->mnuDeRapport_2, nullptr,
+                    ui->mnuDeRapport_4, nullptr, ui->mnuDeRapport_6};
+    mnuDeParametres = {ui->mnuDeParametres_0, ui->mnuDeParametres_1, ui->mnuDeParametres_2,
+                       nullptr, ui->mnuDeParametres_4};
 
-    // Controls that the user never sees.
-    for (QWidget* cache : {static_cast<QWidget*>(ui->Command1),
-                           static_cast<QWidget*>(ui->cmdPlan_1), static_cast<QWidget*>(ui->cmdDossier),
-                           static_cast<QWidget*>(ui->txtDossier), static_cast<QWidget*>(ui->lblDossier),
-                           static_cast<QWidget*>(ui->cmdPlusMoins_0),
-                           static_cast<QWidget*>(ui->cmdPlusMoins_1)})
-        cache->hide();
-    ui->fraAnomalie->hide();
+    // With all the communes of France the list opens at once: a list of ten names under
+    // the box (the form's style) rather than a pop-up measuring every name, all the names
+    // the height of the first.
+    if (auto* vue = qobject_cast<QListView*>(ui->cboCommunes->view()))
+        vue->setUniformItemSizes(true);
 
     // Read-only fields look locked.
     for (QLineEdit* fixe : {ui->txtInsee, ui->txtNumeroFolio}) {
@@ -111,67 +130,74 @@ frmFolio::frmFolio(Contexte& contexte, QWidget* parent)
     // Client area of 3570 x 2610 twips under the menu bar.
     setFixedSize(238, menuBar()->sizeHint().height() + 174);
 
-    for (int i = 0; i < 3; ++i)
-        connect(Bouton[i], &QPushButton::clicked, this, [this, i] { Bouton_Click(i); });
-    for (int i = 0; i < 2; ++i)
-        connect(cmdPlan[i], &QPushButton::clicked, this, [this, i] { cmdPlan_Click(i); });
-    for (int i = 0; i < int(mnuDeRapport.size()); ++i)
-        if (mnuDeRapport[i] && !mnuDeRapport[i]->isSeparator())
-            connect(mnuDeRapport[i], &QAction::triggered, this, [this, i] { mnuDeRapport_Click(i); });
-    for (int i = 0; i < int(mnuDeParametres.size()); ++i)
-        if (mnuDeParametres[i] && !mnuDeParametres[i]->isSeparator())
-            connect(mnuDeParametres[i], &QAction::triggered, this,
-                    [this, i] { mnuDeParametres_Click(i); });
-    connect(ui->Command1, &QPushButton::clicked, this, &frmFolio::Command1_Click);
-    connect(ui->txtInsee, &QLineEdit::returnPressed, this, &frmFolio::Command1_Click);
-    connect(ui->cboCommunes, &QComboBox::currentIndexChanged, this, &frmFolio::cboCommunes_Click);
+    Bouton.relier(&QPushButton::clicked, this, [this](BoutonFolio b) { clicBouton(b); });
+    cmdPlan.relier(&QPushButton::clicked, this, [this](BoutonPlan b) { clicPlan(b); });
+    cmdPlusMoins.relier(&QPushButton::clicked, this,
+                        [this](BoutonPlusMoins b) { changerNumeroAnomalie(b); });
+    mnuDeRapport.relier(&QAction::triggered, this, [this](EntreeRapport e) { choixRapport(e); });
+    mnuDeParametres.relier(&QAction::triggered, this,
+                           [this](EntreeParametres e) { choixParametres(e); });
+
+    connect(ui->Command1, &QPushButton::clicked, m_choix.get(), &ChoixCommune::chercherNumero);
+    connect(ui->txtInsee, &QLineEdit::returnPressed, m_choix.get(), &ChoixCommune::chercherNumero);
+    connect(m_choix.get(), &ChoixCommune::choisie, this, [this] {
+        appliquerRegleSelection();
+        ui->txtFolio->setFocus();
+    });
     for (QLineEdit* champ : {ui->txtInsee, ui->txtFolio, ui->TXTDate, ui->txtUtilisateur})
         connect(champ, &QLineEdit::textChanged, this, &frmFolio::appliquerRegleSelection);
-    connect(ui->txtFolio, &QLineEdit::textEdited, this, &frmFolio::txtFolio_Edite);
-    connect(ui->txtFolio, &QLineEdit::returnPressed, this, &frmFolio::txtFolio_Entree);
-    connect(ui->cmdValiderFolio, &QPushButton::clicked, this, &frmFolio::cmdValiderFolio_Click);
-    connect(ui->cmdCorrigerFolio, &QPushButton::clicked, this, &frmFolio::cmdCorrigerFolio_Click);
-    connect(ui->cmdAutreFolio, &QPushButton::clicked, this, &frmFolio::cmdAutreFolio_Click);
-    connect(ui->cmdComparaison, &QPushButton::clicked, this, &frmFolio::cmdComparaison_Click);
-    connect(ui->cmdGestionVilles, &QPushButton::clicked, this, &frmFolio::cmdGestionVilles_Click);
-    connect(ui->cmdAnomalies, &QPushButton::clicked, this, &frmFolio::cmdAnomalies_Click);
-    connect(ui->cmdParametres, &QPushButton::clicked, this, &frmFolio::cmdParametres_Click);
-    connect(ui->cmdRecherche, &QPushButton::clicked, this, &frmFolio::cmdRecherche_Click);
-    connect(ui->cmdApropos, &QPushButton::clicked, this, &frmFolio::cmdApropos_Click);
-    connect(ui->cmdAide, &QPushButton::clicked, this, &frmFolio::cmdAide_Click);
-    connect(ui->cmdImprimante, &QPushButton::clicked, this, &frmFolio::cmdImprimante_Click);
-    connect(ui->cmdCreerAnomalie, &QPushButton::clicked, this, &frmFolio::cmdCreerAnomalie_Click);
-    connect(ui->cmdOuvrir, &QPushButton::clicked, this, &frmFolio::cmdOuvrir_Click);
-    connect(ui->cmdImprimer, &QPushButton::clicked, this, &frmFolio::cmdImprimer_Click);
-    connect(ui->cmdDossier, &QPushButton::clicked, this, &frmFolio::cmdDossier_Click);
-    for (int i = 0; i < 2; ++i)
-        connect(cmdPlusMoins[i], &QPushButton::clicked, this, [this, i] { cmdPlusMoins_Click(i); });
+    MajusculesALaSaisie(ui->txtFolio);
+    connect(ui->txtFolio, &QLineEdit::returnPressed, this, [this] {
+        if (ui->cmdValiderFolio->isEnabled())
+            ui->cmdValiderFolio->click();
+    });
+    connect(ui->cmdValiderFolio, &QPushButton::clicked, this, &frmFolio::commencerVerification);
+    connect(ui->cmdAutreFolio, &QPushButton::clicked, this, &frmFolio::abandonnerPlan);
+    connect(ui->cmdCorrigerFolio, &QPushButton::clicked, this, &frmFolio::ouvrirCorrection);
+    connect(ui->cmdComparaison, &QPushButton::clicked, this,
+            [this] { m_aiguillage->comparaison(communeChoisie().first); });
+    connect(ui->cmdGestionVilles, &QPushButton::clicked, this, [this] {
+        m_aiguillage->communes(ui->cboCommunes->currentIndex() >= 0 ? ui->txtInsee->text()
+                                                                     : QString());
+    });
+    connect(ui->cmdAnomalies, &QPushButton::clicked, this,
+            [this] { m_aiguillage->anomalies(ui->txtInsee->text()); });
+    connect(ui->cmdParametres, &QPushButton::clicked, m_aiguillage.get(), &Aiguillage::parametres);
+    connect(ui->cmdRecherche, &QPushButton::clicked, m_aiguillage.get(), &Aiguillage::statistiques);
+    connect(m_aiguillage.get(), &Aiguillage::communeAjoutee, m_choix.get(), &ChoixCommune::ajouter);
+    connect(m_aiguillage.get(), &Aiguillage::communeSupprimee, this, [this](const QString& libelle) {
+        m_choix->retirer(libelle);
+        appliquerRegleSelection();
+    });
+    connect(m_aiguillage.get(), &Aiguillage::communesFermees, this, &frmFolio::suivreListe);
+    connect(m_aiguillage.get(), &Aiguillage::parametresFermes, this,
+            [this] { ui->txtDossier->setText(m_contexte.config.dossierAnomalies); });
+    connect(ui->cmdApropos, &QPushButton::clicked, this, [this] { AfficherApropos(this); });
+    connect(ui->cmdAide, &QPushButton::clicked, this, [this] { AfficherAide(this, PageAide); });
+    // Cancelled or failed: nothing to say.
+    connect(ui->cmdImprimante, &QPushButton::clicked, this, [this] { Impression::configurer(this); });
+    connect(ui->cmdCreerAnomalie, &QPushButton::clicked, this, &frmFolio::creerAnomalie);
+    connect(ui->cmdOuvrir, &QPushButton::clicked, this,
+            [this] { envoyerFichierAnomalie(VerbeShell::Ouvrir); });
+    connect(ui->cmdImprimer, &QPushButton::clicked, this,
+            [this] { envoyerFichierAnomalie(VerbeShell::Imprimer); });
+    connect(ui->cmdDossier, &QPushButton::clicked, this,
+            [this] { choixParametres(EntreeParametres::DossierAnomalies); });
 
-    preparerAides();
+    // Every control passes its keys through the window first.
+    installEventFilter(this);
+    for (QWidget* enfant : findChildren<QWidget*>())
+        enfant->installEventFilter(this);
+    InstallerAidesAuSurvol(this, ui->lblAide, QString::fromUtf8(TexteAide),
+                           {ui->centralwidget, ui->fraFolio, ui->fraAnomalie});
     InstallerEntreeBoutons(this);
 }
 
-frmFolio::~frmFolio()
-{
-    delete ui;
-}
+frmFolio::~frmFolio() = default;
 
 QSize frmFolio::tailleTwips()
 {
     return Parametres::tailleFenetrePrincipaleTwips();
-}
-
-void frmFolio::preparerAides()
-{
-    // The hints are the controls' status tips; the surface and the frames bring the general
-    // hint back when the mouse moves over them.
-    for (QWidget* fond : {ui->centralwidget, static_cast<QWidget*>(ui->fraFolio),
-                          static_cast<QWidget*>(ui->fraAnomalie)})
-        fond->setMouseTracking(true);
-    // Every control passes its keys and mouse entries through the window first.
-    installEventFilter(this);
-    for (QWidget* enfant : findChildren<QWidget*>())
-        enfant->installEventFilter(this);
 }
 
 bool frmFolio::eventFilter(QObject* objet, QEvent* evenement)
@@ -188,21 +214,11 @@ bool frmFolio::eventFilter(QObject* objet, QEvent* evenement)
                 return true;
         break;
     }
-    case QEvent::Enter:
-    case QEvent::MouseMove: {
-        const auto* controle = qobject_cast<QWidget*>(objet);
-        const QString aide = controle ? controle->statusTip() : QString();
-        // A mouse move over a control is the control's business, not the surface's.
-        if (!aide.isEmpty() && (evenement->type() == QEvent::Enter ||
-                                aide == QLatin1String(TexteAide)))
-            ui->lblAide->setText(aide);
-        break;
-    }
     case QEvent::EnabledChange:
         // The menu bar leads where Bouton (2) and cmdParametres lead: closed with them, so
         // that settings and reports stay out of reach during a verification.
-        if (objet == Bouton[2])
-            ui->mnuRapport->menuAction()->setEnabled(Bouton[2]->isEnabled());
+        if (objet == Bouton[BoutonFolio::Rapports])
+            ui->mnuRapport->menuAction()->setEnabled(Bouton[BoutonFolio::Rapports]->isEnabled());
         else if (objet == ui->cmdParametres)
             ui->mnuParametres->menuAction()->setEnabled(ui->cmdParametres->isEnabled());
         break;
@@ -225,10 +241,10 @@ bool frmFolio::toucheFenetre(int touche)
 {
     switch (touche) {
     case Qt::Key_F1:
-        cmdAide_Click();
+        AfficherAide(this, PageAide);
         return true;
     case Qt::Key_F2:
-        ouvrirApropos();
+        AfficherApropos(this);
         return true;
     case Qt::Key_Escape:
         close();
@@ -240,8 +256,6 @@ bool frmFolio::toucheFenetre(int touche)
 
 bool frmFolio::charger()
 {
-    Configuration& config = m_contexte.config;
-
     // The selection frame, today's date, empty fields.
     ui->fraAnomalie->hide();
     ui->fraFolio->show();
@@ -251,11 +265,8 @@ bool frmFolio::charger()
     ui->txtInsee->clear();
     ui->cboCommunes->clear();
 
-    // The configuration file, recreated when it has gone.
-    config.cheminIni = EmplacementsCourants().fichierIni;
-    m_parametres = Parametres(config.cheminIni);
-    m_parametres.assurerFichier();
-
+    if (!ChargerDonnees(m_contexte, m_parametres))
+        return false;
     ui->txtUtilisateur->setText(m_parametres.lire(Cle::Utilisateur));
     // The frame's corner, in twips; a place off every screen brings the window back on one.
     const auto pixels = [this](const char* cle) {
@@ -264,63 +275,12 @@ bool frmFolio::charger()
     m_positionInitiale =
         PositionAtteignable(QRect(QPoint(pixels(Cle::Gauche), pixels(Cle::Haut)), frameSize()));
 
-    // The database is mandatory.
-    config.cheminBase = m_parametres.lire(Cle::Bdd);
-    if (config.cheminBase.isEmpty()) {
-        BoiteMessage::information(
-            nullptr, QStringLiteral("Le chemin d'accès au fichier de données n'a pas été renseigné.\n"
-                                    "Saisissez celui-ci dans la fenêtre suivante."));
-        ouvrirParametres(false);
-    }
-    // A folder or an unreadable file is not "missing": the database says what is wrong. A
-    // server is tried by connecting.
-    const bool serveur = BaseDonnees::estServeur(config.cheminBase);
-    if (config.cheminBase.isEmpty() || (!serveur && !QFileInfo::exists(config.cheminBase))) {
-        BoiteMessage::exclamation(nullptr, QStringLiteral("Le fichier de donnée n'a pas été trouvé.\n<") +
-                                               config.cheminBase + QStringLiteral(">\n\n") +
-                                               MessageFinProgramme);
-        return false;
-    }
-    bool ouverte = m_contexte.base.ouvrir(config.cheminBase);
-    if (!ouverte && serveur && m_contexte.base.serveurVide()) {
-        const QString message = m_contexte.base.derniereErreur();
-        QString erreur;
-        if (BoiteMessage::question(nullptr, message + QStringLiteral("\nVoulez-vous y créer les "
-                                                                     "tables de PLANORAMA ?")) ==
-            Reponse::Oui) {
-            if (BaseDonnees::creer(config.cheminBase, &erreur))
-                ouverte = m_contexte.base.ouvrir(config.cheminBase);
-            else
-                BoiteMessage::exclamation(nullptr, erreur);
-        }
-    }
-    if (!ouverte) {
-        BoiteMessage::exclamation(nullptr, m_contexte.base.derniereErreur() + QStringLiteral("\n\n") +
-                                               MessageFinProgramme);
-        return false;
-    }
-
     // The commune names, blank ones left out; nothing selected.
-    const Lecture<QList<Commune>> communes = m_contexte.base.communes();
-    if (communes.estEchec())
-        BoiteMessage::critique(nullptr, communes.erreur());
-    {
-        const QSignalBlocker bloqueur(ui->cboCommunes);
-        for (const Commune& commune : communes.valeur())
-            if (!commune.libelle.trimmed().isEmpty())
-                ui->cboCommunes->addItem(commune.libelle);
-        ui->cboCommunes->setCurrentIndex(-1);
-    }
-    // Long names show whole in the open list, which may be wider than the box.
-    int largeur = 0;
-    for (int i = 0; i < ui->cboCommunes->count(); ++i)
-        largeur = qMax(largeur, ui->cboCommunes->fontMetrics().horizontalAdvance(
-                                    ui->cboCommunes->itemText(i)));
-    ui->cboCommunes->view()->setMinimumWidth(largeur + 30);
+    m_choix->remplir();
 
     // Kept above the other windows.
-    cmdPlan[0]->show();
-    cmdPlan[1]->hide();
+    cmdPlan[BoutonPlan::ArrierePlan]->show();
+    cmdPlan[BoutonPlan::AuPremierPlan]->hide();
     PremierPlan(this, true);
 
     // The last commune back.
@@ -329,17 +289,11 @@ bool frmFolio::charger()
     const QString ville = m_parametres.lire(Cle::Ville);
     if (!ville.isEmpty()) {
         ui->txtInsee->setText(ville);
-        Command1_Click();
+        m_choix->chercherNumero();
     }
-    Bouton[0]->setEnabled(false);
+    Bouton[BoutonFolio::PlanVerifie]->setEnabled(false);
 
-    // The other settings; a Pacific database that has gone is forgotten.
-    m_parametres.chargerConfiguration(config);
-    ui->txtDossier->setText(config.dossierAnomalies);
-    if (!config.cheminPacific.isEmpty() && !FichierExiste(config.cheminPacific)) {
-        config.cheminPacific.clear();
-        m_parametres.ecrire(Cle::BddPacific, QString());
-    }
+    ui->txtDossier->setText(m_contexte.config.dossierAnomalies);
 
     ui->lblAide->setText(QString::fromUtf8(TexteAide));
     Etat_Controles(Mode::SelectionPlan);
@@ -363,10 +317,10 @@ void frmFolio::Etat_Controles(Mode mode)
     const QList<Ligne> table = {
         {{ui->TXTDate, ui->txtUtilisateur}, {Etat::Actif, Etat::Inactif, Etat::Inactif}},
         {{ui->cmdValiderFolio, ui->cmdCorrigerFolio}, {Etat::Regle, Etat::Inchange, Etat::Inchange}},
-        {{Bouton[0]}, {Etat::Inactif, Etat::Actif, Etat::Actif}},
+        {{Bouton[BoutonFolio::PlanVerifie]}, {Etat::Inactif, Etat::Actif, Etat::Actif}},
         {{ui->cmdAutreFolio}, {Etat::Actif, Etat::Actif, Etat::Inactif}},
-        {{Bouton[1]}, {Etat::Actif, Etat::Actif, Etat::Inactif}},
-        {{Bouton[2], ui->cmdComparaison, ui->cmdAnomalies}, {Etat::Liste, Etat::Inactif, Etat::Inactif}},
+        {{Bouton[BoutonFolio::Fermer]}, {Etat::Actif, Etat::Actif, Etat::Inactif}},
+        {{Bouton[BoutonFolio::Rapports], ui->cmdComparaison, ui->cmdAnomalies}, {Etat::Liste, Etat::Inactif, Etat::Inactif}},
         // The statistics lead to the settings and the reports: out of reach as they are.
         {{ui->cmdGestionVilles, ui->cmdParametres, ui->cmdRecherche},
          {Etat::Actif, Etat::Inactif, Etat::Inactif}},
@@ -410,241 +364,96 @@ void frmFolio::appliquerRegleSelection()
     ui->cmdCorrigerFolio->setEnabled(complet);
 }
 
-void frmFolio::cboCommunes_Click()
+void frmFolio::clicBouton(BoutonFolio bouton)
 {
-    if (ui->cboCommunes->currentIndex() < 0) {
-        ui->txtInsee->clear();
-        return;
-    }
-    const Lecture<Commune> commune =
-        m_contexte.base.communeParLibelle(ui->cboCommunes->currentText().trimmed());
-    // The number must be the chosen name's: a name with no row, or a read that failed,
-    // leaves no number behind, so that nothing is stored under another commune.
-    if (commune.estTrouve() && !commune->numero.trimmed().isEmpty())
-        ui->txtInsee->setText(commune->numero);
-    else
-        ui->txtInsee->clear();
-    if (commune.estEchec())
-        BoiteMessage::critique(this, commune.erreur());
-    appliquerRegleSelection();
-    ui->txtFolio->setFocus();
-}
-
-void frmFolio::Command1_Click()
-{
-    const QString numero = ui->txtInsee->text().trimmed();
-    if (!Verification::numeroCommuneAcceptable(numero)) {
-        BoiteMessage::information(
-            isVisible() ? this : nullptr,
-            QStringLiteral("Saisissez un numéro de commune valide: département + insee."));
-        ui->txtInsee->selectAll();
-        ui->txtInsee->setFocus();
-        return;
-    }
-    const Lecture<Commune> commune = m_contexte.base.communeParNumero(numero);
-    if (commune.estEchec()) {
-        BoiteMessage::critique(isVisible() ? this : nullptr, commune.erreur());
-        return;
-    }
-    if (!commune.estTrouve() || commune->libelle.trimmed().isEmpty())
-        return;
-    const int index = ui->cboCommunes->findText(commune->libelle, Qt::MatchExactly);
-    if (index < 0)
-        return;
-    {
-        const QSignalBlocker bloqueur(ui->cboCommunes);
-        ui->cboCommunes->setCurrentIndex(index);
-    }
-    cboCommunes_Click();
-}
-
-void frmFolio::txtFolio_Edite(const QString& texte)
-{
-    const QString majuscules = texte.toUpper();
-    if (majuscules == texte)
-        return;
-    // Upper case may be longer than what was typed ("ß" gives "SS"): the cursor stays
-    // after the upper-cased text that stood before it, so the next letters land in order.
-    const int curseur = int(texte.left(ui->txtFolio->cursorPosition()).toUpper().size());
-    ui->txtFolio->setText(majuscules);
-    ui->txtFolio->setCursorPosition(curseur);
-}
-
-void frmFolio::txtFolio_Entree()
-{
-    if (ui->cmdValiderFolio->isEnabled())
-        ui->cmdValiderFolio->click();
-}
-
-void frmFolio::Bouton_Click(int index)
-{
-    switch (index) {
-    case 0:
+    switch (bouton) {
+    case BoutonFolio::PlanVerifie:
         enregistrerPlanVerifie();
         break;
-    case 1:
+    case BoutonFolio::Fermer:
         close();
         break;
-    case 2:
+    case BoutonFolio::Rapports:
         ui->mnuRapport->popup(QCursor::pos());
-        break;
-    default:
         break;
     }
 }
 
-void frmFolio::cmdPlan_Click(int index)
+void frmFolio::clicPlan(BoutonPlan bouton)
 {
-    const bool auDessus = index == 1;
-    cmdPlan[index]->hide();
-    cmdPlan[1 - index]->show();
+    const bool auDessus = bouton == BoutonPlan::AuPremierPlan;
+    cmdPlan[BoutonPlan::AuPremierPlan]->setVisible(!auDessus);
+    cmdPlan[BoutonPlan::ArrierePlan]->setVisible(auDessus);
     PremierPlan(this, auDessus);
 }
 
-void frmFolio::mnuDeRapport_Click(int index)
+void frmFolio::choixRapport(EntreeRapport entree)
 {
-    const QString& pacific = m_contexte.config.cheminPacific;
-    switch (index) {
-    case 0:
-        ouvrirRapportPlans();
+    // The lists open on the commune chosen here, none when none is chosen.
+    const auto [numero, nom] = communeChoisie();
+    switch (entree) {
+    case EntreeRapport::Plans:
+        m_aiguillage->rapportPlans();
         break;
-    case 1:
-        ouvrirListeCommunes(ModeListe::Communes);
+    case EntreeRapport::Communes:
+        m_aiguillage->listeCommunes(ModeListe::Communes, numero, nom);
         break;
-    case 2:
-        ouvrirListeCommunes(ModeListe::Anomalies);
+    case EntreeRapport::Anomalies:
+        m_aiguillage->listeCommunes(ModeListe::Anomalies, numero, nom);
         break;
-    case 4: {
-        const QString question = QuestionPacific(pacific);
-        if (question.isEmpty())
-            ouvrirListeCommunes(ModeListe::Pacific);
-        else if (BoiteMessage::question(this, question) != Reponse::Non)
-            ouvrirParametres(false);
+    case EntreeRapport::Pacific:
+        m_aiguillage->listeCommunes(ModeListe::Pacific, numero, nom);
         break;
-    }
-    case 6:
-        ouvrirTableau(this);
+    case EntreeRapport::Tableau:
+        m_aiguillage->tableau();
         break;
-    default:
+    case EntreeRapport::Separateur:
+    case EntreeRapport::SeparateurTableau:
         break;
     }
 }
 
-void frmFolio::mnuDeParametres_Click(int index)
+std::pair<QString, QString> frmFolio::communeChoisie() const
+{
+    if (ui->cboCommunes->currentIndex() < 0)
+        return {};
+    return {ui->txtInsee->text(), ui->cboCommunes->currentText()};
+}
+
+void frmFolio::ouvrirCorrection()
+{
+    if (!m_aiguillage->correction(ui->txtInsee->text(), ui->txtFolio->text(),
+                                  ui->cboCommunes->currentText()))
+        return;
+    ui->txtFolio->clear();
+    suivreListe();
+    ui->cmdGestionVilles->setEnabled(true);
+    ui->cmdParametres->setEnabled(true);
+    ui->txtFolio->setFocus();
+}
+
+void frmFolio::choixParametres(EntreeParametres entree)
 {
     Configuration& config = m_contexte.config;
-    switch (index) {
-    case 0:
+    switch (entree) {
+    case EntreeParametres::DossierAnomalies:
         if (MenuParametres::choisirDossierAnomalies(this, m_parametres, config))
             ui->txtDossier->setText(config.dossierAnomalies);
         break;
-    case 1:
-    case 2:
-        MenuParametres::demanderExtension(this, index == 1, m_parametres, config);
+    case EntreeParametres::ExtensionOuvrir:
+    case EntreeParametres::ExtensionImprimer:
+        MenuParametres::demanderExtension(this, entree == EntreeParametres::ExtensionOuvrir,
+                                          m_parametres, config);
         break;
-    case 4:
+    case EntreeParametres::DossierPacific:
         MenuParametres::choisirDossierPacific(this, m_parametres, config);
         break;
-    default:
+    case EntreeParametres::Separateur:
         break;
     }
 }
 
-void frmFolio::cmdDossier_Click()
-{
-    mnuDeParametres_Click(0);
-}
-
-void frmFolio::cmdComparaison_Click()
-{
-    ouvrirComparaison();
-}
-
-void frmFolio::cmdGestionVilles_Click()
-{
-    ouvrirCommunes();
-}
-
-void frmFolio::cmdAnomalies_Click()
-{
-    const Configuration& config = m_contexte.config;
-    const QString debut = QStringLiteral("Impossible d'afficher les fichiers d'anomalies. ");
-    QString question;
-    if (config.extensionOuvrir.isEmpty())
-        question = debut + QStringLiteral("L'extension pour ouvrir ces fichiers n'a pas encore été "
-                                          "définie. Voulez-vous la définir maintenant ?");
-    else if (config.extensionImprimer.isEmpty())
-        question = debut + QStringLiteral("L'extension pour imprimer ces fichiers n'a pas encore été "
-                                          "définie. Voulez-vous la définir maintenant ?");
-    else if (config.dossierAnomalies.isEmpty())
-        question = debut + QStringLiteral("Le dossier de stockage n'a pas été encore défini. Voulez-vous "
-                                          "en selectionner un maintenant ?");
-    else if (!DossierExiste(config.dossierAnomalies))
-        question = debut + QStringLiteral("Le dossier de stockage de celles-ci n'est pas un dossier "
-                                          "valide. Voulez-vous le redéfinir maintenant ?");
-    if (question.isEmpty()) {
-        ouvrirAnomalies();
-        return;
-    }
-    if (BoiteMessage::question(this, question) == Reponse::Oui)
-        ouvrirParametres(false);
-}
-
-void frmFolio::cmdParametres_Click()
-{
-    ouvrirParametres(false);
-}
-
-void frmFolio::cmdRecherche_Click()
-{
-    frmStatistiques fenetre(m_contexte.config, this);
-    connect(&fenetre, &frmStatistiques::listeDemandee, this,
-            [this, &fenetre](const FiltreLignes& filtre, const QString& sousTitre) {
-                AfficherRapport(m_contexte, GenreRapport::Pacific, filtre, sousTitre, &fenetre);
-            });
-    connect(&fenetre, &frmStatistiques::tableauDemande, this,
-            [this, &fenetre] { ouvrirTableau(&fenetre); });
-    connect(&fenetre, &frmStatistiques::parametresDemandes, this,
-            [this, &fenetre] { ouvrirParametres(false, &fenetre); });
-    Modal::executer(fenetre);
-}
-
-void frmFolio::ouvrirTableau(QWidget* parent)
-{
-    // The reports' calendar, under the button that asks for it.
-    const auto choisirDate = [](QWidget* bouton) {
-        frmCalendrier calendrier(bouton->window());
-        calendrier.move(bouton->mapToGlobal(QPoint(0, bouton->height())));
-        if (Modal::executer(calendrier) != QDialog::Accepted)
-            return QString();
-        return calendrier.dateRetenue();
-    };
-    frmTableauBord fenetre(m_contexte, choisirDate, parent);
-    Modal::executer(fenetre);
-}
-
-void frmFolio::cmdApropos_Click()
-{
-    ouvrirApropos();
-}
-
-void frmFolio::cmdAide_Click()
-{
-    AfficherAide(this, QStringLiteral("aide.htm"));
-}
-
-void frmFolio::cmdImprimante_Click()
-{
-    // Cancelled or failed: nothing to say.
-    Impression::configurer(this);
-}
-
-void frmFolio::cmdCorrigerFolio_Click()
-{
-    ouvrirCorrection();
-}
-
-void frmFolio::cmdAutreFolio_Click()
+void frmFolio::abandonnerPlan()
 {
     if (!quitterPlanEchoue())
         return;
@@ -680,7 +489,7 @@ void frmFolio::refuser(const QString& texte, QLineEdit* champ)
     champ->setFocus();
 }
 
-void frmFolio::cmdValiderFolio_Click()
+void frmFolio::commencerVerification()
 {
     using Debut = VerificationEnCours::Debut;
     VerificationEnCours::Selection selection;
@@ -690,47 +499,16 @@ void frmFolio::cmdValiderFolio_Click()
     selection.utilisateur = ui->txtUtilisateur->text();
     selection.libelle = ui->cboCommunes->currentText();
 
-    const QString messageLongueur = QStringLiteral(
-        "Veuillez saisir une date de vérification sur 10 caractères au format JJ/MM/AAAA.");
-    switch (m_verification.commencer(selection)) {
-    case Debut::DateVide:
-    case Debut::DateLongueur:
-        refuser(messageLongueur, ui->TXTDate);
-        return;
-    case Debut::DateInvalide:
-        refuser(QStringLiteral("La date de vérification est incorrecte. (format requis: JJ/MM/AAAA)"),
-                ui->TXTDate);
-        return;
-    case Debut::DateCaracteres:
-        refuser(QStringLiteral("Veuillez saisir une date de vérification au format JJ/MM/AAAA."),
-                ui->TXTDate);
-        return;
-    case Debut::FolioInvalide:
-        refuser(MessageFolioInvalide, ui->txtFolio);
-        return;
-    case Debut::CommuneInvalide:
-        refuser(MessageCommuneInvalide, ui->txtInsee);
-        return;
-    case Debut::CommuneAbsente:
-        refuser(QStringLiteral("Le numéro de commune que vous avez saisi n'existe pas.\n"
-                               "Si il s'agit d'une nouvelle commune, veuillez appuyez sur le bouton "
-                               "situé à droite de la liste des communes afin de l'enregistrer."),
-                ui->txtInsee);
-        return;
-    case Debut::DejaVerifie:
-        refuser(MessageDejaVerifie, ui->txtFolio);
-        return;
-    case Debut::LimitePlans:
-        refuser(QStringLiteral("Impossible de vérifier un plan de cette commune: elle a atteint le "
-                               "nombre maximum de plans vérifiés (%1).")
-                    .arg(Regles::Maximum16),
-                ui->txtFolio);
-        return;
-    case Debut::Echec:
+    const VerificationEnCours::Debut issue = m_verification.commencer(selection);
+    for (const Refus& refus : refusDebut()) {
+        if (refus.issue == issue) {
+            refuser(refus.message, ui.get()->*refus.champ);
+            return;
+        }
+    }
+    if (issue == Debut::Echec) {
         BoiteMessage::critique(this, m_verification.erreur());
         return;
-    case Debut::Commencee:
-        break;
     }
 
     ui->txtAnomalie->setText(Verification::formatNumero(m_verification.numeroCourant()));
@@ -773,7 +551,7 @@ void frmFolio::cmdValiderFolio_Click()
     ui->cmdCreerAnomalie->setFocus();
 }
 
-void frmFolio::cmdCreerAnomalie_Click()
+void frmFolio::creerAnomalie()
 {
     if (Verification::valeurNumerique(ui->txtAnomalie->text()) < 0)
         return;
@@ -796,13 +574,13 @@ void frmFolio::cmdCreerAnomalie_Click()
     ui->cmdOuvrir->setFocus();
 }
 
-void frmFolio::cmdPlusMoins_Click(int index)
+void frmFolio::changerNumeroAnomalie(BoutonPlusMoins sens)
 {
     const int valeur = Verification::valeurNumerique(ui->txtAnomalie->text());
     int nouveau = valeur;
-    if (index == 1 && valeur >= 0 && valeur < Regles::Maximum16)
+    if (sens == BoutonPlusMoins::Suivante && valeur >= 0 && valeur < Regles::Maximum16)
         nouveau = valeur + 1;
-    else if (index == 0 && valeur >= 1)
+    else if (sens == BoutonPlusMoins::Precedente && valeur >= 1)
         nouveau = valeur - 1;
     if (nouveau == valeur)
         return;
@@ -842,64 +620,28 @@ void frmFolio::enregistrerPlanVerifie()
     }
     // Not recorded: the checker may try again, or leave the plan with "Autre Plan".
     ui->cmdAutreFolio->setEnabled(true);
-    Bouton[1]->setEnabled(true);
+    Bouton[BoutonFolio::Fermer]->setEnabled(true);
 }
 
-void frmFolio::cmdOuvrir_Click()
+void frmFolio::envoyerFichierAnomalie(VerbeShell verbe)
 {
-    envoyerFichierAnomalie(true);
-}
-
-void frmFolio::cmdImprimer_Click()
-{
-    envoyerFichierAnomalie(false);
-}
-
-void frmFolio::envoyerFichierAnomalie(bool ouvrir)
-{
-    Configuration& config = m_contexte.config;
+    const bool ouvrir = verbe == VerbeShell::Ouvrir;
     const QString dossier = ui->txtDossier->text();
-    if (dossier.isEmpty()) {
-        BoiteMessage::information(
-            this, QStringLiteral("Le dossier de stockage des fichiers d'anomalies n'est pas défini.\n"
-                                 "Vous ne pouvez le définir qu'en mode de sélection de plan en "
-                                 "affichant la fenêtre des paramètres."));
+    QString& extension =
+        ouvrir ? m_contexte.config.extensionOuvrir : m_contexte.config.extensionImprimer;
+    // The extension as the file holds it now, once there is a folder to look in.
+    if (!dossier.isEmpty())
+        extension = m_parametres.lire(ouvrir ? Cle::Ouvrir : Cle::Imprimer);
+    if (!envoiAnomaliePossible(this, verbe, dossier, extension))
         return;
-    }
-    QString& extension = ouvrir ? config.extensionOuvrir : config.extensionImprimer;
-    extension = m_parametres.lire(ouvrir ? Cle::Ouvrir : Cle::Imprimer);
-    if (extension.isEmpty()) {
-        BoiteMessage::information(
-            this, (ouvrir ? QStringLiteral("L'extension pour ouvrir les fichiers d'anomalies n'a pas "
-                                           "été définie.\n")
-                          : QStringLiteral("L'extension pour imprimer les fichiers d'anomalies n'a pas "
-                                           "été définie.\n")) +
-                      QStringLiteral("Vous ne pouvez la définir qu'en mode de sélection de plan en "
-                                     "affichant la fenêtre des paramètres."));
-        return;
-    }
-    if (!QFileInfo(dossier).isDir()) {
-        BoiteMessage::information(
-            this, QStringLiteral("Le dossier de stockage des fichiers d'anomalies n'est pas un dossier "
-                                 "valide.\nVous pouvez le redéfinir en affichant la fenêtre des "
-                                 "paramètres en mode de sélection de plan."));
-        return;
-    }
     const QString insee = ui->txtInsee->text().trimmed();
     const QString numero = ui->txtAnomalie->text();
-    const QString fichier =
-        Verification::trouverFichierAnomalie(dossier, insee, numero, extension);
-    if (fichier.isEmpty()) {
-        BoiteMessage::exclamation(
-            this, QStringLiteral("Le fichier [") +
-                      QDir::toNativeSeparators(
-                          Verification::fichierAnomalie(dossier, insee, numero, extension)) +
-                      QStringLiteral("]\nn'existe pas !"));
-        return;
-    }
+    QString fichier = Verification::trouverFichierAnomalie(dossier, insee, numero, extension);
+    // None there: the name as the rule builds it, which the sending reports as missing.
+    if (fichier.isEmpty())
+        fichier = Verification::fichierAnomalie(dossier, insee, numero, extension);
     const ResultatShell resultat =
-        envoyerFichier(this, fichier, ouvrir ? VerbeShell::Ouvrir : VerbeShell::Imprimer,
-                       QLatin1Char('[') + extension + QLatin1Char(']'), true);
+        envoyerFichier(this, fichier, verbe, QLatin1Char('[') + extension + QLatin1Char(']'), true);
     if (resultat == ResultatShell::AucuneApplication && ouvrir) {
         // Nothing would print what nothing can open.
         ui->cmdImprimer->setEnabled(false);
@@ -914,121 +656,9 @@ void frmFolio::envoyerFichierAnomalie(bool ouvrir)
 void frmFolio::suivreListe()
 {
     const bool remplie = listeRemplie();
-    Bouton[2]->setEnabled(remplie);
+    Bouton[BoutonFolio::Rapports]->setEnabled(remplie);
     ui->cmdComparaison->setEnabled(remplie);
     ui->cmdAnomalies->setEnabled(remplie);
-}
-
-void frmFolio::communeAjoutee(const QString& libelle)
-{
-    // A blank name is not listed, as at loading.
-    if (libelle.trimmed().isEmpty())
-        return;
-    const QSignalBlocker bloqueur(ui->cboCommunes);
-    const int choix = ui->cboCommunes->currentIndex();
-    ui->cboCommunes->addItem(libelle);
-    // An empty list takes its first name as current; the user has chosen nothing yet.
-    ui->cboCommunes->setCurrentIndex(choix);
-}
-
-void frmFolio::communeSupprimee(const QString& libelle)
-{
-    QComboBox* liste = ui->cboCommunes;
-    int index = -1;
-    for (int i = 0; i < liste->count() && index < 0; ++i)
-        if (liste->itemText(i).compare(libelle, Qt::CaseInsensitive) == 0)
-            index = i;
-    if (index < 0)
-        return;
-    {
-        const QSignalBlocker bloqueur(liste);
-        liste->removeItem(index);
-        liste->setCurrentIndex(liste->count() > 0 ? 0 : -1);
-    }
-    // As if the user had chosen: the number follows the first name, or is emptied.
-    cboCommunes_Click();
-    appliquerRegleSelection();
-}
-
-void frmFolio::ouvrirComparaison()
-{
-    frmComparaison fenetre(m_contexte,
-                           ui->cboCommunes->currentIndex() >= 0 ? ui->txtInsee->text() : QString(),
-                           this);
-    Modal::executer(fenetre);
-}
-
-void frmFolio::ouvrirCommunes()
-{
-    frmCommunes fenetre(m_contexte, this);
-    connect(&fenetre, &frmCommunes::communeAjoutee, this,
-            [this](const QString&, const QString& libelle) { communeAjoutee(libelle); });
-    connect(&fenetre, &frmCommunes::communeSupprimee, this,
-            [this](const QString&, const QString& libelle) { communeSupprimee(libelle); });
-    Modal::executer(fenetre);
-    suivreListe();
-}
-
-void frmFolio::ouvrirAnomalies()
-{
-    frmAnomalies fenetre(m_contexte, ui->txtInsee->text(), this);
-    Modal::executer(fenetre);
-}
-
-void frmFolio::ouvrirCorrection()
-{
-    frmCorrection fenetre(m_contexte, ui->txtInsee->text(), ui->txtFolio->text(),
-                          ui->cboCommunes->currentText(), this);
-    if (fenetre.lectureEchouee()) {
-        BoiteMessage::critique(this, fenetre.erreurLecture());
-        return;
-    }
-    if (!fenetre.planTrouve()) {
-        BoiteMessage::information(this, QStringLiteral("Le folio que vous désirez corriger, soit "
-                                                       "n'existe pas\nou bien n'a pas encore été "
-                                                       "vérifié."));
-        return;
-    }
-    bool corrige = false;
-    connect(&fenetre, &frmCorrection::planCorrige, this, [this, &corrige] {
-        corrige = true;
-        ui->txtFolio->clear();
-        suivreListe();
-        ui->cmdGestionVilles->setEnabled(true);
-        ui->cmdParametres->setEnabled(true);
-    });
-    Modal::executer(fenetre);
-    // Left with Escape, the window keeps its focus where the user had it.
-    if (corrige)
-        ui->txtFolio->setFocus();
-}
-
-void frmFolio::ouvrirRapportPlans()
-{
-    frmDatePlans fenetre(m_contexte, this);
-    Modal::executer(fenetre);
-}
-
-void frmFolio::ouvrirListeCommunes(ModeListe mode)
-{
-    // The list opens on the commune chosen here, none when none is chosen.
-    const bool choisie = ui->cboCommunes->currentIndex() >= 0;
-    frmListeCommunes fenetre(m_contexte, mode, choisie ? ui->txtInsee->text() : QString(),
-                             choisie ? ui->cboCommunes->currentText() : QString(), this);
-    Modal::executer(fenetre);
-}
-
-void frmFolio::ouvrirParametres(bool premiereUtilisation, QWidget* parent)
-{
-    frmParametres fenetre(m_contexte, premiereUtilisation,
-                          parent ? parent : (isVisible() ? this : nullptr));
-    Modal::executer(fenetre);
-    ui->txtDossier->setText(m_contexte.config.dossierAnomalies);
-}
-
-void frmFolio::ouvrirApropos()
-{
-    AfficherApropos(this);
 }
 
 void frmFolio::ecrireClesFin()

@@ -3,14 +3,18 @@
 // that open every other window.
 
 #include "app/verification.h"
+#include "common/rangee.h"
+#include "platform/shell.h"
 #include "settings/parametres.h"
 
 #include <QMainWindow>
-#include <array>
+#include <memory>
 #include <optional>
+#include <utility>
 
+class Aiguillage;
+class ChoixCommune;
 struct Contexte;
-enum class ModeListe;
 class QAction;
 class QLineEdit;
 class QPushButton;
@@ -18,6 +22,27 @@ class QPushButton;
 namespace Ui {
 class frmFolio;
 }
+
+// The entries of the main window's rows, by their index in the form.
+enum class BoutonFolio { PlanVerifie = 0, Fermer = 1, Rapports = 2 };
+enum class BoutonPlan { ArrierePlan = 0, AuPremierPlan = 1 };
+enum class BoutonPlusMoins { Precedente = 0, Suivante = 1 };
+enum class EntreeRapport {
+    Plans = 0,
+    Communes = 1,
+    Anomalies = 2,
+    Separateur = 3,
+    Pacific = 4,
+    SeparateurTableau = 5,
+    Tableau = 6,
+};
+enum class EntreeParametres {
+    DossierAnomalies = 0,
+    ExtensionOuvrir = 1,
+    ExtensionImprimer = 2,
+    Separateur = 3,
+    DossierPacific = 4,
+};
 
 class frmFolio : public QMainWindow
 {
@@ -50,81 +75,52 @@ signals:
     // The window has closed for good: the program ends.
     void programmeTermine();
 
-public slots:
-    // Looks up the commune whose number is in txtInsee and selects its name.
-    void Command1_Click();
-
 protected:
     void closeEvent(QCloseEvent* evenement) override;
     bool eventFilter(QObject* objet, QEvent* evenement) override;
     void showEvent(QShowEvent* evenement) override;
 
 private slots:
-    void cboCommunes_Click();
-    void appliquerRegleSelection();
-    void txtFolio_Edite(const QString& texte);
-    void txtFolio_Entree();
-    void Bouton_Click(int index);
-    void cmdPlan_Click(int index);
-    void mnuDeRapport_Click(int index);
-    void mnuDeParametres_Click(int index);
-    void cmdComparaison_Click();
-    void cmdGestionVilles_Click();
-    void cmdAnomalies_Click();
-    void cmdParametres_Click();
-    void cmdRecherche_Click();
-    void cmdApropos_Click();
-    void cmdAide_Click();
-    void cmdImprimante_Click();
-    void cmdCorrigerFolio_Click();
-    void cmdAutreFolio_Click();
-    void cmdCreerAnomalie_Click();
-    void cmdOuvrir_Click();
-    void cmdImprimer_Click();
-    void cmdPlusMoins_Click(int index);
-    void cmdDossier_Click();
-
-    // Work of the verification itself, filled in with the anomaly entry and the validation.
-    void cmdValiderFolio_Click();
-    void enregistrerPlanVerifie();
-
-    // Windows still to come: each is opened modally from here.
-    void ouvrirComparaison();
-    void ouvrirCommunes();
-    void ouvrirAnomalies();
-    void ouvrirCorrection();
-    void ouvrirRapportPlans();
-    void ouvrirListeCommunes(ModeListe mode);
+    // Checks the selection and starts the verification of the plan.
+    void commencerVerification();
 
 private:
-    // Over `parent` when given, else over this window once it shows.
-    void ouvrirParametres(bool premiereUtilisation, QWidget* parent = nullptr);
-    // The dashboard, over the window that asks for it.
-    void ouvrirTableau(QWidget* parent);
-    void ouvrirApropos();
+    void clicBouton(BoutonFolio bouton);
+    void clicPlan(BoutonPlan bouton);
+    void choixRapport(EntreeRapport entree);
+    void choixParametres(EntreeParametres entree);
+    void changerNumeroAnomalie(BoutonPlusMoins sens);
+
+    void appliquerRegleSelection();
+    void creerAnomalie();
+    void enregistrerPlanVerifie();
+    void abandonnerPlan();
+    // Opens or prints the current anomaly file.
+    void envoyerFichierAnomalie(VerbeShell verbe);
+
+    // The number and the name of the commune chosen; empty when none is.
+    std::pair<QString, QString> communeChoisie() const;
+    void ouvrirCorrection();
+
     void ecrireClesFin();
     bool toucheFenetre(int touche);
-    void preparerAides();
     // Shows a refusal, selects the whole text of the field and gives it the focus.
     void refuser(const QString& texte, QLineEdit* champ);
-    // Open (true) or print (false) the current anomaly file.
-    void envoyerFichierAnomalie(bool ouvrir);
-    // The register changed the communes: the list follows at once.
-    void communeAjoutee(const QString& libelle);
-    void communeSupprimee(const QString& libelle);
     // Back to plan selection after a recording or a correction.
     void suivreListe();
     // After a recording that failed, asks whether the plan may be left; true otherwise.
     bool quitterPlanEchoue();
     void revenirSelection();
 
-    Ui::frmFolio* ui;
+    const std::unique_ptr<Ui::frmFolio> ui;
     Contexte& m_contexte;
-    std::array<QPushButton*, 3> Bouton{};
-    std::array<QPushButton*, 2> cmdPlan{};
-    std::array<QPushButton*, 2> cmdPlusMoins{};
-    std::array<QAction*, 7> mnuDeRapport{};
-    std::array<QAction*, 5> mnuDeParametres{};
+    std::unique_ptr<ChoixCommune> m_choix;
+    std::unique_ptr<Aiguillage> m_aiguillage;
+    Rangee<BoutonFolio, QPushButton*, 3> Bouton{};
+    Rangee<BoutonPlan, QPushButton*, 2> cmdPlan{};
+    Rangee<BoutonPlusMoins, QPushButton*, 2> cmdPlusMoins{};
+    Rangee<EntreeRapport, QAction*, 7> mnuDeRapport{};
+    Rangee<EntreeParametres, QAction*, 5> mnuDeParametres{};
     // Position read at loading (the frame's corner), given before the window exists.
     std::optional<QPoint> m_positionInitiale;
 

@@ -9,20 +9,18 @@
 
 frmIntro::frmIntro(QWidget* parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    , Timer1(std::make_unique<QTimer>())
     , ui(new Ui::frmIntro)
 {
     ui->setupUi(this);
     setFixedSize(size());
-    Timer1 = new QTimer(this);
     Timer1->setInterval(1000);
-    connect(Timer1, &QTimer::timeout, this, &frmIntro::Timer1_Timer);
+    connect(Timer1.get(), &QTimer::timeout, this, &frmIntro::Timer1_Timer);
     ui->lblVersion->setText(QStringLiteral("Version ") + versionProgramme());
+    CentrerAuPremierAffichage(this);
 }
 
-frmIntro::~frmIntro()
-{
-    delete ui;
-}
+frmIntro::~frmIntro() = default;
 
 void frmIntro::Timer1_Timer()
 {

@@ -2,6 +2,7 @@
 // The splash window: name and version of the program for two ticks of its timer.
 
 #include <QWidget>
+#include <memory>
 
 class QTimer;
 
@@ -17,7 +18,7 @@ public:
     explicit frmIntro(QWidget* parent = nullptr);
     ~frmIntro() override;
 
-    QTimer* Timer1 = nullptr;
+    const std::unique_ptr<QTimer> Timer1;
     qint16 compteur() const { return m_compteur; }
 
 public slots:
@@ -32,7 +33,7 @@ protected:
     void closeEvent(QCloseEvent* evenement) override;
 
 private:
-    Ui::frmIntro* ui;
+    const std::unique_ptr<Ui::frmIntro> ui;
     qint16 m_compteur = 0;
     bool m_fermee = false;
 };

@@ -207,11 +207,11 @@ VerificationEnCours::Creation VerificationEnCours::creerAnomalie()
     a.date = Verification::lireDate(m_selection.date);
     a.verificateur = m_selection.utilisateur;
     a.insee = m_selection.insee;
-    const Lecture<Anomalie> creee = m_base.creerAnomalie(a);
-    if (creee.estEchec()) {
+    const Ecriture<Anomalie> creee = m_base.creerAnomalie(a);
+    if (!creee) {
         // Nothing stored: the number is not used and the mode stays as it was.
         m_erreur = creee.erreur();
-        return m_base.limiteAtteinte() ? Creation::Limite : Creation::Echec;
+        return creee.etat() == EtatEcriture::Limite ? Creation::Limite : Creation::Echec;
     }
     m_derniere = creee->numero;
     m_numero = qint32(Regles::sequenceAnomalie(creee->numero));
@@ -228,27 +228,23 @@ VerificationEnCours::Enregistrement VerificationEnCours::enregistrer()
     plan.date = Verification::lireDate(m_selection.date);
     plan.commune = m_selection.insee;
     plan.verificateur = m_selection.utilisateur;
-    qint32 comptees = 0;
-    switch (m_base.enregistrerPlan(plan, &comptees)) {
-    case BaseDonnees::Issue::Reussi:
-        m_anomaliesPlan = comptees;
+    const Ecriture<qint32> enregistre = m_base.enregistrerPlan(plan);
+    if (enregistre) {
+        m_anomaliesPlan = *enregistre;
         m_echec = false;
         m_mode = Mode::SelectionPlan;
         return Enregistrement::Enregistre;
-    case BaseDonnees::Issue::DejaVerifie:
-        m_erreur = m_base.derniereErreur();
-        m_echec = true;
-        return Enregistrement::DejaVerifie;
-    case BaseDonnees::Issue::Limite:
-        m_erreur = m_base.derniereErreur();
-        m_echec = true;
-        return Enregistrement::Limite;
-    case BaseDonnees::Issue::Echec:
-        break;
     }
-    m_erreur = m_base.derniereErreur();
+    m_erreur = enregistre.erreur();
     m_echec = true;
-    return Enregistrement::Echec;
+    switch (enregistre.etat()) {
+    case EtatEcriture::DejaVerifie:
+        return Enregistrement::DejaVerifie;
+    case EtatEcriture::Limite:
+        return Enregistrement::Limite;
+    default:
+        return Enregistrement::Echec;
+    }
 }
 
 bool VerificationEnCours::peutAbandonner() const

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
@@ -38,6 +39,44 @@ void CentrerFenetre(QWidget* fenetre)
     const QSize taille = fenetre->frameGeometry().size();
     fenetre->move(zone.x() + (zone.width() - taille.width()) / 2,
                   zone.y() + (zone.height() - taille.height()) / 2);
+}
+
+namespace {
+// Lives as the window's child and goes once it has centred it.
+class CentrageInitial : public QObject
+{
+public:
+    CentrageInitial(QWidget* fenetre, std::function<void()> ensuite)
+        : QObject(fenetre)
+        , m_fenetre(fenetre)
+        , m_ensuite(std::move(ensuite))
+    {
+        fenetre->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* objet, QEvent* evenement) override
+    {
+        if (objet == m_fenetre && evenement->type() == QEvent::Show) {
+            m_fenetre->removeEventFilter(this);
+            CentrerFenetre(m_fenetre);
+            if (m_ensuite)
+                m_ensuite();
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_fenetre;
+    std::function<void()> m_ensuite;
+};
+} // namespace
+
+void CentrerAuPremierAffichage(QWidget* fenetre, std::function<void()> ensuite)
+{
+    if (fenetre)
+        new CentrageInitial(fenetre, std::move(ensuite));
 }
 
 QPoint PositionAtteignable(const QRect& cadre, const QList<QRect>& ecrans)

@@ -6,11 +6,15 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <functional>
 
 class QWidget;
 
 // Centres the window on the screen that holds it.
 void CentrerFenetre(QWidget* fenetre);
+// Centres the window when it first shows, then runs `ensuite` (a layout that needs the
+// shown size); later showings keep the place the user gave it.
+void CentrerAuPremierAffichage(QWidget* fenetre, std::function<void()> ensuite = {});
 // Where a window whose frame would stand at `cadre` goes so that the user can reach it:
 // where it is when its title bar lies on one of the screens (available areas, the primary
 // first), otherwise centred on the primary one (a screen unplugged, a position such as

@@ -2,9 +2,15 @@
 #include "ui_frmcommunes.h"
 
 #include "common/contexte.h"
+#include "common/modal.h"
 #include "common/partage.h"
 #include "common/touches.h"
+#include "communes/frmimportcommunes.h"
+#include "communes/listeofficielle.h"
+#include "platform/dlgcom.h"
 #include "platform/messages.h"
+
+#include <QDir>
 
 #include <QKeyEvent>
 #include <QLayout>
@@ -13,6 +19,9 @@
 #include <QStyle>
 
 namespace {
+
+// Longest name typed by hand.
+constexpr int LongueurNom = 40;
 
 // A green plus: the style has no "add" picture of its own.
 QIcon iconeAjouter()
@@ -56,10 +65,10 @@ frmCommunes::frmCommunes(Contexte& contexte, QWidget* parent)
     ui->cmdSuivant->setIcon(style()->standardIcon(QStyle::SP_ArrowRight));
     ui->cmdDernier->setIcon(style()->standardIcon(QStyle::SP_MediaSkipForward));
 
-    for (int i = 0; i < Boutons.size(); ++i) {
-        Boutons[i]->setIconSize(QSize(24, 24));
-        Boutons[i]->setFocusPolicy(Qt::StrongFocus);
-        connect(Boutons[i], &QToolButton::clicked, this, [this, i] { clicBouton(i); });
+    Boutons.relier(&QToolButton::clicked, this, [this](BoutonCommunes b) { clicBouton(b); });
+    for (QToolButton* bouton : Boutons) {
+        bouton->setIconSize(QSize(24, 24));
+        bouton->setFocusPolicy(Qt::StrongFocus);
     }
 
     connect(ui->cmdPremier, &QToolButton::clicked, this,
@@ -75,6 +84,8 @@ frmCommunes::frmCommunes(Contexte& contexte, QWidget* parent)
             allerA(m_courante + 1);
     });
 
+    connect(ui->cmdImporter, &QPushButton::clicked, this, &frmCommunes::importer);
+
     ui->txtInsee->installEventFilter(this);
     ui->txtLibelle->installEventFilter(this);
 
@@ -82,12 +93,10 @@ frmCommunes::frmCommunes(Contexte& contexte, QWidget* parent)
 
     relire();
     etatConsultation();
+    CentrerAuPremierAffichage(this);
 }
 
-frmCommunes::~frmCommunes()
-{
-    delete ui;
-}
+frmCommunes::~frmCommunes() = default;
 
 int frmCommunes::position() const
 {
@@ -101,15 +110,6 @@ int frmCommunes::nombreCommunes() const
     return int(m_communes.size());
 }
 
-void frmCommunes::showEvent(QShowEvent* evenement)
-{
-    QDialog::showEvent(evenement);
-    if (!m_centree) {
-        m_centree = true;
-        CentrerFenetre(this);
-    }
-}
-
 bool frmCommunes::eventFilter(QObject* objet, QEvent* evenement)
 {
     if (evenement->type() == QEvent::KeyPress) {
@@ -121,10 +121,10 @@ bool frmCommunes::eventFilter(QObject* objet, QEvent* evenement)
             }
             if (objet == ui->txtLibelle) {
                 // Moves on without pressing anything.
-                if (Boutons[2]->isEnabled())
-                    Boutons[2]->setFocus();
-                if (Boutons[0]->isEnabled())
-                    Boutons[0]->setFocus();
+                if (Boutons[BoutonCommunes::Valider]->isEnabled())
+                    Boutons[BoutonCommunes::Valider]->setFocus();
+                if (Boutons[BoutonCommunes::Ajouter]->isEnabled())
+                    Boutons[BoutonCommunes::Ajouter]->setFocus();
                 return true;
             }
         }
@@ -132,22 +132,20 @@ bool frmCommunes::eventFilter(QObject* objet, QEvent* evenement)
     return QDialog::eventFilter(objet, evenement);
 }
 
-void frmCommunes::clicBouton(int index)
+void frmCommunes::clicBouton(BoutonCommunes bouton)
 {
-    switch (index) {
-    case 0:
+    switch (bouton) {
+    case BoutonCommunes::Ajouter:
         ajouter();
         break;
-    case 1:
+    case BoutonCommunes::Supprimer:
         supprimer();
         break;
-    case 2:
+    case BoutonCommunes::Valider:
         valider();
         break;
-    case 3:
+    case BoutonCommunes::Annuler:
         annuler();
-        break;
-    default:
         break;
     }
 }
@@ -171,6 +169,8 @@ void frmCommunes::afficherCourante()
 {
     if (m_courante >= 0 && m_courante < m_communes.size()) {
         ui->txtInsee->setText(m_communes[m_courante].numero);
+        // A longer name from the official list shows whole; typing keeps to 40.
+        ui->txtLibelle->setMaxLength(qMax(LongueurNom, int(m_communes[m_courante].libelle.size())));
         ui->txtLibelle->setText(m_communes[m_courante].libelle);
     } else {
         ui->txtInsee->clear();
@@ -186,10 +186,11 @@ void frmCommunes::etatConsultation()
     ui->txtLibelle->setEnabled(false);
     for (QToolButton* bouton : Boutons)
         bouton->setEnabled(true);
-    Boutons[2]->setEnabled(false);
-    Boutons[3]->setEnabled(false);
+    Boutons[BoutonCommunes::Valider]->setEnabled(false);
+    Boutons[BoutonCommunes::Annuler]->setEnabled(false);
     ui->Adodc1->setEnabled(true);
-    Boutons[1]->setEnabled(!m_communes.isEmpty());
+    Boutons[BoutonCommunes::Supprimer]->setEnabled(!m_communes.isEmpty());
+    ui->cmdImporter->setEnabled(true);
 }
 
 void frmCommunes::ajouter()
@@ -199,10 +200,12 @@ void frmCommunes::ajouter()
     ui->txtLibelle->setEnabled(true);
     ui->txtInsee->clear();
     ui->txtLibelle->clear();
+    ui->txtLibelle->setMaxLength(LongueurNom);
+    ui->cmdImporter->setEnabled(false);
     for (QToolButton* bouton : Boutons)
         bouton->setEnabled(false);
-    Boutons[2]->setEnabled(true);
-    Boutons[3]->setEnabled(true);
+    Boutons[BoutonCommunes::Valider]->setEnabled(true);
+    Boutons[BoutonCommunes::Annuler]->setEnabled(true);
     ui->lblAdodc1->setText(QStringLiteral("Ajout d'une nouvelle commune..."));
     ui->Adodc1->setEnabled(false);
     ui->txtInsee->setFocus();
@@ -256,20 +259,21 @@ void frmCommunes::valider()
         // Back to browsing: the existing commune must not be open to a further Valider.
         relire();
         etatConsultation();
-        Boutons[0]->setFocus();
+        Boutons[BoutonCommunes::Ajouter]->setFocus();
         return;
     }
 
-    if (!m_contexte.base.ajouterCommune(numero, nom)) {
+    const Ecriture<> ajoutee = m_contexte.base.ajouterCommune(numero, nom);
+    if (!ajoutee) {
         BoiteMessage::critique(this, QStringLiteral("Impossible d'ajouter la commune.\n") +
-                                         m_contexte.base.derniereErreur());
+                                         ajoutee.erreur());
         ui->txtInsee->setFocus();
         return;
     }
     emit communeAjoutee(numero, nom);
     relire();
     etatConsultation();
-    Boutons[0]->setFocus();
+    Boutons[BoutonCommunes::Ajouter]->setFocus();
 }
 
 void frmCommunes::supprimer()
@@ -297,16 +301,17 @@ void frmCommunes::supprimer()
             Reponse::Oui) != Reponse::Oui)
         return;
 
-    if (!m_contexte.base.supprimerCommune(commune.numero)) {
+    const Ecriture<> supprimee = m_contexte.base.supprimerCommune(commune.numero);
+    if (!supprimee) {
         BoiteMessage::critique(this, QStringLiteral("Impossible de supprimer la commune.\n") +
-                                         m_contexte.base.derniereErreur());
+                                         supprimee.erreur());
         return;
     }
     emit communeSupprimee(commune.numero, commune.libelle);
     relire();
     etatConsultation();
-    if (!Boutons[1]->isEnabled())
-        Boutons[0]->setFocus();
+    if (!Boutons[BoutonCommunes::Supprimer]->isEnabled())
+        Boutons[BoutonCommunes::Ajouter]->setFocus();
 }
 
 void frmCommunes::annuler()
@@ -315,5 +320,31 @@ void frmCommunes::annuler()
         return;
     relire();
     etatConsultation();
-    Boutons[0]->setFocus();
+    Boutons[BoutonCommunes::Ajouter]->setFocus();
+}
+
+void frmCommunes::importer()
+{
+    if (m_ajout)
+        return;
+    cDlgCom dialogue;
+    dialogue.setParent(this);
+    dialogue.setDialogTitle(QStringLiteral("Liste officielle des communes"));
+    dialogue.setFilter(QStringLiteral("Liste des communes (*.csv)|*.csv|Tous(*.*)|*.*"));
+    if (!dialogue.ShowOpen())
+        return;
+    const QString chemin = QDir::fromNativeSeparators(dialogue.FileName());
+
+    ListeOfficielle liste;
+    if (!liste.lire(chemin)) {
+        BoiteMessage::information(this, QStringLiteral("Impossible d'importer le fichier %1.\n")
+                                                .arg(QDir::toNativeSeparators(chemin)) +
+                                            liste.erreur());
+        return;
+    }
+    frmImportCommunes fenetre(m_contexte, liste, chemin, m_communeCourante, this);
+    connect(&fenetre, &frmImportCommunes::communeAjoutee, this, &frmCommunes::communeAjoutee);
+    Modal::executer(fenetre);
+    relire();
+    etatConsultation();
 }

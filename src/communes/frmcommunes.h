@@ -1,10 +1,12 @@
 #pragma once
 // The commune register: pages through the communes, adds and deletes them.
 
+#include "common/rangee.h"
 #include "data/basedonnees.h"
 
 #include <QDialog>
 #include <QList>
+#include <memory>
 
 class QToolButton;
 struct Contexte;
@@ -12,6 +14,9 @@ struct Contexte;
 namespace Ui {
 class frmCommunes;
 }
+
+// The entries of the row of buttons, by their index in the form.
+enum class BoutonCommunes { Ajouter = 0, Supprimer = 1, Valider = 2, Annuler = 3 };
 
 class frmCommunes : public QDialog
 {
@@ -25,6 +30,9 @@ public:
     int position() const;
     int nombreCommunes() const;
     bool enAjout() const { return m_ajout; }
+    // The commune chosen in the main window (its number; empty when none): an import
+    // proposes its département.
+    void definirCommuneCourante(const QString& numero) { m_communeCourante = numero; }
 
 signals:
     // Emitted once the database holds the change.
@@ -33,14 +41,14 @@ signals:
 
 protected:
     bool eventFilter(QObject* objet, QEvent* evenement) override;
-    void showEvent(QShowEvent* evenement) override;
 
 private:
-    void clicBouton(int index);
+    void clicBouton(BoutonCommunes bouton);
     void ajouter();
     void valider();
     void supprimer();
     void annuler();
+    void importer();
 
     // Re-reads the communes and shows the first one.
     void relire();
@@ -49,13 +57,13 @@ private:
     void etatConsultation();
     void refuser(const QString& texte, QWidget* champ);
 
-    Ui::frmCommunes* ui;
+    const std::unique_ptr<Ui::frmCommunes> ui;
     Contexte& m_contexte;
-    QList<QToolButton*> Boutons;
+    Rangee<BoutonCommunes, QToolButton*, 4> Boutons{};
     QList<Commune> m_communes;
     // Index in m_communes; -1 before the first, m_communes.size() past the last.
     int m_courante = -1;
     bool m_ajout = false;
-    bool m_centree = false;
+    QString m_communeCourante;
 };
 

@@ -1,6 +1,11 @@
 #include "comparison/comparaison.h"
 
+#include "common/cp1252.h"
+#include "common/enregistrement.h"
+
+#include <QDir>
 #include <QHash>
+#include <QSaveFile>
 
 #include <algorithm>
 #include <array>
@@ -9,6 +14,8 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <stdexcept>
+#include <system_error>
 #include <vector>
 
 #ifdef __linux__
@@ -254,7 +261,7 @@ std::vector<Cle> clesDeListe(FabriqueCles& fabrique, const QStringList& noms, co
     return cles;
 }
 
-void ajouterLigneExistant(QString& texte, const QString& nomMinuscule)
+template <typename Texte> void ajouterLigneExistant(Texte& texte, const QString& nomMinuscule)
 {
     texte += QStringLiteral("Plan existant: ");
     texte += nomMinuscule;
@@ -262,7 +269,7 @@ void ajouterLigneExistant(QString& texte, const QString& nomMinuscule)
     texte += FinLigne;
 }
 
-void ajouterLigneTraite(QString& texte, const QString& nom)
+template <typename Texte> void ajouterLigneTraite(Texte& texte, const QString& nom)
 {
     texte += QStringLiteral("Plan traité: ");
     texte += nom;
@@ -278,7 +285,8 @@ QString entete(Passe passe)
 const QString DebutDocument = QStringLiteral("DEBUT COMPARAISON\r\n\r\n");
 const QString FinDocument = QStringLiteral("\r\nFIN COMPARAISON");
 
-void ajouterTotaux(QString& texte, Passe passe, qsizetype compares, qsizetype anomalies)
+template <typename Texte>
+void ajouterTotaux(Texte& texte, Passe passe, qsizetype compares, qsizetype anomalies)
 {
     texte += FinLigne;
     texte += QStringLiteral("--> ") + QString::number(compares) +
@@ -320,6 +328,11 @@ int pas(qsizetype nombrePlans)
     return nombrePlans > 0 ? int(LargeurBarre / nombrePlans) : 0;
 }
 
+int largeurApres(qsizetype faits, qsizetype total)
+{
+    return total > 0 ? int(qint64(LargeurBarre) * faits / total) : 0;
+}
+
 int pourcentage(int largeur)
 {
     // The default rounding mode sends halves to the even neighbour.
@@ -335,77 +348,185 @@ bool correspondent(QStringView existant, QStringView traite)
     return true;
 }
 
-Resultat comparer(const QStringList& existants, const QStringList& traites,
-                  SuiviComparaison& suivi, qint64 tailleMaximale)
+namespace {
+
+// The result document written straight to a file as the passes build it, in pieces: for a
+// result too large to be held in memory. Encoded as the external editor's file is.
+class DocumentEnFichier
+{
+public:
+    DocumentEnFichier(QSaveFile& fichier, bool codePage)
+        : m_fichier(fichier)
+        , m_codePage(codePage)
+    {
+    }
+
+    template <typename T> DocumentEnFichier& operator+=(const T& morceau)
+    {
+        const QStringView vue(morceau);
+        m_tampon += vue;
+        m_taille += vue.size();
+        if (m_tampon.size() >= (1 << 20))
+            vider();
+        return *this;
+    }
+    DocumentEnFichier& operator+=(QLatin1StringView morceau)
+    {
+        return *this += QString(morceau);
+    }
+    qsizetype size() const { return m_taille; }
+
+    bool vider()
+    {
+        const QByteArray octets = m_codePage ? Cp1252::encoder(m_tampon).value_or(QByteArray())
+                                             : m_tampon.toUtf8();
+        m_tampon.clear();
+        if (m_fichier.write(octets) != octets.size())
+            m_echec = true;
+        return !m_echec;
+    }
+
+private:
+    QSaveFile& m_fichier;
+    bool m_codePage;
+    QString m_tampon;
+    qsizetype m_taille = 0;
+    bool m_echec = false;
+};
+
+// Both passes, the document built in `doc` (a QString, or a file). False when cancelled.
+template <typename Texte>
+bool executerPasses(const QStringList& existants, const QStringList& traites,
+                    const QStringList& textesCles, SuiviComparaison& suivi, Texte& doc,
+                    Resultat& resultat)
+{
+    FabriqueCles fabrique;
+    const std::vector<Cle> clesExistants = clesDeListe(
+        fabrique, textesCles.size() == existants.size() ? textesCles : existants, CoteExistants);
+    const std::vector<Cle> clesTraites = clesDeListe(fabrique, traites, CoteTraites);
+    // One table serves both passes: the processed plans', then the existing plans'.
+    EnsembleCles index(std::max(clesTraites.size(), clesExistants.size()));
+    index.remplir(clesTraites);
+
+    suivi.debutPasse(PlansExistants);
+    doc += DebutDocument;
+    doc += entete(PlansExistants);
+    for (size_t i = 0; i < clesExistants.size(); ++i) {
+        suivi.traiterEvenements();
+        if (suivi.annulationDemandee())
+            return false;
+        if (i + Anticipation < clesExistants.size())
+            index.anticiper(clesExistants[i + Anticipation]);
+        const QString& existant = existants.at(qsizetype(i));
+        if (!index.contient(clesExistants[i])) {
+            ajouterLigneExistant(doc, existant.toLower());
+            ++resultat.anomalies1;
+        }
+        suivi.planCompare(PlansExistants, largeurApres(qsizetype(i) + 1, existants.size()),
+                          existant);
+    }
+    suivi.finPasse(PlansExistants);
+    ajouterTotaux(doc, PlansExistants, existants.size(), resultat.anomalies1);
+    resultat.longueur1 = doc.size() - DebutDocument.size();
+    doc += FinLigne;
+
+    index.remplir(clesExistants);
+
+    suivi.debutPasse(PlansTraites);
+    const qsizetype debut2 = doc.size();
+    doc += entete(PlansTraites);
+    for (size_t j = 0; j < clesTraites.size(); ++j) {
+        if (suivi.annulationDemandee())
+            return false;
+        suivi.traiterEvenements();
+        if (j + Anticipation < clesTraites.size())
+            index.anticiper(clesTraites[j + Anticipation]);
+        const QString& traite = traites.at(qsizetype(j));
+        if (!index.contient(clesTraites[j])) {
+            ajouterLigneTraite(doc, traite);
+            ++resultat.anomalies2;
+        }
+        suivi.planCompare(PlansTraites, largeurApres(qsizetype(j) + 1, traites.size()), traite);
+    }
+    suivi.finPasse(PlansTraites);
+    ajouterTotaux(doc, PlansTraites, traites.size(), resultat.anomalies2);
+    resultat.longueur2 = doc.size() - debut2;
+    doc += FinDocument;
+    return true;
+}
+
+// What an error met by the passes makes of the result.
+Resultat echec(Issue issue, const QString& description = {}, int numero = 0)
 {
     Resultat resultat;
+    resultat.issue = issue;
+    resultat.erreur = description;
+    resultat.numeroErreur = numero;
+    return resultat;
+}
+
+} // namespace
+
+Resultat comparer(const QStringList& existants, const QStringList& traites,
+                  SuiviComparaison& suivi, qint64 tailleMaximale, const QStringList& textesCles)
+{
     try {
-        FabriqueCles fabrique;
-        const std::vector<Cle> clesExistants = clesDeListe(fabrique, existants, CoteExistants);
-        const std::vector<Cle> clesTraites = clesDeListe(fabrique, traites, CoteTraites);
-        // One table serves both passes: the processed plans', then the existing plans'.
-        EnsembleCles index(std::max(clesTraites.size(), clesExistants.size()));
-        index.remplir(clesTraites);
-
-        suivi.debutPasse(PlansExistants);
-        QString& doc = resultat.document;
-        doc = DebutDocument;
-        doc += entete(PlansExistants);
-        int largeur = 0;
-        int increment = pas(existants.size());
-        for (size_t i = 0; i < clesExistants.size(); ++i) {
-            suivi.traiterEvenements();
-            if (suivi.annulationDemandee())
-                return Resultat{};
-            if (i + Anticipation < clesExistants.size())
-                index.anticiper(clesExistants[i + Anticipation]);
-            const QString& existant = existants.at(qsizetype(i));
-            if (!index.contient(clesExistants[i])) {
-                ajouterLigneExistant(doc, existant.toLower());
-                ++resultat.anomalies1;
-            }
-            largeur += increment;
-            suivi.planCompare(PlansExistants, largeur, existant);
-        }
-        suivi.finPasse(PlansExistants);
-        ajouterTotaux(doc, PlansExistants, existants.size(), resultat.anomalies1);
-        resultat.longueur1 = doc.size() - DebutDocument.size();
-        doc += FinLigne;
-
-        index.remplir(clesExistants);
-
-        suivi.debutPasse(PlansTraites);
-        const qsizetype debut2 = doc.size();
-        doc += entete(PlansTraites);
-        largeur = 0;
-        increment = pas(traites.size());
-        for (size_t j = 0; j < clesTraites.size(); ++j) {
-            if (suivi.annulationDemandee())
-                return Resultat{};
-            suivi.traiterEvenements();
-            if (j + Anticipation < clesTraites.size())
-                index.anticiper(clesTraites[j + Anticipation]);
-            const QString& traite = traites.at(qsizetype(j));
-            if (!index.contient(clesTraites[j])) {
-                ajouterLigneTraite(doc, traite);
-                ++resultat.anomalies2;
-            }
-            largeur += increment;
-            suivi.planCompare(PlansTraites, largeur, traite);
-        }
-        suivi.finPasse(PlansTraites);
-        ajouterTotaux(doc, PlansTraites, traites.size(), resultat.anomalies2);
-        resultat.longueur2 = doc.size() - debut2;
-        doc += FinDocument;
-
+        Resultat resultat;
+        if (!executerPasses(existants, traites, textesCles, suivi, resultat.document, resultat))
+            return Resultat{};
         resultat.issue = qint64(resultat.longueur1) + resultat.longueur2 > tailleMaximale
                              ? Issue::TropGrande
                              : Issue::Terminee;
         return resultat;
     } catch (const std::bad_alloc&) {
-        Resultat manque;
-        manque.issue = Issue::Memoire;
-        return manque;
+        return echec(Issue::Memoire);
+    } catch (const std::length_error&) {
+        // A text past the largest size a string can hold.
+        return echec(Issue::Memoire);
+    } catch (const std::overflow_error&) {
+        return echec(Issue::Memoire);
+    } catch (const std::system_error& e) {
+        return echec(Issue::Erreur, QString::fromLocal8Bit(e.what()), e.code().value());
+    } catch (const std::exception& e) {
+        return echec(Issue::Erreur, QString::fromLocal8Bit(e.what()), ErreurInterne);
+    }
+}
+
+Ecriture<> ecrireDocument(const QStringList& existants, const QStringList& traites,
+                          const QStringList& textesCles, const QString& chemin)
+{
+    const auto echoue = [&](const QString& description) {
+        return Ecriture<>::echec(QStringLiteral("Le fichier [%1] n'a pas pu être écrit.\n%2")
+                                     .arg(QDir::toNativeSeparators(chemin), description));
+    };
+    // The code page when it holds every name, as for a document held in memory.
+    bool codePage = true;
+    for (const QString& nom : existants)
+        codePage = codePage && Cp1252::encoder(nom.toLower()).has_value();
+    for (const QString& nom : traites)
+        codePage = codePage && Cp1252::encoder(nom).has_value();
+    try {
+        QSaveFile fichier(chemin);
+        if (!fichier.open(QIODevice::WriteOnly))
+            return echoue(fichier.errorString());
+        if (!codePage)
+            fichier.write("\xEF\xBB\xBF");
+        DocumentEnFichier document(fichier, codePage);
+        SuiviComparaison silencieux;
+        Resultat resultat;
+        executerPasses(existants, traites, textesCles, silencieux, document, resultat);
+        document += FinLigne;
+        if (!document.vider()) {
+            const QString description = fichier.errorString();
+            fichier.cancelWriting();
+            return echoue(description);
+        }
+        const Ecriture<> terminee = terminerEcriture(fichier);
+        if (!terminee)
+            return echoue(terminee.erreur());
+        return Ecriture<>::reussie();
+    } catch (const std::exception& e) {
+        return echoue(QString::fromLocal8Bit(e.what()));
     }
 }
 

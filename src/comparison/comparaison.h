@@ -7,6 +7,8 @@
 // One side is indexed by its four-part key and the other scanned once, so the cost grows
 // with n + m; the text is the same, line for line, as the plain nested scan's.
 
+#include "data/ecriture.h"
+
 #include <QString>
 #include <QStringList>
 #include <QLatin1StringView>
@@ -31,6 +33,9 @@ QString texteTraitement(Passe passe, int largeur, const QString& nom);
 QString texteFinPasse(Passe passe);
 // Width added to the bar per plan: 7000 divided by the number of plans, integer division.
 int pas(qsizetype nombrePlans);
+// Width of the bar once `faits` of `total` plans are compared: in proportion, whatever the
+// number of plans (a step of 0 would leave the bar empty past 7000 plans).
+int largeurApres(qsizetype faits, qsizetype total);
 // Share of the bar, in percent, rounded to the nearest whole number (halves to the even one).
 int pourcentage(int largeur);
 
@@ -61,8 +66,12 @@ enum class Issue {
     Terminee,
     Annulee,    // both passes discarded
     TropGrande, // more than the size limit: the document is kept
-    Memoire     // memory ran out: the document was incomplete and has been dropped
+    Memoire,    // memory ran out (or a size overflowed): the document has been dropped
+    Erreur      // any other error: its description and number are given
 };
+
+// The number of an error the passes did not expect, as the runtime numbers an internal error.
+inline constexpr int ErreurInterne = 51;
 
 // The result document: "DEBUT COMPARAISON", the two passes, "FIN COMPARAISON" (no line
 // end after it), built as the passes go.
@@ -73,15 +82,27 @@ struct Resultat {
     qsizetype anomalies2 = 0;
     qsizetype longueur1 = 0; // length of each pass's text within the document
     qsizetype longueur2 = 0;
+    QString erreur;          // Issue::Erreur: the error's description and number
+    int numeroErreur = 0;
 
     QStringView passe1() const;
     QStringView passe2() const;
 };
 
 // Runs both passes. The progress calls follow the plans in list order; pass 1 lets events
-// through before testing the cancel request, pass 2 tests it first.
+// through before testing the cancel request, pass 2 tests it first. `clesExistants`, when
+// given, holds for each existing plan the text its key is read from (a name that is not
+// UTF-8 is shown with the replacement mark but keyed by its bytes).
 Resultat comparer(const QStringList& existants, const QStringList& traites,
-                  SuiviComparaison& suivi, qint64 tailleMaximale = TailleMaximale);
+                  SuiviComparaison& suivi, qint64 tailleMaximale = TailleMaximale,
+                  const QStringList& clesExistants = {});
+
+// Runs both passes again, silently, and writes the result document straight to `chemin`
+// as the external editor takes it (the code page, or UTF-8 behind a byte-order mark when a
+// name is beyond it; a line end after it), without holding it in memory: for a result
+// that memory cannot hold.
+Ecriture<> ecrireDocument(const QStringList& existants, const QStringList& traites,
+                          const QStringList& clesExistants, const QString& chemin);
 
 // The plain nested scan (n × m), kept as the reference that the indexed comparison must
 // match line for line. No progress, no cancel.

@@ -71,8 +71,9 @@ QString texteRtf(QStringView texte)
     return sortie;
 }
 
-// The text for an HTML body: reserved characters escaped, each CR LF pair a <br>,
-// characters beyond the code page as numeric references.
+// The text for an HTML body: reserved characters escaped, each CR LF pair a <br>, the
+// spaces of a run after the first as &nbsp;, characters beyond the code page as numeric
+// references.
 QString texteHtml(QStringView texte)
 {
     QString sortie;
@@ -88,6 +89,14 @@ QString texteHtml(QStringView texte)
             break;
         case u'>':
             sortie += QStringLiteral("&gt;");
+            break;
+        case u' ':
+            // Readers that ignore the paragraph's style fold a run of spaces into one: the
+            // spaces after the first are no-break spaces, which every reader keeps.
+            if (i > 0 && texte.at(i - 1) == QLatin1Char(' '))
+                sortie += QStringLiteral("&nbsp;");
+            else
+                sortie += c;
             break;
         case u'\r':
             if (i + 1 < texte.size() && texte.at(i + 1) == QLatin1Char('\n')) {
@@ -237,13 +246,11 @@ QByteArray encoderTexte(const QString& texte)
     return QByteArray("\xEF\xBB\xBF") + texte.toUtf8();
 }
 
-bool ecrire(const QString& chemin, const QByteArray& octets, QString* erreur)
+Ecriture<> ecrire(const QString& chemin, const QByteArray& octets)
 {
     const auto echec = [&](const QString& description) {
-        if (erreur)
-            *erreur = QStringLiteral("Le fichier [%1] n'a pas pu être écrit.\n%2")
-                          .arg(QDir::toNativeSeparators(chemin), description);
-        return false;
+        return Ecriture<>::echec(QStringLiteral("Le fichier [%1] n'a pas pu être écrit.\n%2")
+                                     .arg(QDir::toNativeSeparators(chemin), description));
     };
     // The file is replaced by renaming a complete copy over it: a read-only file must be
     // refused here, as an open for writing would refuse it.
@@ -259,10 +266,10 @@ bool ecrire(const QString& chemin, const QByteArray& octets, QString* erreur)
         fichier.cancelWriting();
         return echec(description);
     }
-    QString description;
-    if (!terminerEcriture(fichier, &description))
-        return echec(description);
-    return true;
+    const Ecriture<> ecrit = terminerEcriture(fichier);
+    if (!ecrit)
+        return echec(ecrit.erreur());
+    return Ecriture<>::reussie();
 }
 
 } // namespace Documents

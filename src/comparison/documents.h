@@ -6,7 +6,10 @@
 // code page has no byte for a character, the RTF carries it as a \u escape, the HTML as a
 // character reference, and the text form is written as UTF-8 behind a byte-order mark
 // (that case only). The RTF escapes "\", "{" and "}", the HTML "<", ">" and "&", so that a
-// file name holding them neither breaks the document nor adds markup to it.
+// file name holding them neither breaks the document nor adds markup to it. In the HTML a
+// run of spaces is a space followed by no-break spaces, so that no reader folds it.
+
+#include "data/ecriture.h"
 
 #include <QByteArray>
 #include <QString>
@@ -33,8 +36,8 @@ QByteArray html(const QString& resultat);
 // hold one of its characters.
 QByteArray encoderTexte(const QString& texte);
 
-// Writes the whole file or nothing, replacing an existing file. False, with the error's
+// Writes the whole file or nothing, replacing an existing file. A failure, with the error's
 // description, when it cannot be written (read-only file or folder, full disk).
-bool ecrire(const QString& chemin, const QByteArray& octets, QString* erreur = nullptr);
+Ecriture<> ecrire(const QString& chemin, const QByteArray& octets);
 
 } // namespace Documents

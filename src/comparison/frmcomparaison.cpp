@@ -2,6 +2,8 @@
 #include "ui_frmcomparaison.h"
 
 #include "common/contexte.h"
+#include "common/emplacements.h"
+#include "common/fichierspropres.h"
 #include "common/partage.h"
 #include "common/touches.h"
 #include "comparison/comparaison.h"
@@ -27,6 +29,12 @@ namespace {
 // How often the progress is drawn and the user's events taken during a comparison.
 constexpr qint64 IntervalleAffichageMs = 50;
 
+// Bits of the file dialog's options.
+constexpr quint32 ConfirmerRemplacement = 0x2;
+constexpr quint32 CheminExistant = 0x800;
+constexpr quint32 StyleExplorateur = 0x80000;
+constexpr quint32 OptionsExport = ConfirmerRemplacement | CheminExistant | StyleExplorateur;
+
 int pixels(int twips)
 {
     return twips / 15;
@@ -49,10 +57,10 @@ public:
         m_passe = passe;
         m_nom = nullptr;
         f.ui->lblBarre->setValue(0);
-        for (int i = 0; i < 2; ++i) {
-            QFont police = f.lblMode[i]->font();
-            police.setBold(i == passe);
-            f.lblMode[i]->setFont(police);
+        for (const Passe laquelle : {PlansExistants, PlansTraites}) {
+            QFont police = f.lblMode[laquelle]->font();
+            police.setBold(laquelle == passe);
+            f.lblMode[laquelle]->setFont(police);
         }
         // The first plan of a pass is always drawn.
         m_horloge.invalidate();
@@ -75,6 +83,8 @@ public:
 
     void planCompare(Passe, int largeur, const QString& nom) override
     {
+        if (f.m_panne)
+            f.m_panne();
         // The lists stay as they are during the comparison: the name can be kept by address.
         m_largeur = largeur;
         m_nom = &nom;
@@ -100,8 +110,8 @@ frmComparaison::frmComparaison(Contexte& contexte, const QString& numeroCommune,
     , ui(new Ui::frmComparaison)
     , m_contexte(contexte)
     , m_parametres(contexte.config.cheminIni)
-    , m_plans(new QStringListModel(this))
-    , m_fichiers(new QStringListModel(this))
+    , m_plans(std::make_unique<QStringListModel>())
+    , m_fichiers(std::make_unique<QStringListModel>())
     , m_motif(*MotifListe::lire(QStringLiteral("*.*")))
     , m_tailleMaximale(TailleMaximale)
 {
@@ -109,8 +119,8 @@ frmComparaison::frmComparaison(Contexte& contexte, const QString& numeroCommune,
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     Boutons = {ui->Boutons_0, ui->Boutons_1, ui->Boutons_2, ui->Boutons_3};
     lblMode = {ui->lblMode_0, ui->lblMode_1};
-    ui->lstEmprises->setModel(m_plans);
-    ui->File1->setModel(m_fichiers);
+    ui->lstEmprises->setModel(m_plans.get());
+    ui->File1->setModel(m_fichiers.get());
     // A long plan name is shown on one line: the label never widens the window.
     ui->lblTraitement->setTextFormat(Qt::PlainText);
     ui->lblTraitement->setMinimumWidth(0);
@@ -120,28 +130,29 @@ frmComparaison::frmComparaison(Contexte& contexte, const QString& numeroCommune,
     InstallerTouches(this, QStringLiteral("comparaison.htm"));
     ui->txtRecherche->installEventFilter(this);
     ui->txtType->installEventFilter(this);
+    ui->txtResultat->installEventFilter(this);
 
     connect(ui->cboCommunes, &QComboBox::currentIndexChanged, this,
-            &frmComparaison::cboCommunes_Click);
-    connect(ui->txtDossier, &QLineEdit::textChanged, this, &frmComparaison::txtDossier_Change);
-    connect(ui->txtType, &QLineEdit::textChanged, this, &frmComparaison::txtType_Change);
-    connect(ui->txtRecherche, &QLineEdit::textChanged, this, &frmComparaison::txtRecherche_Change);
-    connect(ui->cmdParcourir, &QPushButton::clicked, this, &frmComparaison::cmdParcourir_Click);
-    connect(ui->cmdRafraichir, &QPushButton::clicked, this, &frmComparaison::cmdRafraichir_Click);
-    connect(ui->cmdComparer, &QPushButton::clicked, this, &frmComparaison::cmdComparer_Click);
-    connect(ui->cmdAnnuler, &QPushButton::clicked, this, &frmComparaison::cmdAnnuler_Click);
+            &frmComparaison::listerPlans);
+    connect(ui->txtDossier, &QLineEdit::textChanged, this, &frmComparaison::changerDossier);
+    connect(ui->txtType, &QLineEdit::textChanged, this, &frmComparaison::changerType);
+    connect(ui->txtRecherche, &QLineEdit::textChanged, this, &frmComparaison::reprendreRecherche);
+    connect(ui->cmdParcourir, &QPushButton::clicked, this, &frmComparaison::parcourir);
+    connect(ui->cmdRafraichir, &QPushButton::clicked, this, &frmComparaison::listerFichiers);
+    connect(ui->cmdComparer, &QPushButton::clicked, this, &frmComparaison::lancerComparaison);
+    connect(ui->cmdAnnuler, &QPushButton::clicked, this, &frmComparaison::demanderAnnulation);
     connect(ui->cmdAutreComparaison, &QPushButton::clicked, this,
-            &frmComparaison::cmdAutreComparaison_Click);
+            &frmComparaison::autreComparaison);
     connect(ui->cmdAide, &QPushButton::clicked, this,
             [this] { AfficherAide(this, QStringLiteral("comparaison.htm")); });
     connect(ui->cmdFermer, &QPushButton::clicked, this, &frmComparaison::reject);
-    for (int i = 0; i < int(Boutons.size()); ++i)
-        connect(Boutons[i], &QPushButton::clicked, this, [this, i] { Boutons_Click(i); });
+    Boutons.relier(&QPushButton::clicked, this, [this](BoutonComparaison b) { clicBouton(b); });
 
-    // The folder and the pattern are taken together: a large folder is read once.
+    // The folder and the pattern are taken together: a large folder is read once. By
+    // default the program's own folder: installed, the user's data folder.
     QString dossier = m_parametres.lire(Cle::DossierComparaison);
     if (dossier.trimmed().isEmpty() || !QFileInfo(dossier.trimmed()).isDir())
-        dossier = CheminApplication();
+        dossier = DossierDonnees();
     ui->txtDossier->setText(dossier);
     ui->txtType->setText(m_parametres.lire(Cle::TypeComparaison));
     m_chargement = false;
@@ -153,22 +164,14 @@ frmComparaison::frmComparaison(Contexte& contexte, const QString& numeroCommune,
     m_nombreTrouves = 0;
     montrerEtat(Etat::Selection);
     resize(pixels(LargeurTwips), height());
+    CentrerAuPremierAffichage(this);
 }
 
 frmComparaison::~frmComparaison()
 {
     ui->txtRecherche->removeEventFilter(this);
     ui->txtType->removeEventFilter(this);
-    delete ui;
-}
-
-void frmComparaison::showEvent(QShowEvent* evenement)
-{
-    QDialog::showEvent(evenement);
-    if (!m_centree) {
-        m_centree = true;
-        CentrerFenetre(this);
-    }
+    ui->txtResultat->removeEventFilter(this);
 }
 
 void frmComparaison::remplirCommunes(const QString& numeroCommune)
@@ -196,7 +199,7 @@ void frmComparaison::remplirCommunes(const QString& numeroCommune)
     regleComparer();
 }
 
-void frmComparaison::cboCommunes_Click()
+void frmComparaison::listerPlans()
 {
     QStringList noms;
     if (ui->cboCommunes->currentIndex() >= 0) {
@@ -227,7 +230,7 @@ bool frmComparaison::afficherErreurLecture(const QString& erreur)
     return true;
 }
 
-void frmComparaison::txtDossier_Change()
+void frmComparaison::changerDossier()
 {
     const QString dossier = ui->txtDossier->text().trimmed();
     if (dossier.isEmpty() || !QFileInfo(dossier).isDir())
@@ -236,7 +239,7 @@ void frmComparaison::txtDossier_Change()
     listerFichiers();
 }
 
-void frmComparaison::txtType_Change()
+void frmComparaison::changerType()
 {
     const QString texte = ui->txtType->text().trimmed();
     if (texte.isEmpty())
@@ -252,13 +255,17 @@ void frmComparaison::listerFichiers()
 {
     if (m_chargement)
         return;
-    m_fichiers->setStringList(m_dossierFichiers.isEmpty()
-                                  ? QStringList()
-                                  : ListeFichiers::lister(m_dossierFichiers, m_motif));
-    File1_Change();
+    const QList<NomFichier> noms = m_dossierFichiers.isEmpty()
+                                       ? QList<NomFichier>()
+                                       : ListeFichiers::lister(m_dossierFichiers, m_motif);
+    m_clesFichiers.clear();
+    for (const NomFichier& nom : noms)
+        m_clesFichiers << ListeFichiers::texteCle(nom);
+    m_fichiers->setStringList(textes(noms));
+    compterFichiers();
 }
 
-void frmComparaison::File1_Change()
+void frmComparaison::compterFichiers()
 {
     const int nombre = m_fichiers->rowCount();
     ui->lblTotalFichiers->setText(QString::number(nombre) +
@@ -273,7 +280,7 @@ void frmComparaison::regleComparer()
                                 m_plans->rowCount() > 0);
 }
 
-void frmComparaison::cmdParcourir_Click()
+void frmComparaison::parcourir()
 {
     cDlgCom dialogue;
     dialogue.setParent(this);
@@ -284,11 +291,6 @@ void frmComparaison::cmdParcourir_Click()
         return;
     ui->txtDossier->setText(dialogue.Folder());
     m_parametres.ecrire(Cle::DossierComparaison, dialogue.Folder());
-}
-
-void frmComparaison::cmdRafraichir_Click()
-{
-    listerFichiers();
 }
 
 void frmComparaison::Etat_Controle(bool statut)
@@ -335,7 +337,7 @@ void frmComparaison::montrerEtat(Etat etat)
     defaut->setFocus();
 }
 
-void frmComparaison::cmdComparer_Click()
+void frmComparaison::lancerComparaison()
 {
     if (m_etat != Etat::Selection || m_fichiers->rowCount() == 0 || m_plans->rowCount() == 0)
         return;
@@ -354,10 +356,15 @@ void frmComparaison::cmdComparer_Click()
     const QStringList existants = m_fichiers->stringList();
     const QStringList traites = m_plans->stringList();
     Suivi suivi(*this);
-    Resultat resultat = comparer(existants, traites, suivi, m_tailleMaximale);
+    Resultat resultat = comparer(existants, traites, suivi, m_tailleMaximale, m_clesFichiers);
     m_annulation = false;
 
-    if (resultat.issue == Issue::Annulee || m_fermerApresAnnulation) {
+    if (resultat.issue == Issue::Erreur && !m_fermerApresAnnulation)
+        BoiteMessage::information(this, resultat.erreur + QStringLiteral("\n[Erreur No: ") +
+                                            QString::number(resultat.numeroErreur) +
+                                            QLatin1Char(']'));
+    if (resultat.issue == Issue::Annulee || resultat.issue == Issue::Erreur ||
+        m_fermerApresAnnulation) {
         Etat_Controle(true);
         montrerEtat(Etat::Selection);
         regleComparer();
@@ -367,12 +374,21 @@ void frmComparaison::cmdComparer_Click()
     }
 
     bool afficheAilleurs = false;
-    if (resultat.issue == Issue::TropGrande &&
+    if ((resultat.issue == Issue::TropGrande || resultat.issue == Issue::Memoire) &&
         BoiteMessage::question(
             this, QStringLiteral("Les données sont trop importantes pour être affichées "
                                  "correctement.\nDésirez-vous ouvrir un éditeur de texte externe "
                                  "pour afficher celles-ci ?")) == Reponse::Oui) {
-        afficheAilleurs = Afficher_WordPad(resultat.document);
+        if (resultat.issue == Issue::TropGrande) {
+            afficheAilleurs = Afficher_WordPad(resultat.document);
+        } else {
+            // Memory could not hold the result: the passes run again, writing it straight
+            // to the editor's file.
+            resultat.document.clear();
+            afficheAilleurs = ouvrirRapport([&](const QString& chemin) {
+                return ecrireDocument(existants, traites, m_clesFichiers, chemin);
+            });
+        }
     }
     if (afficheAilleurs) {
         afficherResultat(
@@ -396,7 +412,7 @@ void frmComparaison::afficherResultat(const QString& document)
     ui->txtResultat->setPlainText(texte);
 }
 
-void frmComparaison::cmdAnnuler_Click()
+void frmComparaison::demanderAnnulation()
 {
     m_annulation = BoiteMessage::question(
                        this,
@@ -415,7 +431,7 @@ void frmComparaison::reject()
     QDialog::reject();
 }
 
-void frmComparaison::cmdAutreComparaison_Click()
+void frmComparaison::autreComparaison()
 {
     ui->txtResultat->clear();
     ui->txtRecherche->clear();
@@ -426,10 +442,22 @@ void frmComparaison::cmdAutreComparaison_Click()
 
 bool frmComparaison::Afficher_WordPad(const QString& texte)
 {
-    const QString chemin = CheminApplication() + QStringLiteral("rapport.rtf");
-    QString erreur;
-    if (!Documents::ecrire(chemin, Documents::encoderTexte(texte + FinLigne), &erreur)) {
+    return ouvrirRapport([&texte](const QString& chemin) {
+        return Documents::ecrire(chemin, Documents::encoderTexte(texte + FinLigne));
+    });
+}
+
+bool frmComparaison::ouvrirRapport(const std::function<Ecriture<>(const QString& chemin)>& ecrire)
+{
+    const QString chemin = DossierDonnees() + QStringLiteral("rapport.rtf");
+    QString erreur = refusFichierPropre(chemin, m_contexte.config);
+    if (!erreur.isEmpty()) {
         BoiteMessage::information(this, erreur);
+        return false;
+    }
+    const Ecriture<> ecrit = ecrire(chemin);
+    if (!ecrit) {
+        BoiteMessage::information(this, ecrit.erreur());
         return false;
     }
     if (Shell::ouvrir(chemin) == ResultatShell::AucuneApplication) {
@@ -450,7 +478,7 @@ QString frmComparaison::texteResultat() const
     return texte;
 }
 
-void frmComparaison::txtRecherche_Change()
+void frmComparaison::reprendreRecherche()
 {
     m_nombreTrouves = 0;
     QTextCursor curseur = ui->txtResultat->textCursor();
@@ -463,33 +491,38 @@ bool frmComparaison::eventFilter(QObject* objet, QEvent* evenement)
     if (objet == ui->txtRecherche && evenement->type() == QEvent::KeyPress) {
         const int touche = static_cast<QKeyEvent*>(evenement)->key();
         if (touche == Qt::Key_Return || touche == Qt::Key_Enter) {
-            Boutons[3]->setFocus();
-            Boutons_Click(3);
+            Boutons[BoutonComparaison::Rechercher]->setFocus();
+            clicBouton(BoutonComparaison::Rechercher);
             return true;
         }
+    }
+    // Enter in the result, which cannot be edited, must not press the default button and
+    // throw the result away.
+    if (objet == ui->txtResultat && evenement->type() == QEvent::KeyPress) {
+        const int touche = static_cast<QKeyEvent*>(evenement)->key();
+        if (touche == Qt::Key_Return || touche == Qt::Key_Enter)
+            return true;
     }
     if (objet == ui->txtType && evenement->type() == QEvent::FocusOut)
         m_parametres.ecrire(Cle::TypeComparaison, ui->txtType->text().trimmed());
     return QDialog::eventFilter(objet, evenement);
 }
 
-void frmComparaison::Boutons_Click(int index)
+void frmComparaison::clicBouton(BoutonComparaison bouton)
 {
-    switch (index) {
-    case 0:
+    switch (bouton) {
+    case BoutonComparaison::Imprimante:
         // Cancelled or failed: nothing to say.
         Impression::configurer(this);
         break;
-    case 1:
+    case BoutonComparaison::Imprimer:
         imprimer();
         break;
-    case 2:
+    case BoutonComparaison::Exporter:
         exporter();
         break;
-    case 3:
+    case BoutonComparaison::Rechercher:
         rechercher();
-        break;
-    default:
         break;
     }
 }
@@ -558,17 +591,22 @@ void frmComparaison::exporter()
                                       "Fichier HTML (*.htm)|*.htm"));
     dialogue.setDefaultEx(QStringLiteral("txt"));
     dialogue.setFileName(QString());
-    // Confirmation before replacing a file, existing folder, explorer-style dialog.
-    dialogue.setFlags(526338);
+    dialogue.setFlags(OptionsExport);
     if (!dialogue.ShowSave())
         return;
     const QString chemin = dialogue.FileName();
-
-    QString erreur;
+    // Checked before anything is written: a slip in the dialog must not replace the
+    // database or the INI file.
+    const QString refus = refusFichierPropre(chemin, m_contexte.config);
+    if (!refus.isEmpty()) {
+        BoiteMessage::critique(this, refus);
+        return;
+    }
     const QByteArray octets =
         Documents::construire(Documents::formatDuNom(chemin), texteResultat());
-    if (!Documents::ecrire(chemin, octets, &erreur)) {
-        BoiteMessage::critique(this, erreur);
+    const Ecriture<> ecrit = Documents::ecrire(chemin, octets);
+    if (!ecrit) {
+        BoiteMessage::critique(this, ecrit.erreur());
         return;
     }
     if (BoiteMessage::question(this, QStringLiteral("Désirez-vous ouvrir le fichier créé ?")) !=

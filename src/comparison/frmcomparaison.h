@@ -2,12 +2,17 @@
 // Compares, for one commune, the plan files of a folder with the plans recorded as verified;
 // shows the result, searches it, prints it and saves it as text, RTF or HTML.
 
+#include "common/rangee.h"
+#include "comparison/comparaison.h"
 #include "comparison/listefichiers.h"
+#include "data/ecriture.h"
 #include "settings/parametres.h"
 
 #include <QDialog>
 #include <array>
+#include <functional>
 #include <optional>
+#include <memory>
 
 class QLabel;
 class QPushButton;
@@ -17,6 +22,9 @@ struct Contexte;
 namespace Ui {
 class frmComparaison;
 }
+
+// The entries of the row of buttons under the result, by their index in the form.
+enum class BoutonComparaison { Imprimante = 0, Imprimer = 1, Exporter = 2, Rechercher = 3 };
 
 class frmComparaison : public QDialog
 {
@@ -39,6 +47,9 @@ public:
 
     // Largest result, in characters, shown in the window (the tests lower it).
     void definirTailleMaximale(qint64 taille) { m_tailleMaximale = taille; }
+    // Test hook: runs after each plan compared, so that a test can make the passes meet
+    // the errors they must survive (memory running out, any other error).
+    void definirPanne(std::function<void()> panne) { m_panne = std::move(panne); }
 
 public slots:
     // Escape, the close box and "Fermer": during a comparison, cancels it and closes once
@@ -47,37 +58,40 @@ public slots:
 
 protected:
     bool eventFilter(QObject* objet, QEvent* evenement) override;
-    void showEvent(QShowEvent* evenement) override;
-
-private slots:
-    void cboCommunes_Click();
-    void txtDossier_Change();
-    void txtType_Change();
-    void cmdParcourir_Click();
-    void cmdRafraichir_Click();
-    void cmdComparer_Click();
-    void cmdAnnuler_Click();
-    void cmdAutreComparaison_Click();
-    void Boutons_Click(int index);
-    void txtRecherche_Change();
 
 private:
     class Suivi;
     friend class Suivi;
 
+    // The plans verified in the commune chosen.
+    void listerPlans();
+    void changerDossier();
+    void changerType();
+    // Asks for the folder of the plan files.
+    void parcourir();
+    void lancerComparaison();
+    // Asks whether the comparison running must stop.
+    void demanderAnnulation();
+    // Back to the selection for another comparison.
+    void autreComparaison();
+    // A new text to search: the search starts again from the top.
+    void reprendreRecherche();
+
     void remplirCommunes(const QString& numeroCommune);
-    // Shows the failure of the last read of the database, if it failed; true then.
     // Shows the failure of a read, when there is one; true then.
     bool afficherErreurLecture(const QString& erreur);
     // The file list reads its folder again through its pattern.
     void listerFichiers();
-    void File1_Change();
+    void compterFichiers();
+    void clicBouton(BoutonComparaison bouton);
     // "Comparer" is enabled when both lists hold a plan.
     void regleComparer();
     void Etat_Controle(bool statut);
-    // Writes the text to rapport.rtf in the application folder and opens it with the
+    // Writes the text to rapport.rtf in the data folder and opens it with the
     // user's application; false when it could not be shown.
     bool Afficher_WordPad(const QString& texte);
+    // Writes rapport.rtf through `ecrire` and opens it; false when it could not be shown.
+    bool ouvrirRapport(const std::function<Ecriture<>(const QString& chemin)>& ecrire);
     void montrerEtat(Etat etat);
     void afficherResultat(const QString& document);
     // The result text as the documents take it: CR LF line ends, every character kept.
@@ -86,13 +100,15 @@ private:
     void imprimer();
     void exporter();
 
-    Ui::frmComparaison* ui;
+    const std::unique_ptr<Ui::frmComparaison> ui;
     Contexte& m_contexte;
     Parametres m_parametres;
-    std::array<QPushButton*, 4> Boutons{};
-    std::array<QLabel*, 2> lblMode{};
-    QStringListModel* m_plans;
-    QStringListModel* m_fichiers;
+    Rangee<BoutonComparaison, QPushButton*, 4> Boutons{};
+    Rangee<Comparaison::Passe, QLabel*, 2> lblMode{};
+    const std::unique_ptr<QStringListModel> m_plans;
+    const std::unique_ptr<QStringListModel> m_fichiers;
+    // For each listed file, the text its key is read from.
+    QStringList m_clesFichiers;
     // Folder and pattern of the file list.
     QString m_dossierFichiers;
     MotifListe m_motif;
@@ -101,8 +117,8 @@ private:
     bool m_annulation = false;
     bool m_fermerApresAnnulation = false;
     qint32 m_nombreTrouves = 0;
-    bool m_centree = false;
     qint64 m_tailleMaximale;
+    std::function<void()> m_panne;
     // Height of the window in the selection state, kept while the result shows.
     int m_hauteurSelection = 0;
 };

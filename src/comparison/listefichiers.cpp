@@ -1,5 +1,6 @@
 #include "comparison/listefichiers.h"
 
+#include "common/cp1252.h"
 #include "common/listedossier.h"
 
 std::optional<MotifListe> MotifListe::lire(const QString& motif)
@@ -45,9 +46,14 @@ bool MotifListe::accepte(const QString& nomFichier) const
 
 namespace ListeFichiers {
 
-QStringList lister(const QString& dossier, const MotifListe& motif)
+QList<NomFichier> lister(const QString& dossier, const MotifListe& motif)
 {
     return listerDossier(dossier, [&motif](const QString& nom) { return motif.accepte(nom); });
+}
+
+QString texteCle(const NomFichier& nom)
+{
+    return nom.exact() ? nom.texte : Cp1252::decoder(nom.octets);
 }
 
 } // namespace ListeFichiers

@@ -1,6 +1,8 @@
 #pragma once
 // The files of one folder that match a pattern, as the comparison's file list shows them.
 
+#include "common/listedossier.h"
+
 #include <QList>
 #include <QRegularExpression>
 #include <QString>
@@ -29,7 +31,13 @@ private:
 namespace ListeFichiers {
 
 // Names (no folder) of the files of the folder that the pattern accepts, sorted by name
-// with letter case ignored. Folders and hidden files are left out.
-QStringList lister(const QString& dossier, const MotifListe& motif);
+// with letter case ignored. Folders and hidden files are left out; a name that is not
+// UTF-8 is listed with the replacement mark in its text.
+QList<NomFichier> lister(const QString& dossier, const MotifListe& motif);
+
+// The text the comparison reads a name's key from: its text, or for a name that is not
+// UTF-8 its bytes, one character each (in the Western European code page), so that the
+// key's positions are those of the bytes.
+QString texteCle(const NomFichier& nom);
 
 } // namespace ListeFichiers

@@ -43,23 +43,13 @@ frmCorrection::frmCorrection(Contexte& contexte, const QString& numeroCommune,
                                 : QString());
     }
     ui->cmdCorriger->setEnabled(m_plan.has_value());
+    connect(ui->cmdCorriger, &QAbstractButton::clicked, this, &frmCorrection::corriger);
+    CentrerAuPremierAffichage(this);
 }
 
-frmCorrection::~frmCorrection()
-{
-    delete ui;
-}
+frmCorrection::~frmCorrection() = default;
 
-void frmCorrection::showEvent(QShowEvent* evenement)
-{
-    QDialog::showEvent(evenement);
-    if (!m_centree) {
-        m_centree = true;
-        CentrerFenetre(this);
-    }
-}
-
-void frmCorrection::on_cmdCorriger_clicked()
+void frmCorrection::corriger()
 {
     if (!m_plan)
         return;
@@ -72,11 +62,10 @@ void frmCorrection::on_cmdCorriger_clicked()
 
     // The counters are taken from the commune's row as it is stored now, inside the
     // correction's own transaction; a commune that cannot be read changes nothing.
-    const bool reussi =
-        m_contexte.base.corrigerPlan(m_plan->nom, m_numeroCommune) == BaseDonnees::Issue::Reussi;
-    if (!reussi) {
+    const Ecriture<> corrige = m_contexte.base.corrigerPlan(m_plan->nom, m_numeroCommune);
+    if (!corrige) {
         BoiteMessage::critique(this, QStringLiteral("La correction du plan a échoué.\n") +
-                                         m_contexte.base.derniereErreur());
+                                         corrige.erreur());
         return;
     }
     emit planCorrige();

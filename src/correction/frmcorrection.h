@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QList>
 #include <optional>
+#include <memory>
 
 class QLabel;
 struct Contexte;
@@ -33,18 +34,13 @@ signals:
     // The plan, its anomalies and the commune's counters are corrected in the database.
     void planCorrige();
 
-protected:
-    void showEvent(QShowEvent* evenement) override;
-
-private slots:
-    void on_cmdCorriger_clicked();
-
 private:
-    Ui::frmCorrection* ui;
+    // Withdraws the plan once the user confirms.
+    void corriger();
+    const std::unique_ptr<Ui::frmCorrection> ui;
     Contexte& m_contexte;
     QList<QLabel*> lblInfo;
     QString m_numeroCommune;
     std::optional<Plan> m_plan;
     QString m_erreurLecture;
-    bool m_centree = false;
 };

@@ -3,19 +3,21 @@
 // Every statement binds its values. Keys and numbers match exactly, letter case ignored.
 // Dates are stored as ISO yyyy-mm-dd.
 // Two engines answer the same operations: a SQLite file (the default, one checker) and a
-// PostgreSQL server shared by an office, chosen when `bdd` is a libpq URI
-// (postgresql://[user@]host[:port]/database[?param=value...]). A URI never holds a password:
-// libpq finds it in ~/.pgpass, PGPASSWORD or a service file.
+// PostgreSQL server shared by an office, chosen when `bdd` is a libpq URI (data/adresse.h).
+// Every write returns an Ecriture, every read a Lecture.
 
+#include "data/adresse.h"
+#include "data/copieserveur.h"
+#include "data/ecriture.h"
 #include "data/lecture.h"
+#include "data/regles.h"
+#include "data/valeurs.h"
 
 #include <QDate>
 #include <QList>
 #include <QString>
-#include <optional>
-
-#include "data/lecture.h"
-#include "data/regles.h"
+#include <functional>
+#include <memory>
 
 struct Commune {
     QString numero;
@@ -42,16 +44,6 @@ struct Anomalie {
     QString insee; // commune number
 };
 
-// Rows copied from a file to a server.
-struct BilanCopie {
-    qint64 villes = 0;
-    qint64 plans = 0;
-    qint64 anomalies = 0;
-    qint64 numerotation = 0;
-};
-
-class QSqlDatabase;
-
 class BaseDonnees
 {
 public:
@@ -60,40 +52,34 @@ public:
     BaseDonnees(const BaseDonnees&) = delete;
     BaseDonnees& operator=(const BaseDonnees&) = delete;
 
-    // True when `bdd` names a PostgreSQL server (a postgresql:// or postgres:// URI).
-    static bool estServeur(const QString& bdd);
-    // True when a server URI carries a password (in its user part or as a parameter).
-    static bool contientMotDePasse(const QString& bdd);
-    // The database as it may be shown: the file's native path, or the URI without any
-    // password.
-    static QString nomAffichable(const QString& bdd);
-    // Adds a Qt SQL connection named `nom` for a file or a server, not yet open. False,
-    // with the reason, when the URI cannot be used (password, bad form, missing driver).
-    static bool preparerConnexion(const QString& bdd, const QString& nom, QString* erreur);
+    // The address of a database (data/adresse.h), for the callers that hold a base.
+    static bool estServeur(const QString& bdd) { return Adresse::estServeur(bdd); }
+    static bool contientMotDePasse(const QString& bdd) { return Adresse::contientMotDePasse(bdd); }
+    static QString nomAffichable(const QString& bdd) { return Adresse::nomAffichable(bdd); }
+    static Ecriture<> preparerConnexion(const QString& bdd, const QString& nom)
+    {
+        return Adresse::preparerConnexion(bdd, nom);
+    }
 
     // Creates the three tables: in a new file (refused when the file exists), or in a
     // server database that holds none of them yet.
-    static bool creer(const QString& chemin, QString* erreur = nullptr);
+    static Ecriture<> creer(const QString& chemin);
     // Checks a database without keeping it open: a readable, writable database holding
     // the three tables. The message names the file or the server and the problem, in
-    // French. `vide` tells a server database that holds none of the tables.
-    static bool verifier(const QString& chemin, QString* erreur = nullptr, bool* vide = nullptr);
+    // French. Vide: a server database that holds none of the tables.
+    static Ecriture<> verifier(const QString& chemin);
 
     // Copies every row of a file database (the three tables and the kept numbers) into a
     // server database that holds no row (its tables are created when it has none), in one
-    // transaction, and checks the counts before it commits.
-    static bool copierVersServeur(const QString& fichier, const QString& uri,
-                                  BilanCopie* bilan = nullptr, QString* erreur = nullptr);
+    // transaction, and checks the counts before it commits. Returns the rows copied.
+    static Ecriture<BilanCopie> copierVersServeur(const QString& fichier, const QString& uri);
 
-    // Opens the file (checked as by verifier()). Nothing is written on failure.
-    bool ouvrir(const QString& chemin);
+    // Opens the database (checked as by verifier(), Vide for an empty server database).
+    // Nothing is written on failure.
+    Ecriture<> ouvrir(const QString& chemin);
     void fermer();
     bool estOuverte() const;
-    // True when the last ouvrir() met a server database holding none of the tables.
-    bool serveurVide() const;
     QString chemin() const;
-    // Description of the last failure, in French.
-    QString derniereErreur() const;
 
     // --- villes ---
     // Every commune, by number then name.
@@ -101,10 +87,16 @@ public:
     Lecture<Commune> communeParNumero(const QString& numero);
     Lecture<Commune> communeParLibelle(const QString& libelle);
     // Adds a commune with null counters (the register sets only number and name).
-    bool ajouterCommune(const QString& numero, const QString& libelle);
-    bool supprimerCommune(const QString& numero);
+    Ecriture<> ajouterCommune(const QString& numero, const QString& libelle);
+    Ecriture<> supprimerCommune(const QString& numero);
+    // Adds, counters at 0, the communes whose number is not registered yet (nor given
+    // earlier in the list), in one transaction: all of them or none. `progression` hears
+    // of the rows written (written, to write). The communes added, in the order given.
+    Ecriture<QList<Commune>> ajouterCommunes(
+        const QList<Commune>& communes,
+        const std::function<void(qsizetype, qsizetype)>& progression = {});
     // Stores the three counters.
-    bool ecrireCompteurs(const QString& numero, const Compteurs& compteurs);
+    Ecriture<> ecrireCompteurs(const QString& numero, const Compteurs& compteurs);
 
     // --- plans ---
     Lecture<Plan> planParCle(const QString& cle);
@@ -119,7 +111,7 @@ public:
 
     // --- anomalies ---
     // Stores one anomaly row as given (its number already chosen).
-    bool insererAnomalie(const Anomalie& anomalie);
+    Ecriture<> insererAnomalie(const Anomalie& anomalie);
     Lecture<QList<Anomalie>> anomalies();
     // Anomaly rows stored for a plan key, by number.
     Lecture<QList<Anomalie>> anomaliesDuPlan(const QString& cle);
@@ -131,30 +123,25 @@ public:
     // Numbers and stores a new anomaly of the commune: the number is one more than the
     // highest ever handed out there, taken and kept in the same transaction as the row,
     // so two checkers never get the same one. `anomalie.numero` is ignored; the stored
-    // row is returned. Fails past the 16-bit limit (limiteAtteinte() then says so).
-    Lecture<Anomalie> creerAnomalie(const Anomalie& anomalie);
+    // row is returned. Limite past the 16-bit limit.
+    Ecriture<Anomalie> creerAnomalie(const Anomalie& anomalie);
 
-    enum class Issue { Reussi, DejaVerifie, Limite, Echec };
     // Records the plan: its anomaly count is the number of anomaly rows stored for its
-    // key, and the commune's counters grow from what is stored now (Regles). DejaVerifie
-    // when the key is already recorded; Limite when a counter would pass its limit.
-    Issue enregistrerPlan(const Plan& plan, qint32* anomaliesComptees = nullptr);
+    // key, and the commune's counters grow from what is stored now (Regles). Returns the
+    // anomalies counted; DejaVerifie when the key is already recorded; Limite when a
+    // counter would pass its limit.
+    Ecriture<qint32> enregistrerPlan(const Plan& plan);
     // Withdraws the plan and its anomaly rows and takes them out of the commune's counters
     // (Regles::apresCorrection on what is stored now). The commune must exist.
-    Issue corrigerPlan(const QString& cle, const QString& numeroCommune);
-
-    // True when the last failure was a counter or a number at its limit.
-    bool limiteAtteinte() const;
+    Ecriture<> corrigerPlan(const QString& cle, const QString& numeroCommune);
 
     // Largest value of the 16-bit counters.
     static constexpr qint32 CompteurMaximum = Regles::Maximum16;
 
 private:
-    struct Prive;
-    Prive* d;
-};
+    // The Qt SQL connection of an open base, for the copy to a server.
+    QString nomConnexion() const;
 
-// Reading rules: a Null value gives the empty text; a counter takes the leading number
-// of its text (0 when there is none), rounded to its integer type.
-QString valeurTexte(const QVariant& valeur);
-qint32 valeurCompteur(const QVariant& valeur);
+    struct Prive;
+    std::unique_ptr<Prive> d;
+};

@@ -1,16 +1,15 @@
 #include "data/datessql.h"
 
-QString jourStockeSql(const QString& colonne)
+#include "data/dates.h"
+
+QString jourStockeSql(const QString& colonne, bool serveur)
 {
-    return QStringLiteral("(CASE WHEN substr(%1, 3, 1) = '/' THEN substr(%1, 7, 4) || '-' || "
-                          "substr(%1, 4, 2) || '-' || substr(%1, 1, 2) ELSE substr(%1, 1, 10) "
-                          "END)")
-        .arg(colonne);
+    return QStringLiteral("substr(%1, 1, 10)").arg(expressionDateIso(colonne, serveur));
 }
 
-QString jourAfficheSql(const QString& colonne)
+QString jourAfficheSql(const QString& colonne, bool serveur)
 {
-    const QString jour = jourStockeSql(colonne);
+    const QString jour = jourStockeSql(colonne, serveur);
     return QStringLiteral("(substr(%1, 9, 2) || '/' || substr(%1, 6, 2) || '/' || "
                           "substr(%1, 1, 4))")
         .arg(jour);

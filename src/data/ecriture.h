@@ -16,6 +16,7 @@ enum class EtatEcriture {
     Reussie,
     DejaVerifie, // the plan is already recorded
     Limite,      // a counter or a number would pass its limit
+    Vide,        // the server database holds none of the program's tables yet
     Echec,
 };
 

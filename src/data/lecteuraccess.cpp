@@ -218,13 +218,6 @@ struct LecteurAccess::Prive {
     // blocks, where a damaged length makes it loop for ever.
     std::vector<std::unique_ptr<MdbCatalogEntry>> catalogue;
     QString chemin;
-    QString erreur;
-
-    bool echec(const QString& message)
-    {
-        erreur = message;
-        return false;
-    }
 
     // Runs one operation on the file within its allowance of page reads, libmdb's messages
     // silenced. False when it was stopped: the file is damaged.
@@ -379,7 +372,6 @@ LecteurAccess::Prive::Issue LecteurAccess::Prive::lireLignes(MdbTableDef* def, c
     }
     mdb_rewind_table(def);
 
-    MdbHandle* mdb = this->mdb;
     const int page = int(mdb->fmt->pg_size);
     std::vector<MdbField> champs(MDB_MAX_COLS);
     unsigned int lues = 0;
@@ -540,21 +532,20 @@ bool LecteurAccess::Prive::lireCatalogue()
     return true;
 }
 
-LecteurAccess::LecteurAccess() : d(new Prive) {}
+LecteurAccess::LecteurAccess() : d(std::make_unique<Prive>()) {}
 
 LecteurAccess::~LecteurAccess()
 {
     fermer();
-    delete d;
 }
 
-bool LecteurAccess::ouvrir(const QString& chemin)
+Lecture<QStringList> LecteurAccess::ouvrir(const QString& chemin)
 {
+    const auto echec = [](const QString& message) { return Lecture<QStringList>::echec(message); };
     fermer();
-    d->erreur.clear();
     const QString probleme = controler(chemin);
     if (!probleme.isEmpty())
-        return d->echec(probleme);
+        return echec(probleme);
 
     // libmdb reads from a copy mapped in memory, through a stream that counts its reads.
     d->fichier.setFileName(chemin);
@@ -564,7 +555,7 @@ bool LecteurAccess::ouvrir(const QString& chemin)
     if (!octets) {
         const QString raison = d->fichier.errorString();
         fermer();
-        return d->echec(
+        return echec(
             QStringLiteral("Le fichier %1 ne peut pas être lu: %2").arg(natif(chemin), raison));
     }
     d->source = Source{};
@@ -583,9 +574,9 @@ bool LecteurAccess::ouvrir(const QString& chemin)
     }
     if (!flux) {
         fermer();
-        return d->echec(QStringLiteral("Le fichier %1 ne peut pas être lu comme une base de "
-                                       "données Access (version inconnue ou fichier endommagé).")
-                            .arg(natif(chemin)));
+        return echec(QStringLiteral("Le fichier %1 ne peut pas être lu comme une base de "
+                                    "données Access (version inconnue ou fichier endommagé).")
+                         .arg(natif(chemin)));
     }
     std::fclose(d->mdb->f->stream);
     d->mdb->f->stream = flux;
@@ -599,12 +590,12 @@ bool LecteurAccess::ouvrir(const QString& chemin)
     bool catalogue = false;
     if (!d->proteger([&] { catalogue = d->lireCatalogue(); }) || !catalogue) {
         fermer();
-        return d->echec(QStringLiteral("Le catalogue des tables du fichier %1 est illisible ou "
-                                       "incomplet: le fichier est endommagé.")
-                            .arg(natif(chemin)));
+        return echec(QStringLiteral("Le catalogue des tables du fichier %1 est illisible ou "
+                                    "incomplet: le fichier est endommagé.")
+                         .arg(natif(chemin)));
     }
     d->chemin = chemin;
-    return true;
+    return tables();
 }
 
 void LecteurAccess::fermer()
@@ -619,18 +610,11 @@ void LecteurAccess::fermer()
     d->chemin.clear();
 }
 
-QString LecteurAccess::derniereErreur() const
-{
-    return d->erreur;
-}
-
-QStringList LecteurAccess::tables()
+Lecture<QStringList> LecteurAccess::tables() const
 {
     QStringList noms;
-    if (!d->mdb) {
-        d->erreur = QStringLiteral("Aucun fichier Access n'est ouvert.");
-        return noms;
-    }
+    if (!d->mdb)
+        return Lecture<QStringList>::echec(QStringLiteral("Aucun fichier Access n'est ouvert."));
     for (const auto& e : d->catalogue) {
         if (mdb_is_system_table(e.get()))
             continue;
@@ -639,31 +623,32 @@ QStringList LecteurAccess::tables()
             continue;
         noms << nom;
     }
-    return noms;
+    return Lecture<QStringList>::trouve(noms);
 }
 
-QStringList LecteurAccess::colonnes(const QString& table)
+Lecture<QStringList> LecteurAccess::colonnes(const QString& table)
 {
-    QStringList noms;
-    if (!lireTable(table, nullptr, &noms))
-        return {};
-    return noms;
+    Lecture<TableAccess> lue = lire(table, false);
+    if (lue.estEchec())
+        return Lecture<QStringList>::echec(lue.erreur());
+    return Lecture<QStringList>::trouve(std::move(lue.valeur().colonnes));
 }
 
-bool LecteurAccess::lireTable(const QString& table, QList<QVariantList>* lignes,
-                              QStringList* nomsColonnes)
+Lecture<TableAccess> LecteurAccess::lireTable(const QString& table)
 {
-    if (lignes)
-        lignes->clear();
-    if (nomsColonnes)
-        nomsColonnes->clear();
-    d->erreur.clear();
+    return lire(table, true);
+}
+
+Lecture<TableAccess> LecteurAccess::lire(const QString& table, bool avecLignes)
+{
+    const auto echec = [](const QString& message) { return Lecture<TableAccess>::echec(message); };
     if (!d->mdb)
-        return d->echec(QStringLiteral("Aucun fichier Access n'est ouvert."));
+        return echec(QStringLiteral("Aucun fichier Access n'est ouvert."));
     MdbCatalogEntry* entree = d->entree(table);
     if (!entree)
-        return d->echec(QStringLiteral("La table « %1 » n'existe pas dans le fichier %2.")
-                            .arg(table, natif(d->chemin)));
+        return echec(QStringLiteral("La table « %1 » n'existe pas dans le fichier %2.")
+                         .arg(table, natif(d->chemin)));
+    TableAccess resultat;
     enum class Etat { Illisible, SansColonnes, Lue, Incomplete, Endommagee };
     Etat etat = Etat::Illisible;
     Table def;
@@ -680,12 +665,11 @@ bool LecteurAccess::lireTable(const QString& table, QList<QVariantList>* lignes,
         std::vector<MdbColumn*> cols(def->num_cols);
         for (unsigned int i = 0; i < def->num_cols; ++i) {
             cols[i] = static_cast<MdbColumn*>(g_ptr_array_index(def->columns, i));
-            if (nomsColonnes)
-                *nomsColonnes << depuisMdb(cols[i]->name);
+            resultat.colonnes << depuisMdb(cols[i]->name);
         }
         etat = Etat::Lue;
         declarees = def->num_rows;
-        if (!lignes)
+        if (!avecLignes)
             return;
         switch (d->lireLignes(def.get(), cols, &lues)) {
         case Prive::Issue::Lue:
@@ -700,23 +684,20 @@ bool LecteurAccess::lireTable(const QString& table, QList<QVariantList>* lignes,
     });
     if (!fini)
         etat = Etat::Endommagee;
-    if (etat != Etat::Lue && nomsColonnes)
-        nomsColonnes->clear();
     switch (etat) {
     case Etat::Lue:
-        if (lignes)
-            *lignes = lues;
-        return true;
+        resultat.lignes = std::move(lues);
+        return Lecture<TableAccess>::trouve(std::move(resultat));
     case Etat::Illisible:
-        return d->echec(QStringLiteral("La table « %1 » du fichier %2 ne peut pas être lue.")
+        return echec(QStringLiteral("La table « %1 » du fichier %2 ne peut pas être lue.")
                             .arg(table, natif(d->chemin)));
     case Etat::SansColonnes:
-        return d->echec(QStringLiteral("Les colonnes de la table « %1 » du fichier %2 ne "
+        return echec(QStringLiteral("Les colonnes de la table « %1 » du fichier %2 ne "
                                        "peuvent pas être lues.")
                             .arg(table, natif(d->chemin)));
     case Etat::Incomplete:
         // Rows missing from a damaged file: the table definition knows how many there are.
-        return d->echec(QStringLiteral("La table « %1 » du fichier %2 est incomplète (%3 lignes "
+        return echec(QStringLiteral("La table « %1 » du fichier %2 est incomplète (%3 lignes "
                                        "lues sur %4): le fichier est endommagé.")
                             .arg(table, natif(d->chemin))
                             .arg(lues.size())
@@ -724,7 +705,7 @@ bool LecteurAccess::lireTable(const QString& table, QList<QVariantList>* lignes,
     case Etat::Endommagee:
         break;
     }
-    return d->echec(QStringLiteral("La table « %1 » du fichier %2 est endommagée: PLANORAMA ne "
+    return echec(QStringLiteral("La table « %1 » du fichier %2 est endommagée: PLANORAMA ne "
                                    "peut pas la lire.")
                         .arg(table, natif(d->chemin)));
 }

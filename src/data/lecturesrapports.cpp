@@ -1,8 +1,10 @@
 #include "data/lecturesrapports.h"
 #include "data/erreursql.h"
 
-#include "data/basedonnees.h"
+#include "data/adresse.h"
+#include "data/dates.h"
 #include "data/datessql.h"
+#include "data/valeurs.h"
 #include "data/lecteuraccess.h"
 #include "data/lectureseule.h"
 
@@ -24,7 +26,7 @@ const QString Pilote = QStringLiteral("QSQLITE");
 // A file's native path, or a server's address without any password.
 QString natif(const QString& chemin)
 {
-    return BaseDonnees::nomAffichable(chemin);
+    return Adresse::nomAffichable(chemin);
 }
 
 QString nouveauNomConnexion()
@@ -100,8 +102,7 @@ QString clauseComparaison(const FiltreLignes& filtre, QVariantList* valeurs, boo
     }
     if (filtre.nature == Nature::Jour && egalite) {
         valeurs->append(dateIso(filtre.debut));
-        const QString jour = jourStockeSql(serveur ? QStringLiteral("CAST(%1 AS TEXT)").arg(colonne)
-                                                   : colonne);
+        const QString jour = jourStockeSql(colonne, serveur);
         const QString valeur = serveur ? QStringLiteral("CAST(? AS TEXT)") : QStringLiteral("?");
         return op == Op::Egal ? QStringLiteral("%1 = %2").arg(jour, valeur)
                               : QStringLiteral("(%1%2 <> %3)").arg(nul, jour, valeur);
@@ -119,7 +120,7 @@ QString clauseComparaison(const FiltreLignes& filtre, QVariantList* valeurs, boo
         valeur = QString::number(filtre.valeur.trimmed().toLongLong());
         break;
     case Nature::Jour:
-        texte = jourAfficheSql(serveur ? QStringLiteral("CAST(%1 AS TEXT)").arg(colonne) : colonne);
+        texte = jourAfficheSql(colonne, serveur);
         break;
     }
     texte = QStringLiteral("COALESCE(%1, '')").arg(texte);
@@ -134,9 +135,10 @@ QString clauseComparaison(const FiltreLignes& filtre, QVariantList* valeurs, boo
                    : QStringLiteral("%1 LIKE ? ESCAPE '\\'").arg(texte);
 }
 
-// The WHERE clause of the filter and its values. The forms keep the table's indexes
-// usable: LIKE on a prefix, and a half-open range of ISO dates (the day after the last
-// day excluded, so that a stored time of day on the last day still counts).
+// The WHERE clause of the filter and its values: LIKE on a prefix (the table's indexes stay
+// usable), and a half-open range of ISO dates over the date read in either stored form
+// (the day after the last day excluded, so that a stored time of day on the last day
+// still counts).
 // On a server, the same rules as the file's columns (declared NOCASE) are spelled out:
 // the prefix and the order ignore letter case, and dates compare byte for byte.
 QString clauseFiltre(const FiltreLignes& filtre, QVariantList* valeurs, bool serveur)
@@ -154,7 +156,7 @@ QString clauseFiltre(const FiltreLignes& filtre, QVariantList* valeurs, bool ser
         valeurs->append(dateIso(filtre.fin.addDays(1)));
         return (serveur ? QStringLiteral(" WHERE %1 COLLATE \"C\" >= ? AND %1 COLLATE \"C\" < ?")
                         : QStringLiteral(" WHERE %1 >= ? AND %1 < ?"))
-            .arg(identifiant(filtre.colonne));
+            .arg(expressionDateIso(identifiant(filtre.colonne), serveur));
     case FiltreLignes::Genre::Comparaison:
         return QStringLiteral(" WHERE ") + clauseComparaison(filtre, valeurs, serveur);
     }
@@ -165,11 +167,18 @@ QString clauseTri(const RequeteRapport& requete, bool serveur)
 {
     if (requete.tri.isEmpty())
         return {};
-    if (!serveur)
-        return QStringLiteral(" ORDER BY ") + liste(requete.tri);
+    // Dates in order of days, whichever form each is stored in.
     QStringList cles;
-    for (const QString& colonne : requete.tri)
-        cles << QStringLiteral("lower(CAST(%1 AS TEXT)) COLLATE \"C\"").arg(identifiant(colonne));
+    for (const QString& colonne : requete.tri) {
+        const bool date = requete.dates.contains(colonne, Qt::CaseInsensitive);
+        if (date)
+            cles << expressionDateIso(identifiant(colonne), serveur) +
+                        (serveur ? QStringLiteral(" COLLATE \"C\"") : QString());
+        else if (serveur)
+            cles << QStringLiteral("lower(CAST(%1 AS TEXT)) COLLATE \"C\"").arg(identifiant(colonne));
+        else
+            cles << identifiant(colonne);
+    }
     return QStringLiteral(" ORDER BY ") + cles.join(QStringLiteral(", "));
 }
 
@@ -269,7 +278,6 @@ struct SourceRapport::Prive {
     QString connexion; // empty while closed
     QString chemin;
     bool serveur = false; // the program's database on a PostgreSQL server
-    QString erreur;
     std::unique_ptr<LecteurAccess> access; // set when the file is an Access file
     QSet<QString> tablesChargees;          // Access tables copied into memory
     QSet<QString> tablesVerifiees;         // "table\ncolumn\n..." already checked
@@ -293,10 +301,11 @@ struct SourceRapport::Prive {
     {
         if (tablesChargees.contains(table.toLower()))
             return {};
-        QList<QVariantList> lignes;
-        QStringList noms;
-        if (!access->lireTable(table, &lignes, &noms))
-            return access->derniereErreur();
+        const Lecture<TableAccess> lue = access->lireTable(table);
+        if (lue.estEchec())
+            return lue.erreur();
+        const QList<QVariantList>& lignes = lue->lignes;
+        const QStringList& noms = lue->colonnes;
         QSqlDatabase b = base();
         QStringList definitions;
         for (const QString& nom : noms)
@@ -407,25 +416,23 @@ SourceRapport::~SourceRapport()
     fermer();
 }
 
-bool SourceRapport::ouvrir(const QString& chemin, bool accessPermis)
+Lecture<bool> SourceRapport::ouvrir(const QString& chemin, bool accessPermis)
 {
     fermer();
-    d->erreur.clear();
     const auto echec = [this](const QString& message) {
-        d->erreur = message;
         fermer();
-        return false;
+        return Lecture<bool>::echec(message);
     };
     if (chemin.trimmed().isEmpty())
         return echec(QStringLiteral("Aucun fichier de base de données n'est indiqué."));
-    if (BaseDonnees::estServeur(chemin)) {
+    if (Adresse::estServeur(chemin)) {
         d->chemin = chemin;
         d->serveur = true;
         d->connexion = nouveauNomConnexion();
         const QString probleme = d->ouvrirServeur(chemin);
         if (!probleme.isEmpty())
             return echec(probleme);
-        return true;
+        return Lecture<bool>::trouve(true);
     }
     const QFileInfo info(chemin);
     if (!info.exists())
@@ -450,11 +457,12 @@ bool SourceRapport::ouvrir(const QString& chemin, bool accessPermis)
                        .arg(natif(chemin));
     } else {
         d->access = std::make_unique<LecteurAccess>();
-        probleme = d->access->ouvrir(chemin) ? d->ouvrirMemoire() : d->access->derniereErreur();
+        const Lecture<QStringList> ouvert = d->access->ouvrir(chemin);
+        probleme = ouvert.estEchec() ? ouvert.erreur() : d->ouvrirMemoire();
     }
     if (!probleme.isEmpty())
         return echec(probleme);
-    return true;
+    return Lecture<bool>::trouve(true);
 }
 
 void SourceRapport::fermer()
@@ -466,31 +474,40 @@ void SourceRapport::fermer()
     d->tablesVerifiees.clear();
 }
 
-QString SourceRapport::derniereErreur() const
-{
-    return d->erreur;
-}
-
 Lecture<TotauxRapport> SourceRapport::totaux(const RequeteRapport& requete)
 {
     const QString probleme = d->verifier(requete);
     if (!probleme.isEmpty())
-        return Lecture<TotauxRapport>::echec(d->erreur = probleme);
-    QStringList expressions{QStringLiteral("COUNT(*)")};
-    for (const QString& colonne : requete.sommes)
-        expressions << QStringLiteral("SUM(CAST(%1 AS INTEGER))").arg(identifiant(colonne));
+        return Lecture<TotauxRapport>::echec(probleme);
     QVariantList valeurs;
-    const QString texte = QStringLiteral("SELECT %1 FROM %2")
-                              .arg(expressions.join(QStringLiteral(", ")),
-                                   identifiant(requete.table)) +
-                          clauseFiltre(requete.filtre, &valeurs, d->serveur);
+    const QString filtre = clauseFiltre(requete.filtre, &valeurs, d->serveur);
     QSqlQuery q(d->base());
-    if (!preparerEtExecuter(q, texte, valeurs) || !q.next())
-        return Lecture<TotauxRapport>::echec(d->erreur = d->erreurLecture(q));
+    if (!preparerEtExecuter(q,
+                            QStringLiteral("SELECT COUNT(*) FROM %1").arg(identifiant(requete.table)) +
+                                filtre,
+                            valeurs) ||
+        !q.next())
+        return Lecture<TotauxRapport>::echec(d->erreurLecture(q));
     TotauxRapport totaux;
     totaux.lignes = q.value(0).toLongLong();
-    for (qsizetype i = 0; i < requete.sommes.size(); ++i)
-        totaux.sommes << q.value(int(i) + 1).toLongLong();
+    totaux.sommes.fill(0, requete.sommes.size());
+    if (requete.sommes.isEmpty())
+        return Lecture<TotauxRapport>::trouve(totaux);
+    // The sums add the counters as the rows show them (valeurCompteur: "1 2" is 12, 2.5 is
+    // 2), which no SQL cast does.
+    QSqlQuery lignes(d->base());
+    if (!preparerEtExecuter(lignes,
+                            QStringLiteral("SELECT %1 FROM %2")
+                                    .arg(liste(requete.sommes), identifiant(requete.table)) +
+                                filtre,
+                            valeurs))
+        return Lecture<TotauxRapport>::echec(d->erreurLecture(lignes));
+    while (lignes.next()) {
+        for (qsizetype i = 0; i < requete.sommes.size(); ++i)
+            totaux.sommes[i] += valeurCompteur(lignes.value(int(i)));
+    }
+    if (lignes.lastError().isValid())
+        return Lecture<TotauxRapport>::echec(d->erreurLecture(lignes));
     return Lecture<TotauxRapport>::trouve(totaux);
 }
 
@@ -499,7 +516,7 @@ Lecture<LignesRapport> SourceRapport::lignes(const RequeteRapport& requete, qint
 {
     const QString probleme = d->verifier(requete);
     if (!probleme.isEmpty())
-        return Lecture<LignesRapport>::echec(d->erreur = probleme);
+        return Lecture<LignesRapport>::echec(probleme);
     QVariantList valeurs;
     QString texte = QStringLiteral("SELECT %1 FROM %2")
                         .arg(liste(requete.colonnes), identifiant(requete.table)) +
@@ -508,10 +525,10 @@ Lecture<LignesRapport> SourceRapport::lignes(const RequeteRapport& requete, qint
     valeurs << qMax(0, nombre) << qMax<qint64>(0, debut);
     QSqlQuery q(d->base());
     if (!preparerEtExecuter(q, texte, valeurs))
-        return Lecture<LignesRapport>::echec(d->erreur = d->erreurLecture(q));
+        return Lecture<LignesRapport>::echec(d->erreurLecture(q));
     LignesRapport lignes = lireLignes(q, int(requete.colonnes.size()), qMax(0, nombre));
     if (q.lastError().isValid())
-        return Lecture<LignesRapport>::echec(d->erreur = d->erreurLecture(q));
+        return Lecture<LignesRapport>::echec(d->erreurLecture(q));
     return Lecture<LignesRapport>::trouve(std::move(lignes));
 }
 

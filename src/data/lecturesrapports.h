@@ -25,7 +25,8 @@ struct FiltreLignes {
     // Prefixe: the column begins with this text, letter case ignored; "%" and "_" are
     // plain characters.
     QString prefixe;
-    // Periode: the column's date lies between these two days, both included.
+    // Periode: the column's date, in either stored form, lies between these two days,
+    // both included.
     QDate debut;
     QDate fin;
 
@@ -47,6 +48,7 @@ struct RequeteRapport {
     QStringList tri;      // the order of the rows
     QStringList sommes;   // columns summed in the totals
     FiltreLignes filtre;
+    QStringList dates; // columns holding dates, in either stored form (data/dates.h)
 };
 
 struct TotauxRapport {
@@ -76,11 +78,10 @@ public:
 
     // Opens the file read only, or the server a postgresql:// address names. With
     // `accessPermis`, an Access file is read through the Access reader, its table loaded
-    // once into memory; a SQLite file is always read in place. False, with a French
+    // once into memory; a SQLite file is always read in place. A failure, with a French
     // message naming the file (or the server) and the problem.
-    bool ouvrir(const QString& chemin, bool accessPermis);
+    Lecture<bool> ouvrir(const QString& chemin, bool accessPermis);
     void fermer();
-    QString derniereErreur() const;
 
     // Checks the table and its columns, then counts and sums the selected rows.
     Lecture<TotauxRapport> totaux(const RequeteRapport& requete);

@@ -1,6 +1,6 @@
 #include "data/tableau.h"
 
-#include "data/basedonnees.h"
+#include "data/adresse.h"
 #include "data/datessql.h"
 #include "data/erreursql.h"
 #include "data/lectureseule.h"
@@ -29,7 +29,7 @@ const QString Totaux = QStringLiteral(
 // The plans of the period (and of the commune), with its values.
 QString clausePlans(const DemandeTableau& demande, bool serveur, QVariantList* valeurs)
 {
-    const QString jour = jourStockeSql(QStringLiteral("date"));
+    const QString jour = jourStockeSql(QStringLiteral("date"), serveur);
     QString clause = serveur ? QStringLiteral(" WHERE %1 COLLATE \"C\" >= CAST(? AS TEXT) AND "
                                               "%1 COLLATE \"C\" <= CAST(? AS TEXT)")
                                    .arg(jour)
@@ -61,7 +61,7 @@ QList<RequeteTableau> SourceTableau::requetes(const DemandeTableau& demande, boo
 
     RequeteTableau jours;
     jours.texte = QStringLiteral("SELECT %1 AS jour, %2 FROM plans")
-                      .arg(jourStockeSql(QStringLiteral("date")), Totaux) +
+                      .arg(jourStockeSql(QStringLiteral("date"), serveur), Totaux) +
                   clausePlans(demande, serveur, &jours.valeurs) + QStringLiteral(" GROUP BY 1");
     liste << jours;
 
@@ -95,7 +95,6 @@ struct SourceTableau::Prive {
     QString connexion; // empty while closed
     QString chemin;
     bool serveur = false;
-    QString erreur;
 
     QSqlDatabase base() const { return QSqlDatabase::database(connexion, false); }
 
@@ -103,7 +102,7 @@ struct SourceTableau::Prive {
     {
         return QStringLiteral("Impossible de lire les chiffres du tableau de bord dans %1 %2: %3")
             .arg(serveur ? QStringLiteral("la base") : QStringLiteral("le fichier"),
-                 BaseDonnees::nomAffichable(chemin), texteErreurSql(e));
+                 Adresse::nomAffichable(chemin), texteErreurSql(e));
     }
 };
 
@@ -114,30 +113,25 @@ SourceTableau::~SourceTableau()
     fermer();
 }
 
-bool SourceTableau::ouvrir(const QString& chemin)
+Lecture<bool> SourceTableau::ouvrir(const QString& chemin)
 {
     fermer();
-    d->erreur.clear();
-    if (chemin.trimmed().isEmpty()) {
-        d->erreur = QStringLiteral("Aucun fichier de base de données n'est indiqué.");
-        return false;
-    }
+    if (chemin.trimmed().isEmpty())
+        return Lecture<bool>::echec(
+            QStringLiteral("Aucun fichier de base de données n'est indiqué."));
     d->chemin = chemin;
-    d->serveur = BaseDonnees::estServeur(chemin);
-    if (!d->serveur && !QFileInfo(chemin).isFile()) {
-        d->erreur = QStringLiteral("Le fichier %1 n'existe pas.")
-                        .arg(BaseDonnees::nomAffichable(chemin));
-        return false;
-    }
+    d->serveur = Adresse::estServeur(chemin);
+    if (!d->serveur && !QFileInfo(chemin).isFile())
+        return Lecture<bool>::echec(
+            QStringLiteral("Le fichier %1 n'existe pas.").arg(Adresse::nomAffichable(chemin)));
     d->connexion = nouveauNomConnexion();
     const QString probleme = d->serveur ? LectureSeule::ouvrirServeur(d->connexion, chemin)
                                         : LectureSeule::ouvrirFichier(d->connexion, chemin);
     if (!probleme.isEmpty()) {
         fermer();
-        d->erreur = probleme;
-        return false;
+        return Lecture<bool>::echec(probleme);
     }
-    return true;
+    return Lecture<bool>::trouve(true);
 }
 
 void SourceTableau::fermer()
@@ -146,25 +140,19 @@ void SourceTableau::fermer()
     d->connexion.clear();
 }
 
-QString SourceTableau::derniereErreur() const
-{
-    return d->erreur;
-}
-
 Lecture<DonneesTableau> SourceTableau::lire(const DemandeTableau& demande)
 {
     if (d->connexion.isEmpty())
         return Lecture<DonneesTableau>::echec(
-            d->erreur.isEmpty() ? QStringLiteral("Aucune base de données n'est ouverte.")
-                                : d->erreur);
+            QStringLiteral("Aucune base de données n'est ouverte."));
     QSqlDatabase b = d->base();
     // One snapshot for the three statements, so that their totals agree.
     if (!b.transaction())
-        return Lecture<DonneesTableau>::echec(d->erreur = d->echecLecture(b.lastError()));
+        return Lecture<DonneesTableau>::echec(d->echecLecture(b.lastError()));
     const auto echec = [&](const QSqlQuery& q) {
-        d->erreur = d->echecLecture(q.lastError());
+        const QString erreur = d->echecLecture(q.lastError());
         b.rollback();
-        return Lecture<DonneesTableau>::echec(d->erreur);
+        return Lecture<DonneesTableau>::echec(erreur);
     };
     if (d->serveur) {
         QSqlQuery instantane(b);

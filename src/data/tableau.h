@@ -65,11 +65,10 @@ public:
     SourceTableau(const SourceTableau&) = delete;
     SourceTableau& operator=(const SourceTableau&) = delete;
 
-    // Opens the file read only, or the server a postgresql:// address names. False, with a
-    // French message naming the file (or the server) and the problem.
-    bool ouvrir(const QString& chemin);
+    // Opens the file read only, or the server a postgresql:// address names. A failure
+    // carries a French message naming the file (or the server) and the problem.
+    Lecture<bool> ouvrir(const QString& chemin);
     void fermer();
-    QString derniereErreur() const;
 
     // The figures of the period. A database without plans gives empty lists and zeros.
     Lecture<DonneesTableau> lire(const DemandeTableau& demande);

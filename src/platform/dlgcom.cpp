@@ -1,12 +1,9 @@
 #include "platform/dlgcom.h"
 
-#include "platform/modetest.h"
-
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
-#include <QList>
 #include <QVBoxLayout>
 
 namespace {
@@ -14,17 +11,10 @@ namespace {
 // OFN_OVERWRITEPROMPT: the Save As dialog asks before replacing a file.
 constexpr quint32 OfnOverwritePrompt = 0x2;
 
-struct EtatTest {
-    bool actif = false;
-    QList<QString> reponses;
-    cDlgCom::Demande derniere{cDlgCom::Demande::Ouvrir, {}, {}, 0, {}, {}, {}, 0};
-    int nombre = 0;
-};
-
-EtatTest& etat()
+cDlgCom::Gestionnaire& gestionnaireCourant()
 {
-    static EtatTest e;
-    return e;
+    static cDlgCom::Gestionnaire gestionnaire;
+    return gestionnaire;
 }
 
 // "Texte|*.txt|Tous|*.*" -> "Texte (*.txt)", "Tous (*.*)". Several patterns of one pair
@@ -84,16 +74,8 @@ bool cDlgCom::ShowFileDialog(bool ouvrir)
     demande.flags = m_flags & MasqueFlags;
 
     QString chemin;
-    EtatTest& e = etat();
-    if (e.actif) {
-        ++e.nombre;
-        e.derniere = demande;
-        if (!e.reponses.isEmpty())
-            chemin = e.reponses.takeFirst();
-        else
-            ModeTest::nonScripte(QStringLiteral("cDlgCom: %1 dialog with no scripted path (title \"%2\")")
-                                     .arg(ouvrir ? QStringLiteral("open") : QStringLiteral("save"),
-                                          demande.titre));
+    if (gestionnaireCourant()) {
+        chemin = gestionnaireCourant()(demande);
     } else {
         QFileDialog dialogue(m_parent);
         // An empty title leaves the dialog's own caption ("Ouvrir", "Enregistrer sous").
@@ -134,18 +116,12 @@ bool cDlgCom::ShowFileDialog(bool ouvrir)
 
 bool cDlgCom::ShowOpenFolder()
 {
-    Demande demande{Demande::Dossier, m_dialogTitle, {}, 0, {}, {}, {}, 0};
+    Demande demande;
+    demande.genre = Demande::Dossier;
+    demande.titre = m_dialogTitle;
     QString dossier;
-    EtatTest& e = etat();
-    if (e.actif) {
-        ++e.nombre;
-        e.derniere = demande;
-        if (!e.reponses.isEmpty())
-            dossier = e.reponses.takeFirst();
-        else
-            ModeTest::nonScripte(
-                QStringLiteral("cDlgCom: folder dialog with no scripted path (title \"%1\")")
-                    .arg(demande.titre));
+    if (gestionnaireCourant()) {
+        dossier = gestionnaireCourant()(demande);
     } else {
         const auto navigateur = navigateurDossiers(m_parent, m_dialogTitle);
         if (navigateur->exec() == QDialog::Accepted)
@@ -196,35 +172,7 @@ std::unique_ptr<QDialog> cDlgCom::navigateurDossiers(QWidget* parent, const QStr
     return fenetre;
 }
 
-void cDlgCom::activerModeTest(bool actif)
+void cDlgCom::definirGestionnaire(Gestionnaire gestionnaire)
 {
-    etat().actif = actif;
-}
-
-void cDlgCom::ajouterReponse(const QString& chemin)
-{
-    etat().reponses.append(chemin);
-}
-
-cDlgCom::Demande cDlgCom::derniereDemande()
-{
-    return etat().derniere;
-}
-
-int cDlgCom::nombreDemandes()
-{
-    return etat().nombre;
-}
-
-int cDlgCom::reponsesRestantes()
-{
-    return int(etat().reponses.size());
-}
-
-void cDlgCom::effacer()
-{
-    EtatTest& e = etat();
-    e.reponses.clear();
-    e.derniere = Demande{Demande::Ouvrir, {}, {}, 0, {}, {}, {}, 0};
-    e.nombre = 0;
+    gestionnaireCourant() = std::move(gestionnaire);
 }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+#include <functional>
 #include <memory>
 
 class QDialog;
@@ -43,18 +44,18 @@ public:
     // above 0x10000 are cleared.
     static constexpr quint32 MasqueFlags = 0x1FF1F;
 
-    // What a dialog was asked to show (for the tests). For the folder browser only `genre`
-    // and `titre` are filled.
+    // What a dialog is asked to show. For the folder browser only `genre` and `titre` are
+    // filled.
     struct Demande {
-        enum Genre { Ouvrir, Enregistrer, Dossier } genre;
+        enum Genre { Ouvrir, Enregistrer, Dossier } genre = Ouvrir;
         QString titre;       // empty: the dialog's own caption
         QStringList filtres; // Qt name filters: "Texte (*.txt)"; a description that already
                              // ends with its pattern stays as it is: "Tous(*.*)"
-        int filtreChoisi;    // 0-based
+        int filtreChoisi = 0; // 0-based
         QString dossierInitial;
         QString nomPropose;
         QString extensionDefaut;
-        quint32 flags; // after the mask
+        quint32 flags = 0; // after the mask
     };
 
     // After a successful file dialog, Flags holds the bits passed, masked with MasqueFlags
@@ -65,15 +66,11 @@ public:
     // Accepted, its selected folder is the property "dossier" of the returned window.
     static std::unique_ptr<QDialog> navigateurDossiers(QWidget* parent, const QString& instruction);
 
-    // Test hooks: in test mode nothing is shown; the next dialog answers the next scripted
-    // path (a file for ShowOpen/ShowSave, a folder for ShowOpenFolder). An empty path is a
-    // cancel; with no scripted path left the request is reported (ModeTest) and cancelled.
-    static void activerModeTest(bool actif);
-    static void ajouterReponse(const QString& chemin);
-    static Demande derniereDemande();
-    static int nombreDemandes();
-    static void effacer();
-    static int reponsesRestantes();
+    // Test hook: every dialog goes to this function instead of the screen; its return is
+    // the path chosen (a file, or a folder for ShowOpenFolder), empty for a cancel (an
+    // empty function brings back the real dialogs).
+    using Gestionnaire = std::function<QString(const Demande&)>;
+    static void definirGestionnaire(Gestionnaire gestionnaire);
 
 private:
     bool ShowFileDialog(bool ouvrir);

@@ -2,7 +2,7 @@
 // Printer set-up, the print dialog, and plain-text printing on the chosen (default) printer.
 
 #include <QString>
-#include <QStringList>
+#include <functional>
 
 class QPrinter;
 class QWidget;
@@ -21,20 +21,22 @@ public:
     // chosen printer; false when cancelled.
     static bool choisirPages(QWidget* parent, int pages, int* premiere, int* derniere);
 
-    // Test hooks: in test mode nothing is shown nor printed; configurer() answers the next
-    // scripted value (with none left the request is reported (ModeTest) and answers false);
-    // printed texts are recorded.
-    static void activerModeTest(bool actif);
-    static void ajouterReponseConfiguration(bool accepte);
-    static int nombreConfigurations();
-    static QStringList textesImprimes();
-    // choisirPages() answers the next scripted choice (0 for `premiere` and `derniere`: every
-    // page), else false. An accepted choice sends the pages to the PDF file of
-    // definirSortieTest() instead of a printer; without one the answer is false.
-    static void ajouterReponsePages(bool accepte, int premiere = 0, int derniere = 0);
-    static void definirSortieTest(const QString& cheminPdf);
-    // Number of pages offered to the last print dialog (0 when none was asked for).
-    static int dernierNombrePages();
-    static void effacer();
-    static int reponsesRestantes();
+    // What is asked of the printer: its set-up dialog, a text to print, or the print dialog
+    // for a document of `pages` pages.
+    struct Demande {
+        enum Genre { Configuration, Texte, Pages } genre = Configuration;
+        QString texte;
+        int pages = 0;
+    };
+    // The answer: dialog accepted (text printed); for the print dialog the pages chosen,
+    // from 1, 0 for the first or the last page of the document.
+    struct Choix {
+        bool accepte = false;
+        int premiere = 0;
+        int derniere = 0;
+    };
+    // Test hook: every request goes to this function instead of a dialog or a printer; its
+    // return is the answer (an empty function brings back the real printer).
+    using Gestionnaire = std::function<Choix(const Demande&)>;
+    static void definirGestionnaire(Gestionnaire gestionnaire);
 };

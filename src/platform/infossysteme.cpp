@@ -6,16 +6,10 @@
 namespace InfosSysteme {
 
 namespace {
-struct Reglages {
-    bool cheminsForces = false;
-    QStringList chemins;
-    std::function<bool(const QString&)> lanceur;
-};
-
-Reglages& reglages()
+Gestionnaire& gestionnaireCourant()
 {
-    static Reglages r;
-    return r;
+    static Gestionnaire gestionnaire;
+    return gestionnaire;
 }
 } // namespace
 
@@ -29,12 +23,8 @@ QStringList programmesConnus()
 
 QString trouverProgramme()
 {
-    const Reglages& r = reglages();
-    if (r.cheminsForces && r.chemins.isEmpty())
-        return QString();
     for (const QString& nom : programmesConnus()) {
-        const QString chemin = r.cheminsForces ? QStandardPaths::findExecutable(nom, r.chemins)
-                                               : QStandardPaths::findExecutable(nom);
+        const QString chemin = QStandardPaths::findExecutable(nom);
         if (!chemin.isEmpty())
             return chemin;
     }
@@ -46,20 +36,14 @@ bool demarrer()
     const QString programme = trouverProgramme();
     if (programme.isEmpty())
         return false;
-    if (reglages().lanceur)
-        return reglages().lanceur(programme);
+    if (gestionnaireCourant())
+        return gestionnaireCourant()(programme);
     return QProcess::startDetached(programme, {});
 }
 
-void definirCheminsRecherche(const QStringList& dossiers, bool actif)
+void definirGestionnaire(Gestionnaire gestionnaire)
 {
-    reglages().cheminsForces = actif;
-    reglages().chemins = actif ? dossiers : QStringList();
-}
-
-void definirLanceur(std::function<bool(const QString&)> lanceur)
-{
-    reglages().lanceur = std::move(lanceur);
+    gestionnaireCourant() = std::move(gestionnaire);
 }
 
 } // namespace InfosSysteme

@@ -10,15 +10,14 @@ namespace InfosSysteme {
 
 // Programs tried in this order.
 QStringList programmesConnus();
-// Full path of the first one found, else an empty text.
+// Full path of the first one found on the PATH, else an empty text.
 QString trouverProgramme();
 // Starts the program found; false when there is none or it does not start.
 bool demarrer();
 
-// Test hooks. Search these folders instead of the PATH (an empty list finds nothing);
-// `actif` false goes back to the PATH.
-void definirCheminsRecherche(const QStringList& dossiers, bool actif = true);
-// Replaces the launch; null goes back to QProcess::startDetached.
-void definirLanceur(std::function<bool(const QString& programme)> lanceur);
+// Test hook: the program found is handed to this function instead of being started; its
+// return tells whether it started (an empty function brings back the real start).
+using Gestionnaire = std::function<bool(const QString& programme)>;
+void definirGestionnaire(Gestionnaire gestionnaire);
 
 } // namespace InfosSysteme

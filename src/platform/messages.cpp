@@ -1,23 +1,14 @@
 #include "platform/messages.h"
 
-#include "platform/modetest.h"
-
 #include <QAbstractButton>
 #include <QMessageBox>
 
 namespace {
 
-struct EtatTest {
-    bool actif = false;
-    QList<Reponse> reponses;
-    QList<MessageAffiche> messages;
-    std::function<void(const MessageAffiche&)> temoin;
-};
-
-EtatTest& etat()
+BoiteMessage::Gestionnaire& gestionnaireCourant()
 {
-    static EtatTest e;
-    return e;
+    static BoiteMessage::Gestionnaire gestionnaire;
+    return gestionnaire;
 }
 
 QMessageBox::Icon iconeQt(IconeMessage icone)
@@ -67,21 +58,11 @@ Reponse reponseDe(int bouton, Reponse repli)
 }
 
 Reponse afficher(QWidget* parent, IconeMessage icone, const QString& texte,
-                 const QList<Reponse>& boutons, Reponse defaut, bool prendReponse)
+                 const QList<Reponse>& boutons, Reponse defaut)
 {
-    EtatTest& e = etat();
-    if (e.actif) {
-        e.messages.append({icone, QString::fromUtf8(BoiteMessage::Titre), texte, boutons, defaut});
-        if (e.temoin)
-            e.temoin(e.messages.last());
-        if (!prendReponse)
-            return defaut;
-        if (!e.reponses.isEmpty())
-            return e.reponses.takeFirst();
-        ModeTest::nonScripte(QStringLiteral("BoiteMessage: question with no scripted answer: \"%1\"")
-                                 .arg(texte));
-        return boutons.contains(Reponse::Annuler) ? Reponse::Annuler : Reponse::Non;
-    }
+    if (gestionnaireCourant())
+        return gestionnaireCourant()(
+            {icone, QString::fromUtf8(BoiteMessage::Titre), texte, boutons, defaut});
     const auto boite = BoiteMessage::construire(parent, icone, texte, boutons, defaut);
     const int resultat = boite->exec();
     // Closing the box (Escape, close box) gives its escape button: No or Cancel.
@@ -108,66 +89,31 @@ std::unique_ptr<QMessageBox> BoiteMessage::construire(QWidget* parent, IconeMess
 
 void BoiteMessage::information(QWidget* parent, const QString& texte)
 {
-    afficher(parent, IconeMessage::Information, texte, {Reponse::Ok}, Reponse::Ok, false);
+    afficher(parent, IconeMessage::Information, texte, {Reponse::Ok}, Reponse::Ok);
 }
 
 void BoiteMessage::exclamation(QWidget* parent, const QString& texte)
 {
-    afficher(parent, IconeMessage::Exclamation, texte, {Reponse::Ok}, Reponse::Ok, false);
+    afficher(parent, IconeMessage::Exclamation, texte, {Reponse::Ok}, Reponse::Ok);
 }
 
 void BoiteMessage::critique(QWidget* parent, const QString& texte)
 {
-    afficher(parent, IconeMessage::Critique, texte, {Reponse::Ok}, Reponse::Ok, false);
+    afficher(parent, IconeMessage::Critique, texte, {Reponse::Ok}, Reponse::Ok);
 }
 
 Reponse BoiteMessage::question(QWidget* parent, const QString& texte, Reponse defaut)
 {
-    return afficher(parent, IconeMessage::Question, texte, {Reponse::Oui, Reponse::Non}, defaut,
-                    true);
+    return afficher(parent, IconeMessage::Question, texte, {Reponse::Oui, Reponse::Non}, defaut);
 }
 
 Reponse BoiteMessage::questionAnnuler(QWidget* parent, const QString& texte, Reponse defaut)
 {
     return afficher(parent, IconeMessage::Question, texte,
-                    {Reponse::Oui, Reponse::Non, Reponse::Annuler}, defaut, true);
+                    {Reponse::Oui, Reponse::Non, Reponse::Annuler}, defaut);
 }
 
-void BoiteMessage::activerModeTest(bool actif)
+void BoiteMessage::definirGestionnaire(Gestionnaire gestionnaire)
 {
-    etat().actif = actif;
-}
-
-void BoiteMessage::definirTemoin(std::function<void(const MessageAffiche&)> temoin)
-{
-    etat().temoin = std::move(temoin);
-}
-
-void BoiteMessage::ajouterReponse(Reponse reponse)
-{
-    etat().reponses.append(reponse);
-}
-
-QList<MessageAffiche> BoiteMessage::messages()
-{
-    return etat().messages;
-}
-
-MessageAffiche BoiteMessage::dernier()
-{
-    const auto& liste = etat().messages;
-    if (liste.isEmpty())
-        return {IconeMessage::Information, QString(), QString(), {}, Reponse::Ok};
-    return liste.last();
-}
-
-int BoiteMessage::reponsesRestantes()
-{
-    return int(etat().reponses.size());
-}
-
-void BoiteMessage::effacer()
-{
-    etat().reponses.clear();
-    etat().messages.clear();
+    gestionnaireCourant() = std::move(gestionnaire);
 }

@@ -1,6 +1,5 @@
 #pragma once
 // Message boxes of the program: caption "PLANORAMA", French buttons.
-// Tests script the answers instead of showing anything (see the test hooks).
 
 #include <QList>
 #include <QString>
@@ -13,12 +12,13 @@ class QWidget;
 enum class IconeMessage { Information, Question, Exclamation, Critique };
 enum class Reponse { Ok, Oui, Non, Annuler };
 
+// A message as the user sees it.
 struct MessageAffiche {
-    IconeMessage icone;
+    IconeMessage icone = IconeMessage::Information;
     QString titre;
     QString texte;
     QList<Reponse> boutons;
-    Reponse defaut;
+    Reponse defaut = Reponse::Ok;
 };
 
 class BoiteMessage
@@ -45,18 +45,8 @@ public:
                                                    const QList<Reponse>& boutons,
                                                    Reponse defaut);
 
-    // Test hooks. In test mode nothing is shown and every message is recorded. A question
-    // takes the next scripted answer; with none left it is reported (ModeTest) and answers
-    // Cancel, else No. The messages with OK alone (information, exclamation, critique)
-    // take no scripted answer.
-    static void activerModeTest(bool actif);
-    static void ajouterReponse(Reponse reponse);
-    // Runs at each message recorded, when it is "shown", so that a test can look at the
-    // screen as the user would see it then (an empty function removes it).
-    static void definirTemoin(std::function<void(const MessageAffiche&)> temoin);
-    static QList<MessageAffiche> messages();
-    static MessageAffiche dernier();
-    static void effacer();
-    // Scripted answers not taken yet.
-    static int reponsesRestantes();
+    // Test hook: every message goes to this function instead of the screen, and its
+    // return is the button pressed (an empty function brings back the real box).
+    using Gestionnaire = std::function<Reponse(const MessageAffiche&)>;
+    static void definirGestionnaire(Gestionnaire gestionnaire);
 };

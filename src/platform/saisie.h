@@ -2,6 +2,8 @@
 // The input box.
 
 #include <QString>
+#include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -13,13 +15,14 @@ public:
     static QString demander(QWidget* parent, const QString& invite, const QString& titre,
                             const QString& valeurDefaut = QString(), bool* ok = nullptr);
 
-    // Test hooks: the next answers, in order; an answer with `accepte` false is a cancel.
-    // With no scripted answer left, the request is reported (ModeTest) and cancelled.
-    static void activerModeTest(bool actif);
-    static void ajouterReponse(const QString& texte, bool accepte = true);
-    static QString derniereInvite();
-    static QString dernierTitre();
-    static int nombreDemandes();
-    static void effacer();
-    static int reponsesRestantes();
+    // What the box shows.
+    struct Demande {
+        QString invite;
+        QString titre; // the caption shown: "PLANORAMA" for an empty title
+        QString valeurDefaut;
+    };
+    // Test hook: every request goes to this function instead of the screen; its return is
+    // the text typed, no value for a cancel (an empty function brings back the real box).
+    using Gestionnaire = std::function<std::optional<QString>(const Demande&)>;
+    static void definirGestionnaire(Gestionnaire gestionnaire);
 };

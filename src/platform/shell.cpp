@@ -1,7 +1,5 @@
 #include "platform/shell.h"
 
-#include "platform/modetest.h"
-
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -15,16 +13,10 @@ constexpr int XdgActionEchouee = 4;
 // How long the launcher is waited for before the call counts as started.
 constexpr int AttenteMs = 3000;
 
-struct EtatTest {
-    bool actif = false;
-    QList<ResultatShell> resultats;
-    QList<Shell::Appel> appels;
-};
-
-EtatTest& etat()
+Shell::Gestionnaire& gestionnaireCourant()
 {
-    static EtatTest e;
-    return e;
+    static Shell::Gestionnaire gestionnaire;
+    return gestionnaire;
 }
 
 bool estAdresse(const QString& cible)
@@ -71,66 +63,37 @@ ResultatShell lancer(const QString& nom, const QStringList& arguments, const QLi
     return ResultatShell::Echec;
 }
 
-ResultatShell enregistrer(VerbeShell verbe, const QString& cible)
+ResultatShell executer(const Shell::Appel& appel, const QList<int>& refus)
 {
-    EtatTest& e = etat();
-    e.appels.append({verbe, cible});
-    if (!e.resultats.isEmpty())
-        return e.resultats.takeFirst();
-    ModeTest::nonScripte(QStringLiteral("Shell: %1 \"%2\" with no scripted result")
-                             .arg(verbe == VerbeShell::Ouvrir ? QStringLiteral("opening")
-                                                              : QStringLiteral("printing"),
-                                  cible));
-    return ResultatShell::Echec;
+    if (gestionnaireCourant())
+        return gestionnaireCourant()(appel);
+    if (appel.cible.isEmpty())
+        return ResultatShell::Echec;
+    return lancer(appel.programme, appel.arguments, refus);
 }
 
 } // namespace
 
 ResultatShell Shell::ouvrir(const QString& cible)
 {
-    if (etat().actif)
-        return enregistrer(VerbeShell::Ouvrir, cible);
-    if (cible.isEmpty())
-        return ResultatShell::Echec;
     // A file is passed by its absolute path, so that a name beginning with "-" is never
     // taken for an option; an address goes as it is.
-    const QString argument = estAdresse(cible) ? cible : QFileInfo(cible).absoluteFilePath();
-    return lancer(QStringLiteral("xdg-open"), {argument},
-                  {XdgOutilIntrouvable, XdgActionEchouee});
+    const QString argument = cible.isEmpty() || estAdresse(cible)
+                                 ? cible
+                                 : QFileInfo(cible).absoluteFilePath();
+    return executer({VerbeShell::Ouvrir, cible, QStringLiteral("xdg-open"), {argument}},
+                    {XdgOutilIntrouvable, XdgActionEchouee});
 }
 
 ResultatShell Shell::imprimer(const QString& fichier)
 {
-    if (etat().actif)
-        return enregistrer(VerbeShell::Imprimer, fichier);
-    if (fichier.isEmpty())
-        return ResultatShell::Echec;
     // "--" ends lp's options: the file name is never read as one.
-    return lancer(QStringLiteral("lp"), {QStringLiteral("--"), fichier}, {});
+    return executer({VerbeShell::Imprimer, fichier, QStringLiteral("lp"),
+                     {QStringLiteral("--"), fichier}},
+                    {});
 }
 
-void Shell::activerModeTest(bool actif)
+void Shell::definirGestionnaire(Gestionnaire gestionnaire)
 {
-    etat().actif = actif;
-}
-
-void Shell::ajouterResultat(ResultatShell resultat)
-{
-    etat().resultats.append(resultat);
-}
-
-QList<Shell::Appel> Shell::appels()
-{
-    return etat().appels;
-}
-
-int Shell::resultatsRestants()
-{
-    return int(etat().resultats.size());
-}
-
-void Shell::effacer()
-{
-    etat().resultats.clear();
-    etat().appels.clear();
+    gestionnaireCourant() = std::move(gestionnaire);
 }

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 enum class VerbeShell { Ouvrir, Imprimer };
@@ -21,15 +22,16 @@ public:
     static ResultatShell ouvrir(const QString& cible);
     static ResultatShell imprimer(const QString& fichier);
 
+    // A launch: what was asked and the command line that does it (the program's name, as
+    // looked for on the PATH, and its arguments).
     struct Appel {
-        VerbeShell verbe;
+        VerbeShell verbe = VerbeShell::Ouvrir;
         QString cible;
+        QString programme;
+        QStringList arguments;
     };
-    // Test hooks: in test mode no process starts; each call is recorded and answered by
-    // the next scripted result; with none left the call is reported (ModeTest) and fails.
-    static void activerModeTest(bool actif);
-    static void ajouterResultat(ResultatShell resultat);
-    static QList<Appel> appels();
-    static void effacer();
-    static int resultatsRestants();
+    // Test hook: every launch goes to this function instead of starting a process; its
+    // return is the result (an empty function brings back the real launch).
+    using Gestionnaire = std::function<ResultatShell(const Appel&)>;
+    static void definirGestionnaire(Gestionnaire gestionnaire);
 };

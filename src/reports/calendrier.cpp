@@ -18,15 +18,20 @@ bool Calendrier::estBissextile(int annee)
     return (annee % 4 == 0 && annee % 100 != 0) || annee % 400 == 0;
 }
 
+namespace {
+// The months whose length is not 31 days.
+enum Mois { Fevrier = 2, Avril = 4, Juin = 6, Septembre = 9, Novembre = 11 };
+} // namespace
+
 int Calendrier::nombreJours(int mois, int annee)
 {
     switch (mois) {
-    case 4:
-    case 6:
-    case 9:
-    case 11:
+    case Avril:
+    case Juin:
+    case Septembre:
+    case Novembre:
         return 30;
-    case 2:
+    case Fevrier:
         return estBissextile(annee) ? 29 : 28;
     default:
         return 31;

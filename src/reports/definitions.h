@@ -16,7 +16,7 @@ enum class SourceDonnees { Bdd, Pacific };
 struct ColonneRapport {
     QString champ;   // column of the table
     QString titre;   // heading
-    double largeur;  // share of the line's width
+    int longueur;    // declared length in characters: shown whole up to it
     FormatChamp format;
     bool somme;      // summed on the total line
 };

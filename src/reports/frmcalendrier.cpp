@@ -39,10 +39,7 @@ frmCalendrier::frmCalendrier(QWidget* parent, QDate aujourdhui)
     AfficherMois();
 }
 
-frmCalendrier::~frmCalendrier()
-{
-    delete ui;
-}
+frmCalendrier::~frmCalendrier() = default;
 
 void frmCalendrier::AfficherMois()
 {
@@ -82,7 +79,7 @@ void frmCalendrier::peindreCase(int index, bool choisie)
     cellule->setFont(police);
 }
 
-void frmCalendrier::lblJourSemaine_Click(int index)
+void frmCalendrier::choisirCase(int index)
 {
     const int ancienne = m_calendrier.caseChoisie();
     if (!m_calendrier.choisirJour(m_calendrier.jourDeCase(index)))
@@ -91,18 +88,18 @@ void frmCalendrier::lblJourSemaine_Click(int index)
     peindreCase(index, true);
 }
 
-void frmCalendrier::lblJourSemaine_DblClick(int index)
+void frmCalendrier::retenirCase(int index)
 {
     if (m_calendrier.jourDeCase(index) == 0) {
         reject();
         return;
     }
-    lblJourSemaine_Click(index);
+    choisirCase(index);
     m_dateRetenue = m_calendrier.dateChoisie();
     accept();
 }
 
-void frmCalendrier::fleche_Click(QLabel* fleche)
+void frmCalendrier::suivreFleche(QLabel* fleche)
 {
     if (fleche == ui->lblMoisPrecedent)
         m_calendrier.moisPrecedent();
@@ -125,7 +122,7 @@ bool frmCalendrier::eventFilter(QObject* objet, QEvent* evenement)
         // Each click moves, the second of a double click as well.
         if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) &&
             static_cast<QMouseEvent*>(evenement)->button() == Qt::LeftButton) {
-            fleche_Click(fleche);
+            suivreFleche(fleche);
             return true;
         }
         return false;
@@ -136,9 +133,9 @@ bool frmCalendrier::eventFilter(QObject* objet, QEvent* evenement)
         static_cast<QMouseEvent*>(evenement)->button() == Qt::LeftButton) {
         const int index = int(cellule - lblJourSemaine.begin());
         if (type == QEvent::MouseButtonPress)
-            lblJourSemaine_Click(index);
+            choisirCase(index);
         else
-            lblJourSemaine_DblClick(index);
+            retenirCase(index);
         return true;
     }
     return QDialog::eventFilter(objet, evenement);

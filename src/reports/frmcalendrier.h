@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <array>
+#include <memory>
 
 class QLabel;
 
@@ -34,12 +35,14 @@ protected:
 private:
     // Repaints the grid for the month and selects its day.
     void AfficherMois();
-    void lblJourSemaine_Click(int index);
-    void lblJourSemaine_DblClick(int index);
-    void fleche_Click(QLabel* fleche);
+    // A click on a cell of the grid (0 to 41) chooses its day; a double click keeps it.
+    void choisirCase(int index);
+    void retenirCase(int index);
+    // A click on an arrow: the month or the year before or after.
+    void suivreFleche(QLabel* fleche);
     void peindreCase(int index, bool choisie);
 
-    Ui::frmCalendrier* ui;
+    const std::unique_ptr<Ui::frmCalendrier> ui;
     Calendrier m_calendrier;
     std::array<QLabel*, Calendrier::NombreCases> lblJourSemaine{};
     std::array<QLabel*, 4> m_fleches{};

@@ -33,12 +33,12 @@ frmDatePlans::frmDatePlans(Contexte& contexte, QWidget* parent)
 
     InstallerTouches(this, QStringLiteral("rapports.htm"));
 
-    connect(optDate[1], &QRadioButton::toggled, this, &frmDatePlans::optDate_Click);
-    for (int i = 0; i < 2; ++i) {
-        connect(TXTDate[i], &QLineEdit::textChanged, this, [this, i] { TXTDate_Change(i); });
-        connect(cmdCalendrier[i], &QPushButton::clicked, this, [this, i] { cmdCalendrier_Click(i); });
-    }
-    connect(ui->cmdAfficher, &QPushButton::clicked, this, &frmDatePlans::cmdAfficher_Click);
+    connect(optDate[ChoixPlans::Periode], &QRadioButton::toggled, this,
+            &frmDatePlans::suivreChoixPeriode);
+    TXTDate.relier(&QLineEdit::textChanged, this, [this](BorneDate b) { dateSaisie(b); });
+    cmdCalendrier.relier(&QPushButton::clicked, this,
+                         [this](BorneDate b) { choisirDansCalendrier(b); });
+    connect(ui->cmdAfficher, &QPushButton::clicked, this, &frmDatePlans::afficherRapport);
 
     const Lecture<int> plans = m_contexte.base.nombrePlans();
     if (!plans.reussie() || plans.valeur() == 0) {
@@ -54,108 +54,97 @@ frmDatePlans::frmDatePlans(Contexte& contexte, QWidget* parent)
                                       QStringLiteral("Le rapport ne peut être affiché car, il "
                                                      "n'existe aucuns plans ayant été vérifiés."));
         for (QWidget* controle :
-             {static_cast<QWidget*>(ui->cmdAfficher), static_cast<QWidget*>(optDate[0]),
-              static_cast<QWidget*>(optDate[1]), static_cast<QWidget*>(cmdCalendrier[0]),
-              static_cast<QWidget*>(cmdCalendrier[1])})
+             {static_cast<QWidget*>(ui->cmdAfficher), static_cast<QWidget*>(optDate[ChoixPlans::Tous]),
+              static_cast<QWidget*>(optDate[ChoixPlans::Periode]), static_cast<QWidget*>(cmdCalendrier[BorneDate::Debut]),
+              static_cast<QWidget*>(cmdCalendrier[BorneDate::Fin])})
             controle->setEnabled(false);
     }
+    CentrerAuPremierAffichage(this);
 }
 
-frmDatePlans::~frmDatePlans()
-{
-    delete ui;
-}
+frmDatePlans::~frmDatePlans() = default;
 
-void frmDatePlans::showEvent(QShowEvent* evenement)
-{
-    QDialog::showEvent(evenement);
-    if (!m_centree) {
-        m_centree = true;
-        CentrerFenetre(this);
-    }
-}
-
-QPoint frmDatePlans::positionCalendrier(int indexDate) const
+QPoint frmDatePlans::positionCalendrier(BorneDate borne) const
 {
     // 1500 twips down, 900 or 2600 twips right of the window's corner.
-    return pos() + QPoint(indexDate == 0 ? 60 : 173, 100);
+    return pos() + QPoint(borne == BorneDate::Debut ? 60 : 173, 100);
 }
 
-void frmDatePlans::optDate_Click()
+void frmDatePlans::suivreChoixPeriode()
 {
-    const bool periode = optDate[1]->isChecked();
-    for (int i = 0; i < 2; ++i) {
-        TXTDate[i]->setEnabled(periode);
-        cmdCalendrier[i]->setEnabled(periode);
-    }
+    const bool periode = optDate[ChoixPlans::Periode]->isChecked();
+    for (QLineEdit* date : TXTDate)
+        date->setEnabled(periode);
+    for (QPushButton* bouton : cmdCalendrier)
+        bouton->setEnabled(periode);
     if (periode)
-        TXTDate[0]->setFocus();
+        TXTDate[BorneDate::Debut]->setFocus();
 }
 
-void frmDatePlans::TXTDate_Change(int index)
+void frmDatePlans::dateSaisie(BorneDate borne)
 {
-    if (TXTDate[index]->text().size() != 10)
+    if (TXTDate[borne]->text().size() != 10)
         return;
-    if (index == 0)
-        TXTDate[1]->setFocus();
+    if (borne == BorneDate::Debut)
+        TXTDate[BorneDate::Fin]->setFocus();
     else
         ui->cmdAfficher->setFocus();
 }
 
-void frmDatePlans::cmdCalendrier_Click(int index)
+void frmDatePlans::choisirDansCalendrier(BorneDate borne)
 {
     frmCalendrier calendrier(this);
-    calendrier.move(positionCalendrier(index));
+    calendrier.move(positionCalendrier(borne));
     if (Modal::executer(calendrier) == QDialog::Accepted && !calendrier.dateRetenue().isEmpty())
-        TXTDate[index]->setText(calendrier.dateRetenue());
+        TXTDate[borne]->setText(calendrier.dateRetenue());
 }
 
-void frmDatePlans::refuser(const QString& texte, int index)
+void frmDatePlans::refuser(const QString& texte, BorneDate borne)
 {
     BoiteMessage::information(this, texte);
-    TXTDate[index]->setFocus();
-    TXTDate[index]->selectAll();
+    TXTDate[borne]->setFocus();
+    TXTDate[borne]->selectAll();
 }
 
-void frmDatePlans::cmdAfficher_Click()
+void frmDatePlans::afficherRapport()
 {
     QString sousTitre = SousTitreTousPlans;
     QString formule;
-    if (optDate[1]->isChecked()) {
+    if (optDate[ChoixPlans::Periode]->isChecked()) {
         for (QLineEdit* date : TXTDate)
             date->setText(date->text().trimmed());
-        if (TXTDate[0]->text().isEmpty()) {
+        if (TXTDate[BorneDate::Debut]->text().isEmpty()) {
             BoiteMessage::information(this, QStringLiteral("Saisissez une date de début de "
                                                            "vérification."));
-            TXTDate[0]->setFocus();
+            TXTDate[BorneDate::Debut]->setFocus();
             return;
         }
-        if (TXTDate[1]->text().isEmpty()) {
+        if (TXTDate[BorneDate::Fin]->text().isEmpty()) {
             BoiteMessage::information(this, QStringLiteral("Saisissez une date de fin de "
                                                            "vérification."));
-            TXTDate[1]->setFocus();
+            TXTDate[BorneDate::Fin]->setFocus();
             return;
         }
-        std::array<std::optional<QDate>, 2> dates;
-        for (int i = 0; i < 2; ++i) {
+        Rangee<BorneDate, std::optional<QDate>, 2> dates;
+        for (std::size_t i = 0; i < dates.size(); ++i) {
             dates[i] = lireDateSaisie(TXTDate[i]->text());
             if (dates[i])
                 TXTDate[i]->setText(texteDate(*dates[i]));
         }
-        if (!dates[0]) {
+        if (!dates[BorneDate::Debut]) {
             refuser(QStringLiteral("Saisissez une date valide de début de vérification au format "
                                    "JJ/MM/AAA)."),
-                    0);
+                    BorneDate::Debut);
             return;
         }
-        if (!dates[1]) {
+        if (!dates[BorneDate::Fin]) {
             refuser(QStringLiteral("Saisissez une date valide de fin de vérification au format "
                                    "JJ/MM/AAA)."),
-                    1);
+                    BorneDate::Fin);
             return;
         }
-        sousTitre = sousTitrePeriode(*dates[0], *dates[1]);
-        formule = formulePeriode(*dates[0], *dates[1]);
+        sousTitre = sousTitrePeriode(*dates[BorneDate::Debut], *dates[BorneDate::Fin]);
+        formule = formulePeriode(*dates[BorneDate::Debut], *dates[BorneDate::Fin]);
     }
     AfficherRapport(m_contexte, GenreRapport::Plans, formule, sousTitre, this);
 }

@@ -2,8 +2,10 @@
 // Options of the verified plans report: every plan, or those verified between two dates
 // typed or picked in the calendar.
 
+#include "common/rangee.h"
+
 #include <QDialog>
-#include <array>
+#include <memory>
 
 class QLineEdit;
 class QPushButton;
@@ -14,6 +16,11 @@ namespace Ui {
 class frmDatePlans;
 }
 
+// The two choices (optDate), and the two dates of a period with their calendar buttons
+// (TXTDate, cmdCalendrier), by their index in the form.
+enum class ChoixPlans { Tous = 0, Periode = 1 };
+enum class BorneDate { Debut = 0, Fin = 1 };
+
 class frmDatePlans : public QDialog
 {
     Q_OBJECT
@@ -22,24 +29,22 @@ public:
     explicit frmDatePlans(Contexte& contexte, QWidget* parent = nullptr);
     ~frmDatePlans() override;
 
-    // Where the calendar opened for the date box `indexDate` is placed.
-    QPoint positionCalendrier(int indexDate) const;
-
-protected:
-    void showEvent(QShowEvent* evenement) override;
+    // Where the calendar opened for a date box is placed.
+    QPoint positionCalendrier(BorneDate borne) const;
 
 private:
-    void optDate_Click();
-    void TXTDate_Change(int index);
-    void cmdCalendrier_Click(int index);
-    void cmdAfficher_Click();
+    // The dates are typed only for a period.
+    void suivreChoixPeriode();
+    // A whole date typed: the focus moves on.
+    void dateSaisie(BorneDate borne);
+    void choisirDansCalendrier(BorneDate borne);
+    void afficherRapport();
     // Shows a refusal, then gives the date box the focus with its text selected.
-    void refuser(const QString& texte, int index);
+    void refuser(const QString& texte, BorneDate borne);
 
-    Ui::frmDatePlans* ui;
+    const std::unique_ptr<Ui::frmDatePlans> ui;
     Contexte& m_contexte;
-    std::array<QRadioButton*, 2> optDate{};
-    std::array<QLineEdit*, 2> TXTDate{};
-    std::array<QPushButton*, 2> cmdCalendrier{};
-    bool m_centree = false;
+    Rangee<ChoixPlans, QRadioButton*, 2> optDate{};
+    Rangee<BorneDate, QLineEdit*, 2> TXTDate{};
+    Rangee<BorneDate, QPushButton*, 2> cmdCalendrier{};
 };

@@ -1,7 +1,10 @@
 #include "reports/frmetat.h"
 #include "ui_frmetat.h"
 
+#include "reports/tableur.h"
+
 #include "common/contexte.h"
+#include "common/fichierspropres.h"
 #include "common/partage.h"
 #include "common/touches.h"
 #include "platform/dlgcom.h"
@@ -52,6 +55,7 @@ frmEtat::frmEtat(Contexte& contexte, GenreRapport genre, const QString& formule,
     , m_rendu(definitionRapport(genre), RenduRapport::miseEnPage(definitionRapport(genre))
                                             .fullRect(QPageLayout::Point)
                                             .size())
+    , m_pagination(m_rendu, m_rapport)
 {
     preparer(formule);
 }
@@ -65,6 +69,7 @@ frmEtat::frmEtat(Contexte& contexte, GenreRapport genre, const FiltreLignes& fil
     , m_rendu(definitionRapport(genre), RenduRapport::miseEnPage(definitionRapport(genre))
                                             .fullRect(QPageLayout::Point)
                                             .size())
+    , m_pagination(m_rendu, m_rapport)
 {
     preparer(QString());
 }
@@ -72,6 +77,8 @@ frmEtat::frmEtat(Contexte& contexte, GenreRapport genre, const FiltreLignes& fil
 void frmEtat::preparer(const QString& formule)
 {
     ui->setupUi(this);
+    m_suite.setInterval(0);
+    connect(&m_suite, &QTimer::timeout, this, &frmEtat::poursuivrePagination);
     const DefinitionRapport& definition = m_rapport.definition();
     setObjectName(definition.fenetre);
     setWindowTitle(definition.legende);
@@ -95,15 +102,24 @@ void frmEtat::preparer(const QString& formule)
     ui->scrPage->viewport()->installEventFilter(this);
 
     InstallerTouches(this, QStringLiteral("rapports.htm"));
-    const auto raccourci = [this](const QKeySequence& touches, void (frmEtat::*action)()) {
-        auto* r = new QShortcut(touches, this);
-        r->setContext(Qt::WindowShortcut);
-        connect(r, &QShortcut::activated, this, action);
+    // Each way to a page: its button and its key.
+    const auto versPage = [this](QAbstractButton* bouton, const QKeySequence& touches,
+                                 const std::function<int()>& page) {
+        connect(bouton, &QAbstractButton::clicked, this, [this, page] { allerPage(page()); });
+        auto* raccourci = new QShortcut(touches, this);
+        raccourci->setContext(Qt::WindowShortcut);
+        connect(raccourci, &QShortcut::activated, this, [this, page] { allerPage(page()); });
     };
-    raccourci(QKeySequence(Qt::Key_PageDown), &frmEtat::on_cmdSuivante_clicked);
-    raccourci(QKeySequence(Qt::Key_PageUp), &frmEtat::on_cmdPrecedente_clicked);
-    raccourci(QKeySequence(Qt::CTRL | Qt::Key_Home), &frmEtat::on_cmdPremiere_clicked);
-    raccourci(QKeySequence(Qt::CTRL | Qt::Key_End), &frmEtat::on_cmdDerniere_clicked);
+    versPage(ui->cmdPremiere, QKeySequence(Qt::CTRL | Qt::Key_Home), [] { return 1; });
+    versPage(ui->cmdPrecedente, QKeySequence(Qt::Key_PageUp), [this] { return m_page - 1; });
+    versPage(ui->cmdSuivante, QKeySequence(Qt::Key_PageDown), [this] { return m_page + 1; });
+    versPage(ui->cmdDerniere, QKeySequence(Qt::CTRL | Qt::Key_End), [this] { return nombrePages(); });
+    connect(ui->txtPage, &QSpinBox::valueChanged, this, &frmEtat::allerPage);
+    connect(ui->cboZoom, &QComboBox::currentIndexChanged, this, &frmEtat::appliquerZoom);
+    // The report opens its file again and applies its own copy of the formula again.
+    connect(ui->cmdActualiser, &QAbstractButton::clicked, this, &frmEtat::ouvrir);
+    connect(ui->cmdImprimer, &QAbstractButton::clicked, this, &frmEtat::imprimer);
+    connect(ui->cmdExporter, &QAbstractButton::clicked, this, &frmEtat::exporter);
 
     // Most of the screen, so that a page reads without zooming.
     if (const QScreen* ecran = screen()) {
@@ -111,22 +127,24 @@ void frmEtat::preparer(const QString& formule)
         resize(qMax(640, zone.width() * 3 / 4), qMax(480, zone.height() * 7 / 8));
     }
     mettreAJourControles();
+    CentrerAuPremierAffichage(this, [this] { appliquerZoom(); });
 }
 
-frmEtat::~frmEtat()
-{
-    delete ui;
-}
+frmEtat::~frmEtat() = default;
 
 bool frmEtat::ouvrir()
 {
     {
         CurseurOccupe occupe;
         m_erreur.clear();
+        m_suite.stop();
+        m_pagination.recommencer();
         if (!m_rapport.ouvrir())
             m_erreur = m_rapport.erreur();
         else
             lirePage();
+        if (m_erreur.isEmpty() && !m_pagination.complete())
+            m_suite.start();
     }
     mettreAJourControles();
     if (!m_erreur.isEmpty()) {
@@ -136,14 +154,32 @@ bool frmEtat::ouvrir()
     return true;
 }
 
-int frmEtat::nombrePages() const
+int frmEtat::nombrePages()
 {
-    return m_rendu.nombrePages(m_rapport.totaux().lignes);
+    if (!m_pagination.complete()) {
+        CurseurOccupe occupe;
+        m_pagination.toutes();
+        m_suite.stop();
+    }
+    return m_pagination.pagesConnues();
+}
+
+void frmEtat::poursuivrePagination()
+{
+    if (!m_pagination.avancer(2000) || m_pagination.complete()) {
+        m_suite.stop();
+        mettreAJourControles();
+    }
 }
 
 void frmEtat::allerPage(int page)
 {
-    page = qBound(1, page, nombrePages());
+    page = qMax(1, page);
+    if (!m_pagination.complete() && page > m_pagination.pagesConnues()) {
+        CurseurOccupe occupe;
+        m_pagination.jusqua(page);
+    }
+    page = qMin(page, qMax(1, m_pagination.pagesConnues()));
     if (page == m_page && m_erreur.isEmpty())
         return;
     m_page = page;
@@ -158,9 +194,16 @@ void frmEtat::allerPage(int page)
 
 void frmEtat::lirePage()
 {
-    m_page = qBound(1, m_page, nombrePages());
-    const int parPage = m_rendu.lignesParPage();
-    const Lecture<LignesRapport> lignes = m_rapport.lignes(qint64(m_page - 1) * parPage, parPage);
+    if (!m_pagination.jusqua(m_page)) {
+        m_lignes.clear();
+        m_erreur = QStringLiteral("La page %1 du rapport ne peut pas être lue.\n%2")
+                       .arg(m_page)
+                       .arg(m_pagination.erreur());
+        return;
+    }
+    m_page = qBound(1, m_page, qMax(1, m_pagination.pagesConnues()));
+    const Lecture<LignesRapport> lignes =
+        m_rapport.lignes(m_pagination.debut(m_page), m_pagination.lignes(m_page));
     if (lignes.reussie()) {
         m_lignes = lignes.valeur();
         m_erreur.clear();
@@ -174,18 +217,21 @@ void frmEtat::lirePage()
 
 void frmEtat::mettreAJourControles()
 {
-    const int pages = nombrePages();
+    // While the pages are still being laid out, the count known so far, with a "+".
+    const bool complete = m_pagination.complete() || !m_erreur.isEmpty();
+    const int pages = qMax(1, m_pagination.pagesConnues());
     const bool donnees = m_erreur.isEmpty() || m_rapport.totaux().lignes > 0;
     ui->cmdPremiere->setEnabled(m_page > 1);
     ui->cmdPrecedente->setEnabled(m_page > 1);
-    ui->cmdSuivante->setEnabled(m_page < pages);
-    ui->cmdDerniere->setEnabled(m_page < pages);
+    ui->cmdSuivante->setEnabled(m_page < pages || !complete);
+    ui->cmdDerniere->setEnabled(m_page < pages || !complete);
     {
         const QSignalBlocker bloque(ui->txtPage);
-        ui->txtPage->setMaximum(pages);
+        ui->txtPage->setMaximum(complete ? pages : std::numeric_limits<int>::max());
         ui->txtPage->setValue(m_page);
     }
-    ui->lblPages->setText(QStringLiteral("/ %1").arg(pages));
+    ui->lblPages->setText(complete ? QStringLiteral("/ %1").arg(pages)
+                                   : QStringLiteral("/ %1+").arg(pages));
     ui->lblLignes->setText(m_rapport.definition().nombre(m_rapport.totaux().lignes));
     ui->cmdImprimer->setEnabled(donnees);
     ui->cmdExporter->setEnabled(donnees);
@@ -205,7 +251,7 @@ void frmEtat::dessiner(QPainter& p) const
                    Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, m_erreur);
         return;
     }
-    const int pages = nombrePages();
+    const int pages = m_pagination.complete() ? m_pagination.pagesConnues() : 0;
     m_rendu.dessiner(p, m_page, pages, m_lignes,
                      m_page == pages ? &m_rapport.totaux() : nullptr, m_rapport.sousTitre(),
                      QDate::currentDate());
@@ -238,52 +284,6 @@ bool frmEtat::eventFilter(QObject* objet, QEvent* evenement)
     return QDialog::eventFilter(objet, evenement);
 }
 
-void frmEtat::showEvent(QShowEvent* evenement)
-{
-    QDialog::showEvent(evenement);
-    if (!m_centree) {
-        m_centree = true;
-        CentrerFenetre(this);
-        appliquerZoom();
-    }
-}
-
-void frmEtat::on_cmdPremiere_clicked()
-{
-    allerPage(1);
-}
-
-void frmEtat::on_cmdPrecedente_clicked()
-{
-    allerPage(m_page - 1);
-}
-
-void frmEtat::on_cmdSuivante_clicked()
-{
-    allerPage(m_page + 1);
-}
-
-void frmEtat::on_cmdDerniere_clicked()
-{
-    allerPage(nombrePages());
-}
-
-void frmEtat::on_txtPage_valueChanged(int valeur)
-{
-    allerPage(valeur);
-}
-
-void frmEtat::on_cboZoom_currentIndexChanged(int)
-{
-    appliquerZoom();
-}
-
-void frmEtat::on_cmdActualiser_clicked()
-{
-    // The report opens its file again and applies its own copy of the formula again.
-    ouvrir();
-}
-
 ResultatTirage
 frmEtat::avecProgression(const QString& texte,
                          const std::function<ResultatTirage(const Progression&)>& travail)
@@ -303,28 +303,22 @@ frmEtat::avecProgression(const QString& texte,
     });
 }
 
-bool frmEtat::estUneBase(const QString& chemin) const
-{
-    const QFileInfo cible(chemin);
-    for (const QString& base : {m_contexte.config.cheminBase, m_contexte.config.cheminPacific}) {
-        if (base.trimmed().isEmpty())
-            continue;
-        const QFileInfo info(base);
-        if (info.exists() && cible.exists() ? info.canonicalFilePath() == cible.canonicalFilePath()
-                                            : info.absoluteFilePath() == cible.absoluteFilePath())
-            return true;
-    }
-    return false;
-}
-
-void frmEtat::on_cmdImprimer_clicked()
+void frmEtat::imprimer()
 {
     QPrinter& imprimante = Impression::imprimante();
     imprimante.setPageOrientation(m_rapport.definition().orientation);
     const RenduRapport rendu(m_rapport.definition(), RenduRapport::taillePapier(imprimante));
+    PaginationRapport pagination(rendu, m_rapport);
+    {
+        CurseurOccupe occupe;
+        if (!pagination.toutes()) {
+            BoiteMessage::information(
+                this, QStringLiteral("Le rapport n'a pas pu être imprimé.\n") + pagination.erreur());
+            return;
+        }
+    }
     int premiere = 1, derniere = 1;
-    if (!Impression::choisirPages(this, rendu.nombrePages(m_rapport.totaux().lignes), &premiere,
-                                  &derniere))
+    if (!Impression::choisirPages(this, pagination.pagesConnues(), &premiere, &derniere))
         return;
     const bool pleinePage = imprimante.fullPage();
     imprimante.setFullPage(true);
@@ -340,32 +334,45 @@ void frmEtat::on_cmdImprimer_clicked()
                                             resultat.erreur);
 }
 
-void frmEtat::on_cmdExporter_clicked()
+void frmEtat::exporter()
 {
     cDlgCom dialogue;
     dialogue.setParent(this);
-    dialogue.setDialogTitle(QStringLiteral("Exporter le rapport en PDF"));
-    dialogue.setFilter(QStringLiteral("Document PDF|*.pdf"));
+    dialogue.setDialogTitle(QStringLiteral("Exporter le rapport"));
+    dialogue.setFilter(QStringLiteral("Document PDF|*.pdf|Classeur Excel|*.xlsx|CSV|*.csv"));
     dialogue.setDefaultEx(QStringLiteral("pdf"));
     dialogue.setFileName(m_rapport.definition().legende + QStringLiteral(".pdf"));
     dialogue.setFlags(OptionsEnregistrement);
     if (!dialogue.ShowSave())
         return;
     const QString chemin = QDir::fromNativeSeparators(dialogue.FileName());
-    // A slip in the dialog must not replace a database by a PDF file.
-    if (estUneBase(chemin)) {
-        BoiteMessage::information(
-            this, QStringLiteral("Le rapport ne peut pas être enregistré dans le fichier %1: "
-                                 "c'est une base de données.")
-                      .arg(QDir::toNativeSeparators(chemin)));
+    // A slip in the dialog must not replace a database or the settings by a report.
+    const QString refus = refusFichierPropre(chemin, m_contexte.config);
+    if (!refus.isEmpty()) {
+        BoiteMessage::information(this, refus);
         return;
     }
-    const ResultatTirage resultat =
-        avecProgression(QStringLiteral("Exportation du rapport en PDF en cours..."),
-                        [&](const Progression& progression) {
-                            return exporterPdf(chemin, m_rapport, QDate::currentDate(),
-                                               progression);
-                        });
+    // The form is the file's extension, as the dialog's filter adds it.
+    const QString extension = QFileInfo(chemin).suffix().toLower();
+    std::function<ResultatTirage(const Progression&)> travail;
+    QString texte;
+    if (extension == QLatin1String("xlsx")) {
+        texte = QStringLiteral("Exportation du rapport en classeur Excel en cours...");
+        travail = [&](const Progression& progression) {
+            return exporterClasseur(chemin, m_rapport, progression);
+        };
+    } else if (extension == QLatin1String("csv")) {
+        texte = QStringLiteral("Exportation du rapport en CSV en cours...");
+        travail = [&](const Progression& progression) {
+            return exporterCsv(chemin, m_rapport, progression);
+        };
+    } else {
+        texte = QStringLiteral("Exportation du rapport en PDF en cours...");
+        travail = [&](const Progression& progression) {
+            return exporterPdf(chemin, m_rapport, QDate::currentDate(), progression);
+        };
+    }
+    const ResultatTirage resultat = avecProgression(texte, travail);
     if (resultat.fin == FinTirage::Echec)
         BoiteMessage::information(
             this, QStringLiteral("Le rapport n'a pas été exporté.\n") + resultat.erreur);

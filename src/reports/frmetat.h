@@ -6,7 +6,9 @@
 #include "reports/rendu.h"
 
 #include <QDialog>
+#include <QTimer>
 #include <functional>
+#include <memory>
 
 struct Contexte;
 
@@ -32,43 +34,35 @@ public:
     bool ouvrir();
 
     int page() const { return m_page; }
-    int nombrePages() const;
+    // The number of pages, laying out the rest of the report first when needed.
+    int nombrePages();
     void allerPage(int page);
     const Rapport& rapport() const { return m_rapport; }
     // The rows of the page on screen.
     const LignesRapport& lignesAffichees() const { return m_lignes; }
 
 protected:
-    void showEvent(QShowEvent* evenement) override;
     bool eventFilter(QObject* objet, QEvent* evenement) override;
-
-private slots:
-    void on_cmdPremiere_clicked();
-    void on_cmdPrecedente_clicked();
-    void on_cmdSuivante_clicked();
-    void on_cmdDerniere_clicked();
-    void on_txtPage_valueChanged(int valeur);
-    void on_cboZoom_currentIndexChanged(int index);
-    void on_cmdActualiser_clicked();
-    void on_cmdImprimer_clicked();
-    void on_cmdExporter_clicked();
 
 private:
     void preparer(const QString& formule);
+    void imprimer();
+    void exporter();
     void lirePage();
+    void poursuivrePagination();
     void mettreAJourControles();
     void appliquerZoom();
     void dessiner(QPainter& p) const;
     ResultatTirage avecProgression(const QString& texte,
                                    const std::function<ResultatTirage(const Progression&)>& travail);
-    bool estUneBase(const QString& chemin) const;
 
-    Ui::frmEtat* ui;
+    const std::unique_ptr<Ui::frmEtat> ui;
     Contexte& m_contexte;
     Rapport m_rapport;
     RenduRapport m_rendu;
+    PaginationRapport m_pagination;
+    QTimer m_suite; // lays out the pages after the one shown, a few rows at a time
     int m_page = 1;
     LignesRapport m_lignes;
     QString m_erreur; // shown on the page when the data cannot be read
-    bool m_centree = false;
 };

@@ -65,28 +65,17 @@ frmListeCommunes::frmListeCommunes(Contexte& contexte, ModeListe mode,
 
     InstallerTouches(this, QStringLiteral("rapports.htm"));
 
-    connect(cboCommunes[0], &QComboBox::currentIndexChanged, this,
-            &frmListeCommunes::cboCommunes_Click);
+    connect(cboCommunes[ListeCommunes::Affichee], &QComboBox::currentIndexChanged, this,
+            &frmListeCommunes::suivreChoix);
     for (QRadioButton* option : optCommune)
-        connect(option, &QRadioButton::toggled, this, &frmListeCommunes::optCommune_Click);
-    connect(ui->cmdAfficher, &QPushButton::clicked, this, &frmListeCommunes::cmdAfficher_Click);
+        connect(option, &QRadioButton::toggled, this, &frmListeCommunes::suivreOption);
+    connect(ui->cmdAfficher, &QPushButton::clicked, this, &frmListeCommunes::afficherRapport);
 
     remplir(numeroCourant, nomCourant);
+    CentrerAuPremierAffichage(this);
 }
 
-frmListeCommunes::~frmListeCommunes()
-{
-    delete ui;
-}
-
-void frmListeCommunes::showEvent(QShowEvent* evenement)
-{
-    QDialog::showEvent(evenement);
-    if (!m_centree) {
-        m_centree = true;
-        CentrerFenetre(this);
-    }
-}
+frmListeCommunes::~frmListeCommunes() = default;
 
 void frmListeCommunes::remplir(const QString& numeroCourant, const QString& nomCourant)
 {
@@ -97,32 +86,32 @@ void frmListeCommunes::remplir(const QString& numeroCourant, const QString& nomC
     const QString erreur = communes.erreur();
     int courante = -1;
     if (communes.reussie()) {
-        const QSignalBlocker blocage(cboCommunes[0]);
+        const QSignalBlocker blocage(cboCommunes[ListeCommunes::Affichee]);
         for (const Commune& commune : communes.valeur()) {
             if (commune.numero.trimmed().isEmpty())
                 continue;
-            cboCommunes[0]->addItem(commune.numero + QStringLiteral(" - ") + commune.libelle);
-            cboCommunes[1]->addItem(commune.numero);
-            cboCommunes[2]->addItem(commune.libelle);
+            cboCommunes[ListeCommunes::Affichee]->addItem(commune.numero + QStringLiteral(" - ") + commune.libelle);
+            cboCommunes[ListeCommunes::Numeros]->addItem(commune.numero);
+            cboCommunes[ListeCommunes::Noms]->addItem(commune.libelle);
         }
         // The main window's commune: its number and name, else the first of its name.
-        for (int i = 0; i < cboCommunes[0]->count() && courante < 0; ++i) {
-            if (cboCommunes[1]->itemText(i).trimmed().compare(numeroCourant.trimmed(),
+        for (int i = 0; i < cboCommunes[ListeCommunes::Affichee]->count() && courante < 0; ++i) {
+            if (cboCommunes[ListeCommunes::Numeros]->itemText(i).trimmed().compare(numeroCourant.trimmed(),
                                                               Qt::CaseInsensitive) == 0 &&
-                cboCommunes[2]->itemText(i).trimmed() == nomCourant.trimmed())
+                cboCommunes[ListeCommunes::Noms]->itemText(i).trimmed() == nomCourant.trimmed())
                 courante = i;
         }
-        for (int i = 0; i < cboCommunes[0]->count() && courante < 0; ++i) {
+        for (int i = 0; i < cboCommunes[ListeCommunes::Affichee]->count() && courante < 0; ++i) {
             if (!nomCourant.trimmed().isEmpty() &&
-                cboCommunes[2]->itemText(i).trimmed() == nomCourant.trimmed())
+                cboCommunes[ListeCommunes::Noms]->itemText(i).trimmed() == nomCourant.trimmed())
                 courante = i;
         }
         for (QComboBox* liste : cboCommunes)
             liste->setCurrentIndex(-1);
     }
-    if (cboCommunes[0]->count() > 0) {
-        cboCommunes[0]->setCurrentIndex(courante);
-        cboCommunes_Click(courante);
+    if (cboCommunes[ListeCommunes::Affichee]->count() > 0) {
+        cboCommunes[ListeCommunes::Affichee]->setCurrentIndex(courante);
+        suivreChoix(courante);
         return;
     }
 
@@ -136,40 +125,40 @@ void frmListeCommunes::remplir(const QString& numeroCourant, const QString& nomC
         BoiteMessage::information(
             parent,
             QStringLiteral("Le rapport ne peut être affiché car, il n'existe aucune commune."));
-    for (QWidget* controle : {static_cast<QWidget*>(optCommune[0]),
-                              static_cast<QWidget*>(optCommune[1]),
-                              static_cast<QWidget*>(cboCommunes[0]),
-                              static_cast<QWidget*>(cboCommunes[1]),
-                              static_cast<QWidget*>(cboCommunes[2]),
+    for (QWidget* controle : {static_cast<QWidget*>(optCommune[OptionCommunes::Toutes]),
+                              static_cast<QWidget*>(optCommune[OptionCommunes::Une]),
+                              static_cast<QWidget*>(cboCommunes[ListeCommunes::Affichee]),
+                              static_cast<QWidget*>(cboCommunes[ListeCommunes::Numeros]),
+                              static_cast<QWidget*>(cboCommunes[ListeCommunes::Noms]),
                               static_cast<QWidget*>(ui->cmdAfficher)})
         controle->setEnabled(false);
 }
 
-void frmListeCommunes::cboCommunes_Click(int index)
+void frmListeCommunes::suivreChoix(int index)
 {
-    cboCommunes[1]->setCurrentIndex(index);
-    cboCommunes[2]->setCurrentIndex(index);
+    cboCommunes[ListeCommunes::Numeros]->setCurrentIndex(index);
+    cboCommunes[ListeCommunes::Noms]->setCurrentIndex(index);
 }
 
-void frmListeCommunes::optCommune_Click()
+void frmListeCommunes::suivreOption()
 {
-    cboCommunes[0]->setEnabled(optCommune[1]->isChecked());
+    cboCommunes[ListeCommunes::Affichee]->setEnabled(optCommune[OptionCommunes::Une]->isChecked());
 }
 
-void frmListeCommunes::cmdAfficher_Click()
+void frmListeCommunes::afficherRapport()
 {
     QString sousTitre;
     QString formule;
-    if (optCommune[1]->isChecked()) {
-        const int index = cboCommunes[0]->currentIndex();
+    if (optCommune[OptionCommunes::Une]->isChecked()) {
+        const int index = cboCommunes[ListeCommunes::Affichee]->currentIndex();
         if (index < 0) {
             BoiteMessage::information(this,
                                       QStringLiteral("Sélectionnez une commune dans la liste."));
-            cboCommunes[0]->setFocus();
+            cboCommunes[ListeCommunes::Affichee]->setFocus();
             return;
         }
-        const QString numero = cboCommunes[1]->itemText(index);
-        sousTitre = sousTitreCommune(cboCommunes[2]->itemText(index), numero);
+        const QString numero = cboCommunes[ListeCommunes::Numeros]->itemText(index);
+        sousTitre = sousTitreCommune(cboCommunes[ListeCommunes::Noms]->itemText(index), numero);
         formule = formuleCommune(m_mode, numero);
     } else {
         sousTitre = SousTitreToutesCommunes;

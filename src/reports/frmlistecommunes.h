@@ -2,10 +2,11 @@
 // Options of the communes, anomalies and Pacific anomalies reports: all communes, or one
 // chosen in the list. The window stays open under the report it opens.
 
+#include "common/rangee.h"
 #include "reports/optionsrapport.h"
 
 #include <QDialog>
-#include <array>
+#include <memory>
 
 class QComboBox;
 class QRadioButton;
@@ -14,6 +15,10 @@ struct Contexte;
 namespace Ui {
 class frmListeCommunes;
 }
+
+// The three lists (cboCommunes) and the two choices (optCommune), by their index in the form.
+enum class ListeCommunes { Affichee = 0, Numeros = 1, Noms = 2 };
+enum class OptionCommunes { Toutes = 0, Une = 1 };
 
 class frmListeCommunes : public QDialog
 {
@@ -28,21 +33,19 @@ public:
 
     ModeListe mode() const { return m_mode; }
 
-protected:
-    void showEvent(QShowEvent* evenement) override;
-
 private:
     void remplir(const QString& numeroCourant, const QString& nomCourant);
-    void cboCommunes_Click(int index);
-    void optCommune_Click();
-    void cmdAfficher_Click();
+    // The hidden lists follow the visible one.
+    void suivreChoix(int index);
+    // The list is open to a choice only for one commune.
+    void suivreOption();
+    void afficherRapport();
 
-    Ui::frmListeCommunes* ui;
+    const std::unique_ptr<Ui::frmListeCommunes> ui;
     Contexte& m_contexte;
     const ModeListe m_mode;
     // The visible list shows "numéro - nom"; the two hidden lists hold the number and the
     // name of the same commune at the same position.
-    std::array<QComboBox*, 3> cboCommunes{};
-    std::array<QRadioButton*, 2> optCommune{};
-    bool m_centree = false;
+    Rangee<ListeCommunes, QComboBox*, 3> cboCommunes{};
+    Rangee<OptionCommunes, QRadioButton*, 2> optCommune{};
 };

@@ -6,7 +6,6 @@
 namespace
 {
 
-
 QString cheminSource(const DefinitionRapport& definition, const Configuration& configuration)
 {
     return definition.source == SourceDonnees::Pacific ? configuration.cheminPacific
@@ -72,6 +71,8 @@ Rapport::Rapport(const DefinitionRapport& definition, QString chemin, QString fo
         m_requete.colonnes << c.champ;
         if (c.somme)
             m_requete.sommes << c.champ;
+        if (c.format == FormatChamp::Date)
+            m_requete.dates << c.champ;
     }
     m_requete.tri = definition.tri;
 }
@@ -98,8 +99,10 @@ bool Rapport::ouvrir()
         }
         m_requete.filtre = filtre.filtre;
     }
-    if (!m_source.ouvrir(m_chemin, m_definition.source == SourceDonnees::Pacific)) {
-        m_erreur = ErreurOuvertureBase + QLatin1Char('\n') + m_source.derniereErreur();
+    const Lecture<bool> ouverte =
+        m_source.ouvrir(m_chemin, m_definition.source == SourceDonnees::Pacific);
+    if (ouverte.estEchec()) {
+        m_erreur = ErreurOuvertureBase + QLatin1Char('\n') + ouverte.erreur();
         return false;
     }
     const Lecture<TotauxRapport> totaux = m_source.totaux(m_requete);

@@ -15,6 +15,7 @@
 #include <QRawFont>
 #include <QSizeF>
 #include <functional>
+#include <limits>
 
 class QPagedPaintDevice;
 class QPainter;
@@ -23,7 +24,8 @@ class Rapport;
 class RenduRapport
 {
 public:
-    // `taille`: the paper in points, already turned to its orientation.
+    // `taille`: the paper in points, already turned to its orientation. Columns are sized
+    // from their fields' declared lengths and the paper's width.
     RenduRapport(const DefinitionRapport& definition, const QSizeF& taille);
 
     // A4 in the definition's orientation, no margins (the page draws its own).
@@ -32,12 +34,21 @@ public:
     static QSizeF taillePapier(const QPagedPaintDevice& appareil);
 
     QSizeF taillePage() const { return m_page; }
+    // Lines of text a page holds: as many rows of one line each.
     int lignesParPage() const { return m_lignesParPage; }
-    // At least one page: a report without rows still shows its headings and its total.
+    // Pages of `lignes` rows of one line each; at least one: a report without rows still
+    // shows its headings and its total.
     int nombrePages(qint64 lignes) const;
+    double largeurColonne(int colonne) const { return m_largeurs.value(colonne); }
 
-    // Draws page `numero` (from 1) of `nombrePages`. `totaux` is drawn when given (the
-    // last page).
+    // The lines a cell is drawn on: its text up to the field's declared length (an
+    // ellipsis marks a longer one), broken where it would pass the column's edge.
+    QStringList lignesCellule(int colonne, const QString& texte) const;
+    // Lines of text a row takes, 1 to lignesParPage().
+    int hauteur(const QVariantList& ligne) const;
+
+    // Draws page `numero` (from 1) of `nombrePages` (0 while not yet known) with its
+    // rows, as laid out by PaginationRapport. `totaux` is drawn when given (the last page).
     void dessiner(QPainter& p, int numero, int nombrePages, const LignesRapport& lignes,
                   const TotauxRapport* totaux, const QString& sousTitre,
                   const QDate& date) const;
@@ -48,11 +59,13 @@ public:
     // A font with what the drawing of many short texts needs at hand.
     struct Police {
         explicit Police(const QFont& police);
+        // The width of a text; set `simple` to whether its glyphs can be placed one after
+        // another without the text engine.
+        double avance(const QString& texte, bool* simple = nullptr) const;
         QFont police;
+        QFont lettres; // the same, its glyphs one per character
         QFontMetricsF mesure;
         QRawFont brute;
-        quint32 points = 0; // the ellipsis glyph
-        double avancePoints = 0;
     };
 
 private:
@@ -61,8 +74,45 @@ private:
     Police m_titre, m_sousTitre, m_entete, m_ligne, m_pied;
     QList<double> m_x;
     QList<double> m_largeurs;
+    QList<QStringList> m_titres; // the headings, on their lines
+    double m_hautEntete = 0;
     double m_hautLignes = 0;
     int m_lignesParPage = 1;
+};
+
+// Where the pages of a report begin, found by measuring its rows in order as far as
+// needed: the first page is known after its own rows are read, whatever the report's size.
+class PaginationRapport
+{
+public:
+    PaginationRapport(const RenduRapport& rendu, Rapport& rapport);
+
+    // Forgets the pages found (the report was opened again).
+    void recommencer();
+    // Lays out pages until page `page` is whole or the report ends. False when the rows
+    // cannot be read (erreur()).
+    bool jusqua(int page);
+    bool toutes() { return jusqua(std::numeric_limits<int>::max()); }
+    // Measures at most `lignes` more rows.
+    bool avancer(int lignes);
+
+    bool complete() const { return m_complete; }
+    // Pages whose rows are all known; the number of pages once complete.
+    int pagesConnues() const;
+    qint64 debut(int page) const;
+    int lignes(int page) const;
+    QString erreur() const { return m_erreur; }
+
+private:
+    bool mesurer(qint64 lignesMax, int pageVoulue);
+
+    const RenduRapport& m_rendu;
+    Rapport& m_rapport;
+    QList<qint64> m_debuts{0};
+    qint64 m_mesurees = 0;
+    int m_occupees = 0; // lines taken on the last page begun
+    bool m_complete = false;
+    QString m_erreur;
 };
 
 // How a print or an export ended.

@@ -185,9 +185,9 @@ QByteArray encoderFichier(const QString& texte, Forme forme = Forme::Cp1252)
 // also stops the super-user, as the read-only attribute stops an administrator).
 bool ecrivable(const QFileInfo& info)
 {
-    constexpr auto Ecriture = QFileDevice::WriteOwner | QFileDevice::WriteGroup
-                              | QFileDevice::WriteOther; // the mode bits, whoever asks
-    return info.isFile() && info.isWritable() && (info.permissions() & Ecriture);
+    constexpr auto BitsEcriture = QFileDevice::WriteOwner | QFileDevice::WriteGroup
+                                  | QFileDevice::WriteOther; // the mode bits, whoever asks
+    return info.isFile() && info.isWritable() && (info.permissions() & BitsEcriture);
 }
 
 // Writes the whole file through a temporary file renamed over it, so that a crash never
@@ -206,7 +206,7 @@ bool ecrireFichier(const QString& chemin, const QByteArray& octets)
         fichier.cancelWriting();
         return false;
     }
-    return terminerEcriture(fichier);
+    return terminerEcriture(fichier).estReussie();
 }
 
 QString valeurLue(QStringView valeur)

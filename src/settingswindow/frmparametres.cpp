@@ -5,6 +5,7 @@
 #include "common/contexte.h"
 #include "common/emplacements.h"
 #include "common/enregistrement.h"
+#include "common/fichierspropres.h"
 #include "common/partage.h"
 #include "common/touches.h"
 #include "data/basedonnees.h"
@@ -67,7 +68,7 @@ bool copierFichier(const QString& source, const QString& destination)
         sortie.cancelWriting();
         return false;
     }
-    return terminerEcriture(sortie);
+    return terminerEcriture(sortie).estReussie();
 }
 
 QString ligne(const QString& texte)
@@ -96,11 +97,9 @@ frmParametres::frmParametres(Contexte& contexte, bool premiereUtilisation, QWidg
     cmdParcourir = {ui->cmdParcourir_0, ui->cmdParcourir_1, ui->cmdParcourir_2};
     Bouton = {ui->Bouton_0, ui->Bouton_1, ui->Bouton_2};
 
-    for (int i = 0; i < 3; ++i) {
-        connect(cmdParcourir[i], &QPushButton::clicked, this, [this, i] { cmdParcourir_Click(i); });
-        connect(Bouton[i], &QPushButton::clicked, this, [this, i] { Bouton_Click(i); });
-    }
-    connect(ui->cmdCopier, &QPushButton::clicked, this, &frmParametres::cmdCopier_Click);
+    cmdParcourir.relier(&QPushButton::clicked, this, [this](CheminParametres c) { parcourir(c); });
+    Bouton.relier(&QPushButton::clicked, this, [this](BoutonParametres b) { clicBouton(b); });
+    connect(ui->cmdCopier, &QPushButton::clicked, this, &frmParametres::copierBaseVide);
 
     InstallerTouches(this, QStringLiteral("parametres.htm"));
 
@@ -114,21 +113,18 @@ frmParametres::frmParametres(Contexte& contexte, bool premiereUtilisation, QWidg
     layout()->activate();
     const int largeur = qMax(width(), minimumSizeHint().width());
     setFixedSize(largeur, heightForWidth(largeur));
-    CentrerFenetre(this);
+    CentrerAuPremierAffichage(this);
 }
 
-frmParametres::~frmParametres()
-{
-    delete ui;
-}
+frmParametres::~frmParametres() = default;
 
 void frmParametres::lireParametres()
 {
     const QString& ini = m_contexte.config.cheminIni;
     const QString section = QString::fromLatin1(Ini::Section);
-    txtBDD[0]->setText(Ini::lireCle(ini, section, QStringLiteral("bdd")));
-    txtBDD[1]->setText(Ini::lireCle(ini, section, QStringLiteral("bdd_pacific")));
-    txtBDD[2]->setText(Ini::lireCle(ini, section, QStringLiteral("dossier_anomalies")));
+    txtBDD[CheminParametres::Base]->setText(Ini::lireCle(ini, section, QStringLiteral("bdd")));
+    txtBDD[CheminParametres::Pacific]->setText(Ini::lireCle(ini, section, QStringLiteral("bdd_pacific")));
+    txtBDD[CheminParametres::Anomalies]->setText(Ini::lireCle(ini, section, QStringLiteral("dossier_anomalies")));
     ui->txtOuvrir->setText(Ini::lireCle(ini, section, QStringLiteral("ouvrir")));
     ui->txtImprimer->setText(Ini::lireCle(ini, section, QStringLiteral("imprimer")));
 }
@@ -142,18 +138,18 @@ void frmParametres::proposerParametres()
         if (champ->text().trimmed().isEmpty())
             champ->setText(valeur);
     };
-    proposer(txtBDD[0], EmplacementsCourants().baseProposee());
-    proposer(txtBDD[1], cheminPacificExiste(CheminPacificPropose, false) ? CheminPacificPropose
+    proposer(txtBDD[CheminParametres::Base], EmplacementsCourants().baseProposee());
+    proposer(txtBDD[CheminParametres::Pacific], cheminPacificExiste(CheminPacificPropose, false) ? CheminPacificPropose
                                                                           : QString());
-    proposer(txtBDD[2], cheminPacificExiste(DossierPacificPropose, true) ? DossierPacificPropose
+    proposer(txtBDD[CheminParametres::Anomalies], cheminPacificExiste(DossierPacificPropose, true) ? DossierPacificPropose
                                                                           : QString());
     proposer(ui->txtOuvrir, QStringLiteral("pdf"));
     proposer(ui->txtImprimer, QStringLiteral("pdf"));
 }
 
-void frmParametres::cmdParcourir_Click(int index)
+void frmParametres::parcourir(CheminParametres chemin)
 {
-    static const QString titres[3] = {
+    static const Rangee<CheminParametres, QString, 3> titres = {
         QStringLiteral("Sélectionnez le dossier dans lequel doit se trouver le fichier de "
                        "données du programme <planorama.mdb>:"),
         QStringLiteral("Sélectionnez le dossier dans lequel doit se trouver le fichier de "
@@ -163,39 +159,39 @@ void frmParametres::cmdParcourir_Click(int index)
     };
     cDlgCom dialogue;
     dialogue.setParent(this);
-    dialogue.setDialogTitle(titres[index]);
+    dialogue.setDialogTitle(titres[chemin]);
     dialogue.ShowOpenFolder();
     if (dialogue.Folder().isEmpty())
         return;
     const QString dossier = avecSeparateur(dialogue.Folder());
 
-    switch (index) {
-    case 0:
+    switch (chemin) {
+    case CheminParametres::Base:
         if (FichierExiste(dossier + NomBase))
-            txtBDD[0]->setText(dossier + NomBase);
+            txtBDD[CheminParametres::Base]->setText(dossier + NomBase);
         else
             BoiteMessage::information(this, QStringLiteral("Le dossier sélectionné ne contient pas "
                                                            "le fichier de données du programme "
                                                            "<planorama.mdb>"));
         break;
-    case 1:
+    case CheminParametres::Pacific:
         if (FichierExiste(dossier + NomBasePacific))
-            txtBDD[1]->setText(dossier + NomBasePacific);
+            txtBDD[CheminParametres::Pacific]->setText(dossier + NomBasePacific);
         else
             BoiteMessage::information(this, QStringLiteral("Le dossier sélectionné ne contient pas "
                                                            "le fichier de données de Pacific "
                                                            "<assemb.mdb>"));
         break;
-    default:
-        txtBDD[2]->setText(dossier);
+    case CheminParametres::Anomalies:
+        txtBDD[CheminParametres::Anomalies]->setText(dossier);
         break;
     }
 }
 
-void frmParametres::cmdCopier_Click()
+void frmParametres::copierBaseVide()
 {
     // With a server's address in the field, the copy goes to that server.
-    const QString serveur = txtBDD[0]->text().trimmed();
+    const QString serveur = txtBDD[CheminParametres::Base]->text().trimmed();
     if (BaseDonnees::estServeur(serveur)) {
         copierVersServeur(serveur);
         return;
@@ -226,6 +222,17 @@ void frmParametres::cmdCopier_Click()
                                  "choisissez un autre dossier."));
         return;
     }
+    // The database in use, the INI file and their like are never replaced by the copy.
+    Configuration enUsage = m_contexte.config;
+    QString refus = refusFichierPropre(destination, enUsage);
+    if (refus.isEmpty() && m_contexte.base.estOuverte()) {
+        enUsage.cheminBase = m_contexte.base.chemin();
+        refus = refusFichierPropre(destination, enUsage);
+    }
+    if (!refus.isEmpty()) {
+        BoiteMessage::exclamation(this, refus);
+        return;
+    }
     if (!copierFichier(source, destination)) {
         BoiteMessage::exclamation(
             this, QStringLiteral("Impossible de copier le fichier de données du programme "
@@ -234,13 +241,13 @@ void frmParametres::cmdCopier_Click()
                       destination);
         return;
     }
-    txtBDD[0]->setText(destination);
+    txtBDD[CheminParametres::Base]->setText(destination);
 }
 
 void frmParametres::copierVersServeur(const QString& uri)
 {
     if (BaseDonnees::contientMotDePasse(uri)) {
-        refuser(txtBDD[0], MessageMotDePasse);
+        refuser(txtBDD[CheminParametres::Base], MessageMotDePasse);
         return;
     }
     const QString source = m_contexte.config.cheminBase;
@@ -257,12 +264,12 @@ void frmParametres::copierVersServeur(const QString& uri)
                                          .arg(BaseDonnees::nomAffichable(source), destination),
                                Reponse::Non) != Reponse::Oui)
         return;
-    BilanCopie bilan;
-    QString erreur;
-    if (!BaseDonnees::copierVersServeur(source, uri, &bilan, &erreur)) {
-        BoiteMessage::exclamation(this, erreur);
+    const Ecriture<BilanCopie> copie = BaseDonnees::copierVersServeur(source, uri);
+    if (!copie) {
+        BoiteMessage::exclamation(this, copie.erreur());
         return;
     }
+    const BilanCopie& bilan = *copie;
     BoiteMessage::information(
         this, QStringLiteral("La copie est terminée: %1, %2 et %3 copiés dans la base %4.\n"
                              "Enregistrez les paramètres puis redémarrez le programme pour "
@@ -275,39 +282,41 @@ void frmParametres::copierVersServeur(const QString& uri)
 bool frmParametres::accepterServeur(const QString& uri)
 {
     if (BaseDonnees::contientMotDePasse(uri)) {
-        refuser(txtBDD[0], MessageMotDePasse);
+        refuser(txtBDD[CheminParametres::Base], MessageMotDePasse);
         return false;
     }
-    QString erreur;
-    bool vide = false;
-    if (BaseDonnees::verifier(uri, &erreur, &vide))
+    const Ecriture<> verifiee = BaseDonnees::verifier(uri);
+    if (verifiee)
         return true;
-    if (vide) {
+    QString erreur = verifiee.erreur();
+    if (verifiee.etat() == EtatEcriture::Vide) {
         if (BoiteMessage::question(this, QStringLiteral("La base de données %1 du serveur ne "
                                                         "contient pas encore les tables de "
                                                         "PLANORAMA.\nVoulez-vous les y créer ?")
                                              .arg(BaseDonnees::nomAffichable(uri))) !=
             Reponse::Oui) {
-            txtBDD[0]->setFocus();
+            txtBDD[CheminParametres::Base]->setFocus();
             return false;
         }
-        if (BaseDonnees::creer(uri, &erreur))
+        const Ecriture<> creee = BaseDonnees::creer(uri);
+        if (creee)
             return true;
+        erreur = creee.erreur();
     }
-    refuser(txtBDD[0], erreur);
+    refuser(txtBDD[CheminParametres::Base], erreur);
     return false;
 }
 
-void frmParametres::Bouton_Click(int index)
+void frmParametres::clicBouton(BoutonParametres bouton)
 {
-    switch (index) {
-    case 0:
+    switch (bouton) {
+    case BoutonParametres::Aide:
         AfficherAide(this, QStringLiteral("parametres.htm"));
         break;
-    case 1:
+    case BoutonParametres::Enregistrer:
         enregistrer();
         break;
-    default:
+    case BoutonParametres::Annuler:
         reject();
         break;
     }
@@ -322,10 +331,10 @@ void frmParametres::refuser(QLineEdit* champ, const QString& texte)
 
 bool frmParametres::enregistrer()
 {
-    txtBDD[0]->setText(txtBDD[0]->text().trimmed());
-    const QString base = txtBDD[0]->text();
+    txtBDD[CheminParametres::Base]->setText(txtBDD[CheminParametres::Base]->text().trimmed());
+    const QString base = txtBDD[CheminParametres::Base]->text();
     if (base.isEmpty()) {
-        refuser(txtBDD[0], QStringLiteral("Le chemin d'accès au fichier de données du programme "
+        refuser(txtBDD[CheminParametres::Base], QStringLiteral("Le chemin d'accès au fichier de données du programme "
                                           "<planorama.mdb> est obligatoire.\n"
                                           "Veuillez saisir celui-ci."));
         return false;
@@ -336,17 +345,17 @@ bool frmParametres::enregistrer()
         if (!accepterServeur(base))
             return false;
     } else if (!FichierExiste(base) || !QFileInfo(base).isReadable()) {
-        refuser(txtBDD[0], QStringLiteral("Le chemin d'accès au fichier de données du programme "
+        refuser(txtBDD[CheminParametres::Base], QStringLiteral("Le chemin d'accès au fichier de données du programme "
                                           "<planorama.mdb> est incorrect.\n"
                                           "Le fichier n'existe pas à cet emplacement. Veuillez "
                                           "saisir celui-ci."));
         return false;
     }
 
-    txtBDD[1]->setText(txtBDD[1]->text().trimmed());
-    const QString pacific = txtBDD[1]->text();
+    txtBDD[CheminParametres::Pacific]->setText(txtBDD[CheminParametres::Pacific]->text().trimmed());
+    const QString pacific = txtBDD[CheminParametres::Pacific]->text();
     if (!pacific.isEmpty() && !FichierExiste(pacific)) {
-        refuser(txtBDD[1], QStringLiteral("Le chemin d'accès au fichier de données de Pacific "
+        refuser(txtBDD[CheminParametres::Pacific], QStringLiteral("Le chemin d'accès au fichier de données de Pacific "
                                           "<assemb.mdb> est incorrect.\n"
                                           "Le fichier n'existe pas à cet emplacement. Veuillez "
                                           "saisir celui-ci."));
@@ -355,15 +364,15 @@ bool frmParametres::enregistrer()
 
     ui->txtOuvrir->setText(ui->txtOuvrir->text().trimmed());
     ui->txtImprimer->setText(ui->txtImprimer->text().trimmed());
-    QString dossier = txtBDD[2]->text().trimmed();
+    QString dossier = txtBDD[CheminParametres::Anomalies]->text().trimmed();
     // The root folder keeps its separator: without it the path would be empty.
     if (dossier.size() > 1 &&
         (dossier.endsWith(QLatin1Char('/')) || dossier.endsWith(QLatin1Char('\\'))))
         dossier.chop(1);
-    txtBDD[2]->setText(dossier);
+    txtBDD[CheminParametres::Anomalies]->setText(dossier);
     // A file is no folder of anomaly files, although the shared test accepts one.
     if (!dossier.isEmpty() && !QFileInfo(dossier).isDir()) {
-        refuser(txtBDD[2], QStringLiteral("Le chemin d'accès au dossier des fichiers d'anomalies "
+        refuser(txtBDD[CheminParametres::Anomalies], QStringLiteral("Le chemin d'accès au dossier des fichiers d'anomalies "
                                           "du programme Pacific est incorrect.\n"
                                           "Ce dossier n'existe pas à cet emplacement. Veuillez "
                                           "saisir celui-ci."));

@@ -2,8 +2,10 @@
 // The settings window: paths of the two databases, folder and extensions of the
 // anomaly files. Reads and writes the INI file and the values held in memory.
 
+#include "common/rangee.h"
+
 #include <QDialog>
-#include <array>
+#include <memory>
 
 struct Contexte;
 class QLineEdit;
@@ -12,6 +14,11 @@ class QPushButton;
 namespace Ui {
 class frmParametres;
 }
+
+// The paths of the window, the same index for a field (txtBDD) and its button (cmdParcourir).
+enum class CheminParametres { Base = 0, Pacific = 1, Anomalies = 2 };
+// The entries of the row of buttons at the bottom.
+enum class BoutonParametres { Aide = 0, Enregistrer = 1, Annuler = 2 };
 
 class frmParametres : public QDialog
 {
@@ -29,12 +36,12 @@ public:
 signals:
     void parametresEnregistres();
 
-private slots:
-    void cmdParcourir_Click(int index);
-    void cmdCopier_Click();
-    void Bouton_Click(int index);
-
 private:
+    // Asks for the folder of a path.
+    void parcourir(CheminParametres chemin);
+    // Copies the program's empty database where the user chooses (or to a server).
+    void copierBaseVide();
+    void clicBouton(BoutonParametres bouton);
     void lireParametres();
     void proposerParametres();
     bool enregistrer();
@@ -42,9 +49,9 @@ private:
     void copierVersServeur(const QString& uri);
     void refuser(QLineEdit* champ, const QString& texte);
 
-    Ui::frmParametres* ui;
+    const std::unique_ptr<Ui::frmParametres> ui;
     Contexte& m_contexte;
-    std::array<QLineEdit*, 3> txtBDD{};
-    std::array<QPushButton*, 3> cmdParcourir{};
-    std::array<QPushButton*, 3> Bouton{};
+    Rangee<CheminParametres, QLineEdit*, 3> txtBDD{};
+    Rangee<CheminParametres, QPushButton*, 3> cmdParcourir{};
+    Rangee<BoutonParametres, QPushButton*, 3> Bouton{};
 };

@@ -32,25 +32,23 @@ frmStatistiques::frmStatistiques(const Configuration& configuration, QWidget* pa
     ui->lstDonnee->setCurrentRow(0);
     ui->txtValeur->clear();
 
-    for (int i = 0; i < Bouton.size(); ++i)
-        connect(Bouton[i], &QPushButton::clicked, this, [this, i] { bouton(i); });
+    Bouton.relier(&QPushButton::clicked, this, [this](BoutonStatistiques b) { clicBouton(b); });
     connect(ui->cmdLister, &QPushButton::clicked, this, &frmStatistiques::afficherListe);
     connect(ui->cmdTableau, &QPushButton::clicked, this, &frmStatistiques::tableauDemande);
 
     InstallerTouches(
-        this, [this] { bouton(0); }, [this] { bouton(1); });
+        this, [this] { clicBouton(BoutonStatistiques::Aide); },
+        [this] { clicBouton(BoutonStatistiques::Fermer); });
 
     // All fourteen data visible at once, whatever the font.
     QListWidget* liste = ui->lstDonnee;
     liste->setMinimumHeight(liste->sizeHintForRow(0) * liste->count() + 2 * liste->frameWidth() +
                             4);
     PremierPlan(this, true);
+    CentrerAuPremierAffichage(this);
 }
 
-frmStatistiques::~frmStatistiques()
-{
-    delete ui;
-}
+frmStatistiques::~frmStatistiques() = default;
 
 QStringList frmStatistiques::donnees()
 {
@@ -62,25 +60,17 @@ QStringList frmStatistiques::operateurs()
     return Recherche::operateurs();
 }
 
-void frmStatistiques::showEvent(QShowEvent* evenement)
+void frmStatistiques::clicBouton(BoutonStatistiques bouton)
 {
-    QDialog::showEvent(evenement);
-    CentrerFenetre(this);
-}
-
-void frmStatistiques::bouton(int index)
-{
-    switch (index) {
-    case 0:
+    switch (bouton) {
+    case BoutonStatistiques::Aide:
         AfficherAide(this, QStringLiteral("recherche.htm"));
         break;
-    case 1:
+    case BoutonStatistiques::Fermer:
         close();
         break;
-    case 2:
+    case BoutonStatistiques::Rechercher:
         afficherResultat();
-        break;
-    default:
         break;
     }
 }

@@ -4,7 +4,10 @@
 
 #include "statistics/recherche.h"
 
+#include "common/rangee.h"
+
 #include <QDialog>
+#include <memory>
 #include <optional>
 
 struct Configuration;
@@ -14,6 +17,9 @@ class QPushButton;
 namespace Ui {
 class frmStatistiques;
 }
+
+// The entries of the row of buttons, by their index in the form.
+enum class BoutonStatistiques { Aide = 0, Fermer = 1, Rechercher = 2 };
 
 class frmStatistiques : public QDialog
 {
@@ -36,11 +42,8 @@ signals:
     // The Pacific database is not set or not there, and the user wants to set it.
     void parametresDemandes();
 
-protected:
-    void showEvent(QShowEvent* evenement) override;
-
 private:
-    void bouton(int index);
+    void clicBouton(BoutonStatistiques bouton);
     void afficherResultat();
     void afficherListe();
     Recherche::Donnee donneeChoisie() const;
@@ -49,8 +52,8 @@ private:
     // message has said why it cannot be made.
     std::optional<Recherche::Preparation> preparerRecherche();
 
-    Ui::frmStatistiques* ui;
+    const std::unique_ptr<Ui::frmStatistiques> ui;
     const Configuration& m_configuration;
     QList<QComboBox*> cboOperateur;
-    QList<QPushButton*> Bouton;
+    Rangee<BoutonStatistiques, QPushButton*, 3> Bouton{};
 };

@@ -3,6 +3,7 @@
 
 #include "common/contexte.h"
 #include "common/enregistrement.h"
+#include "common/fichierspropres.h"
 #include "common/partage.h"
 #include "common/saisiedate.h"
 #include "common/touches.h"
@@ -128,10 +129,10 @@ frmTableauBord::frmTableauBord(Contexte& contexte, ChoixDate choisirDate, QWidge
     connect(ui->tblCommunes->horizontalHeader(), &QHeaderView::sortIndicatorChanged, &m_modele,
             &TableauBord::ModeleCommunes::sort);
 
-    for (int i = 0; i < 2; ++i) {
-        cmdCalendrier[i]->setEnabled(bool(m_choisirDate));
-        connect(cmdCalendrier[i], &QPushButton::clicked, this, [this, i] { cmdCalendrier_Click(i); });
-    }
+    for (QPushButton* bouton : cmdCalendrier)
+        bouton->setEnabled(bool(m_choisirDate));
+    cmdCalendrier.relier(&QPushButton::clicked, this,
+                         [this](BoutonCalendrier b) { demanderDate(b); });
     connect(ui->cmdActualiser, &QPushButton::clicked, this, &frmTableauBord::actualiser);
     connect(ui->cmdImprimer, &QPushButton::clicked, this, &frmTableauBord::imprimer);
     connect(ui->cmdExporter, &QPushButton::clicked, this, &frmTableauBord::exporter);
@@ -139,6 +140,7 @@ frmTableauBord::frmTableauBord(Contexte& contexte, ChoixDate choisirDate, QWidge
     connect(ui->cmdAide, &QPushButton::clicked, this,
             [this] { AfficherAide(this, QStringLiteral("recherche.htm")); });
     InstallerTouches(this, QStringLiteral("recherche.htm"));
+    CentrerAuPremierAffichage(this);
 
     if (const QScreen* ecran = screen()) {
         const QRect zone = ecran->availableGeometry();
@@ -152,19 +154,7 @@ frmTableauBord::frmTableauBord(Contexte& contexte, ChoixDate choisirDate, QWidge
     actualiser();
 }
 
-frmTableauBord::~frmTableauBord()
-{
-    delete ui;
-}
-
-void frmTableauBord::showEvent(QShowEvent* evenement)
-{
-    QDialog::showEvent(evenement);
-    if (!m_centree) {
-        m_centree = true;
-        CentrerFenetre(this);
-    }
-}
+frmTableauBord::~frmTableauBord() = default;
 
 void frmTableauBord::remplirCommunes()
 {
@@ -225,8 +215,9 @@ bool frmTableauBord::actualiser()
     {
         CurseurOccupe occupe;
         SourceTableau source;
-        if (!source.ouvrir(m_contexte.config.cheminBase)) {
-            erreur = source.derniereErreur();
+        const Lecture<bool> ouverte = source.ouvrir(m_contexte.config.cheminBase);
+        if (ouverte.estEchec()) {
+            erreur = ouverte.erreur();
         } else {
             Lecture<DonneesTableau> lues = source.lire(m_demande);
             if (lues.reussie())
@@ -378,13 +369,13 @@ void frmTableauBord::afficher()
     ui->tblCommunes->setColumnWidth(ModeleCommunes::Libelle, 220);
 }
 
-void frmTableauBord::cmdCalendrier_Click(int index)
+void frmTableauBord::demanderDate(BoutonCalendrier bouton)
 {
     if (!m_choisirDate)
         return;
-    const QString date = m_choisirDate(cmdCalendrier[index]);
+    const QString date = m_choisirDate(cmdCalendrier[bouton]);
     if (!date.isEmpty())
-        (index == 0 ? ui->txtDebut : ui->txtFin)->setText(date);
+        (bouton == BoutonCalendrier::Debut ? ui->txtDebut : ui->txtFin)->setText(date);
 }
 
 void frmTableauBord::dessinerPage(QPainter& peintre, const QRectF& cible)
@@ -442,11 +433,9 @@ void frmTableauBord::exporter()
         return;
     const QString chemin = QDir::fromNativeSeparators(dialogue.FileName());
     // A slip in the dialog must not replace the database, Pacific's or the INI file.
-    if (estFichierDuProgramme(m_contexte.config, chemin)) {
-        BoiteMessage::information(
-            this, QStringLiteral("Le tableau de bord ne peut pas être enregistré dans le fichier "
-                                 "%1: c'est un fichier du programme.")
-                      .arg(QDir::toNativeSeparators(chemin)));
+    const QString refus = refusFichierPropre(chemin, m_contexte.config);
+    if (!refus.isEmpty()) {
+        BoiteMessage::information(this, refus);
         return;
     }
     const bool pdf = QFileInfo(chemin).suffix().compare(QStringLiteral("pdf"),
@@ -483,10 +472,13 @@ void frmTableauBord::exporter()
         if (!reussi)
             erreur = QStringLiteral("l'image n'a pas pu être écrite.");
     }
-    if (reussi)
-        reussi = terminerEcriture(fichier, &erreur);
-    else
+    if (reussi) {
+        const Ecriture<> terminee = terminerEcriture(fichier);
+        reussi = terminee.estReussie();
+        erreur = terminee.erreur();
+    } else {
         fichier.cancelWriting();
+    }
     if (!reussi)
         BoiteMessage::information(
             this, QStringLiteral("Le tableau de bord n'a pas été enregistré dans le fichier %1:\n%2")

@@ -2,13 +2,14 @@
 // The dashboard: the verified plans of a period, for one commune or all, in figures and
 // charts, with the progress of every commune; printed or saved as an image or a PDF file.
 
+#include "common/rangee.h"
 #include "data/tableau.h"
 #include "statistics/tableaubord.h"
 
 #include <QDialog>
 #include <QStringList>
-#include <array>
 #include <functional>
+#include <memory>
 
 struct Contexte;
 class QChart;
@@ -20,6 +21,9 @@ class QPushButton;
 namespace Ui {
 class frmTableauBord;
 }
+
+// The calendar buttons beside the two dates of the period.
+enum class BoutonCalendrier { Debut = 0, Fin = 1 };
 
 class frmTableauBord : public QDialog
 {
@@ -43,12 +47,9 @@ public:
     // Draws the page (title, figures, charts) fitted into `cible`.
     void dessinerPage(QPainter& peintre, const QRectF& cible);
 
-protected:
-    void showEvent(QShowEvent* evenement) override;
-
 private:
     void remplirCommunes();
-    void cmdCalendrier_Click(int index);
+    void demanderDate(BoutonCalendrier bouton);
     void imprimer();
     void exporter();
     void afficher();
@@ -56,13 +57,12 @@ private:
     QString titre() const;
     void remplacerGraphique(QChartView* vue, QChart* graphique);
 
-    Ui::frmTableauBord* ui;
+    const std::unique_ptr<Ui::frmTableauBord> ui;
     Contexte& m_contexte;
     ChoixDate m_choisirDate;
-    std::array<QPushButton*, 2> cmdCalendrier{};
+    Rangee<BoutonCalendrier, QPushButton*, 2> cmdCalendrier{};
     QStringList m_numeros; // commune numbers, entry i + 1 of the list
     TableauBord::ModeleCommunes m_modele;
     DemandeTableau m_demande;
     DonneesTableau m_donnees;
-    bool m_centree = false;
 };

@@ -161,9 +161,9 @@ QString sousTitre(Donnee donnee, Operateur operateur, const QString& valeur)
 Lecture<qint64> compter(const QString& cheminPacific, const FiltreLignes& filtre)
 {
     SourceRapport source;
-    if (!source.ouvrir(cheminPacific, true))
-        return Lecture<qint64>::echec(ErreurOuvertureBase + QLatin1Char('\n') +
-                                      source.derniereErreur());
+    const Lecture<bool> ouverte = source.ouvrir(cheminPacific, true);
+    if (ouverte.estEchec())
+        return Lecture<qint64>::echec(ErreurOuvertureBase + QLatin1Char('\n') + ouverte.erreur());
     RequeteRapport requete;
     requete.table = QStringLiteral("Ano_Descr");
     requete.colonnes = {filtre.colonne};

@@ -76,9 +76,9 @@ private slots:
         QTemporaryDir dossier;
         DefinirCheminApplication(dossier.path());
         AfficherAide(nullptr, QStringLiteral("recherche.htm"));
-        QVERIFY(Shell::appels().isEmpty());
-        QCOMPARE(BoiteMessage::messages().size(), 1);
-        const MessageAffiche message = BoiteMessage::dernier();
+        QVERIFY(Scripts::shell().demandes().isEmpty());
+        QCOMPARE(Scripts::messages().demandes().size(), 1);
+        const MessageAffiche message = Scripts::messages().derniere();
         QCOMPARE(message.icone, IconeMessage::Critique);
         QVERIFY(message.texte.startsWith(QStringLiteral("Fichier d'aide [recherche.htm] introuvable.\n")));
         QVERIFY(message.texte.contains(QDir::toNativeSeparators(dossier.path())));
@@ -90,11 +90,11 @@ private slots:
         QVERIFY(QFile::copy(dossierRessources() + QStringLiteral("aide.htm"),
                             dossier.filePath(QStringLiteral("aide.htm"))));
         DefinirCheminApplication(dossier.path());
-        Shell::ajouterResultat(ResultatShell::Reussi);
+        Scripts::shell().ajouter(ResultatShell::Reussi);
         AfficherAide(nullptr, QStringLiteral("aide.htm"));
-        QCOMPARE(Shell::appels().size(), 1);
-        QCOMPARE(Shell::appels().constFirst().cible, dossier.filePath(QStringLiteral("aide.htm")));
-        QVERIFY(BoiteMessage::messages().isEmpty());
+        QCOMPARE(Scripts::shell().demandes().size(), 1);
+        QCOMPARE(Scripts::shell().demandes().constFirst().cible, dossier.filePath(QStringLiteral("aide.htm")));
+        QVERIFY(Scripts::messages().demandes().isEmpty());
     }
 
     // Installed, the pages are read from share/planorama and a missing one names it.
@@ -108,16 +108,16 @@ private slots:
                             partage + QStringLiteral("/aide.htm")));
         DefinirCheminApplication(prefixe.filePath(QStringLiteral("bin")));
 
-        Shell::ajouterResultat(ResultatShell::Reussi);
+        Scripts::shell().ajouter(ResultatShell::Reussi);
         AfficherAide(nullptr, QStringLiteral("aide.htm"));
-        QVERIFY2(BoiteMessage::messages().isEmpty(), qPrintable(BoiteMessage::dernier().texte));
-        QCOMPARE(Shell::appels().size(), 1);
-        QCOMPARE(Shell::appels().constFirst().cible, partage + QStringLiteral("/aide.htm"));
+        QVERIFY2(Scripts::messages().demandes().isEmpty(), qPrintable(Scripts::messages().derniere().texte));
+        QCOMPARE(Scripts::shell().demandes().size(), 1);
+        QCOMPARE(Scripts::shell().demandes().constFirst().cible, partage + QStringLiteral("/aide.htm"));
 
         AfficherAide(nullptr, QStringLiteral("recherche.htm"));
-        QCOMPARE(Shell::appels().size(), 1);
-        QCOMPARE(BoiteMessage::messages().size(), 1);
-        QCOMPARE(BoiteMessage::dernier().texte,
+        QCOMPARE(Scripts::shell().demandes().size(), 1);
+        QCOMPARE(Scripts::messages().demandes().size(), 1);
+        QCOMPARE(Scripts::messages().derniere().texte,
                  QStringLiteral("Fichier d'aide [recherche.htm] introuvable.\nAssurez-vous que "
                                 "celui-ci doit se trouver dans le dossier:\n") +
                      partage + QLatin1Char('/'));

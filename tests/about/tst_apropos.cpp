@@ -21,8 +21,16 @@ class TestApropos : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { Soutien::debutTest(); }
-    void cleanup() { Soutien::finTest(); }
+    void init()
+    {
+        Soutien::debutTest();
+        m_path = qgetenv("PATH");
+    }
+    void cleanup()
+    {
+        qputenv("PATH", m_path);
+        Soutien::finTest();
+    }
 
     void contenu()
     {
@@ -40,15 +48,14 @@ private slots:
 
     void infosSystemeAbsentes()
     {
-        InfosSysteme::definirCheminsRecherche({});
-        bool lance = false;
-        InfosSysteme::definirLanceur([&](const QString&) { return lance = true; });
+        QTemporaryDir vide;
+        qputenv("PATH", vide.path().toLocal8Bit());
         frmApropos fenetre;
         Soutien::cliquer(&fenetre, QStringLiteral("cmdSysInfo"));
-        QVERIFY(!lance);
-        QCOMPARE(BoiteMessage::messages().size(), 1);
-        QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Information);
-        QCOMPARE(BoiteMessage::dernier().texte,
+        QCOMPARE(Scripts::infosSysteme().nombre(), 0);
+        QCOMPARE(Scripts::messages().demandes().size(), 1);
+        QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Information);
+        QCOMPARE(Scripts::messages().derniere().texte,
                  QStringLiteral("Les informations système ne sont pas disponibles actuellement"));
     }
 
@@ -60,16 +67,12 @@ private slots:
         QVERIFY(fichier.open(QIODevice::WriteOnly));
         fichier.close();
         fichier.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
-        InfosSysteme::definirCheminsRecherche({dossier.path()});
-        QString lance;
-        InfosSysteme::definirLanceur([&](const QString& p) {
-            lance = p;
-            return true;
-        });
+        qputenv("PATH", dossier.path().toLocal8Bit());
+        Scripts::infosSysteme().ajouter(true);
         frmApropos fenetre;
         Soutien::cliquer(&fenetre, QStringLiteral("cmdSysInfo"));
-        QCOMPARE(lance, programme);
-        QVERIFY(BoiteMessage::messages().isEmpty());
+        QCOMPARE(Scripts::infosSysteme().demandes(), QList<QString>{programme});
+        QVERIFY(Scripts::messages().demandes().isEmpty());
     }
 
     void liens_data()
@@ -92,18 +95,18 @@ private slots:
         QLabel* lien = Soutien::controle<QLabel>(&fenetre, label);
         QVERIFY(!lien->text().isEmpty());
 
-        Shell::ajouterResultat(ResultatShell::Reussi);
+        Scripts::shell().ajouter(ResultatShell::Reussi);
         QTest::mouseClick(lien, Qt::LeftButton);
-        QCOMPARE(Shell::appels().size(), 1);
-        QCOMPARE(Shell::appels().constFirst().verbe, VerbeShell::Ouvrir);
-        QCOMPARE(Shell::appels().constFirst().cible, prefixe + lien->text());
-        QVERIFY(BoiteMessage::messages().isEmpty());
+        QCOMPARE(Scripts::shell().demandes().size(), 1);
+        QCOMPARE(Scripts::shell().demandes().constFirst().verbe, VerbeShell::Ouvrir);
+        QCOMPARE(Scripts::shell().demandes().constFirst().cible, prefixe + lien->text());
+        QVERIFY(Scripts::messages().demandes().isEmpty());
 
-        Shell::ajouterResultat(ResultatShell::AucuneApplication);
+        Scripts::shell().ajouter(ResultatShell::AucuneApplication);
         QTest::mouseClick(lien, Qt::LeftButton);
-        QCOMPARE(BoiteMessage::messages().size(), 1);
-        QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Information);
-        QCOMPARE(BoiteMessage::dernier().texte, message);
+        QCOMPARE(Scripts::messages().demandes().size(), 1);
+        QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Information);
+        QCOMPARE(Scripts::messages().derniere().texte, message);
     }
 
     void soulignement()
@@ -141,8 +144,8 @@ private slots:
         // Keys go to the focused control first: the window must still see them.
         QTest::keyClick(Soutien::controle<QPlainTextEdit>(&fenetre, QStringLiteral("txtInformations")), Qt::Key(touche));
         QCOMPARE(fenetre.isVisible(), !ferme);
-        QVERIFY(BoiteMessage::messages().isEmpty());
-        QVERIFY(Shell::appels().isEmpty());
+        QVERIFY(Scripts::messages().demandes().isEmpty());
+        QVERIFY(Scripts::shell().demandes().isEmpty());
     }
 
     void boutonOK()
@@ -152,6 +155,9 @@ private slots:
         Soutien::cliquer(&fenetre, QStringLiteral("cmdOK"));
         QVERIFY(!fenetre.isVisible());
     }
+
+private:
+    QByteArray m_path;
 };
 
 #include "tst_apropos.moc"

@@ -1,6 +1,7 @@
 // The anomaly files window driven as a user would: its lists, its search and the five
 // operations, with every desktop seam scripted.
 #include "anomalies/frmanomalies.h"
+#include "pilote.h"
 #include "soutien.h"
 #include "common/contexte.h"
 #include "platform/dlgcom.h"
@@ -21,7 +22,9 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <fcntl.h>
 #include <memory>
+#include <unistd.h>
 
 Q_DECLARE_METATYPE(Operation)
 
@@ -69,10 +72,7 @@ struct Poste {
     template <typename T = QWidget>
     T* controle(const char* nom) const
     {
-        T* c = fenetre->findChild<T*>(QString::fromLatin1(nom));
-        if (!c)
-            qFatal("contrôle %s absent", nom);
-        return c;
+        return Soutien::controle<T>(fenetre.get(), QString::fromLatin1(nom));
     }
     QListView* liste() const { return controle<QListView>("File1"); }
     QComboBox* combo(const char* nom) const { return controle<QComboBox>(nom); }
@@ -114,10 +114,32 @@ struct Poste {
     std::unique_ptr<frmAnomalies> fenetre;
 };
 
+// A file named by raw bytes (not UTF-8), with its content.
+void creerNatif(const QByteArray& chemin, const QByteArray& contenu)
+{
+    const int fd = ::open(chemin.constData(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+    if (fd < 0 || ::write(fd, contenu.constData(), size_t(contenu.size())) != contenu.size())
+        qFatal("fichier de test");
+    ::close(fd);
+}
+
+// The content of a file named by raw bytes; a null array when it is not there.
+QByteArray lireNatif(const QByteArray& chemin)
+{
+    const int fd = ::open(chemin.constData(), O_RDONLY);
+    if (fd < 0)
+        return QByteArray();
+    QByteArray contenu(4096, '\0');
+    const ssize_t n = ::read(fd, contenu.data(), size_t(contenu.size()));
+    ::close(fd);
+    contenu.truncate(qMax<ssize_t>(n, 0));
+    return contenu.isNull() ? QByteArray("") : contenu;
+}
+
 QStringList textes()
 {
     QStringList liste;
-    for (const MessageAffiche& m : BoiteMessage::messages())
+    for (const MessageAffiche& m : Scripts::messages().demandes())
         liste << m.texte;
     return liste;
 }
@@ -135,10 +157,10 @@ void toutAccepter()
 {
     reponsesEnTrop = true;
     for (int i = 0; i < 4; ++i) {
-        BoiteMessage::ajouterReponse(Reponse::Oui);
-        Shell::ajouterResultat(ResultatShell::Reussi);
+        Scripts::messages().ajouter(Reponse::Oui);
+        Scripts::shell().ajouter(ResultatShell::Reussi);
     }
-    Impression::ajouterReponseConfiguration(true);
+    Scripts::impression().ajouter({true});
 }
 
 class TestFenetre : public QObject
@@ -155,10 +177,10 @@ private slots:
     {
         // The answers of toutAccepter() that the operation did not need are not a fault.
         if (reponsesEnTrop) {
-            BoiteMessage::effacer();
-            Shell::effacer();
-            Impression::effacer();
-            cDlgCom::effacer();
+            Scripts::messages().effacer();
+            Scripts::shell().effacer();
+            Scripts::impression().effacer();
+            Scripts::dialogues().effacer();
         }
         Soutien::finTest();
     }
@@ -212,7 +234,7 @@ private slots:
         p.combo("cboType")->setCurrentIndex(0);
         QCOMPARE(f->motif(), QStringLiteral("*.pdf;*.doc"));
         QCOMPARE(f->fichiers().size(), 4);
-        QVERIFY(BoiteMessage::messages().isEmpty());
+        QVERIFY(Scripts::messages().demandes().isEmpty());
     }
 
     void communesIllisibles()
@@ -229,9 +251,9 @@ private slots:
         }
         QSqlDatabase::removeDatabase(QStringLiteral("autre"));
         frmAnomalies* f = p.ouvrir();
-        QCOMPARE(BoiteMessage::messages().size(), 1);
-        QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Critique);
-        QVERIFY(BoiteMessage::dernier().texte.contains(QStringLiteral("villes")));
+        QCOMPARE(Scripts::messages().demandes().size(), 1);
+        QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Critique);
+        QVERIFY(Scripts::messages().derniere().texte.contains(QStringLiteral("villes")));
         QCOMPARE(p.combo("cboInsee_0")->count(), 0);
         QCOMPARE(f->fichiers(), QStringList());
         QCOMPARE(p.total(), QStringLiteral("Liste des anomalies (total: 0 fichiers)"));
@@ -287,15 +309,15 @@ private slots:
         QFETCH(QString, message);
         Poste p({"44109a.pdf", "44101B.pdf", "44109C.pdf"});
         p.ouvrir(QString());
-        BoiteSaisie::ajouterReponse(saisie, accepte);
+        Scripts::saisies().ajouter(accepte ? std::optional<QString>(saisie) : std::nullopt);
         p.bouton("cmdRechercher")->click();
-        QCOMPARE(BoiteSaisie::derniereInvite(),
+        QCOMPARE(Scripts::saisies().derniere().invite,
                  QStringLiteral("Saisissez le nom du fichier à rechercher:"));
-        QCOMPARE(BoiteSaisie::dernierTitre(), QStringLiteral("PLANORAMA"));
+        QCOMPARE(Scripts::saisies().derniere().titre, QStringLiteral("PLANORAMA"));
         QCOMPARE(p.choisis(), choisis);
         QCOMPARE(textes(), message.isEmpty() ? QStringList() : QStringList{message});
         if (!message.isEmpty())
-            QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Information);
+            QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Information);
     }
 
     void rechercheListeVide()
@@ -303,7 +325,7 @@ private slots:
         Poste p({});
         p.ouvrir();
         p.bouton("cmdRechercher")->click();
-        QCOMPARE(BoiteSaisie::nombreDemandes(), 0);
+        QCOMPARE(Scripts::saisies().nombre(), 0);
         QCOMPARE(textes(), QStringList{"Aucun fichier n'existe."});
     }
 
@@ -370,11 +392,13 @@ private slots:
             << "Veuillez patienter...(3 fichiers déplacés)" << QStringList{} << tous << -1;
         QTest::newRow("supprimer 1")
             << Operation::Supprimer << 1
-            << QStringList{supprimer, "SUPPRESSION DU FICHIER D'ANOMALIE\n\nLe fichier [{chemin}]\na été supprimé."}
+            << QStringList{supprimer + "\n1 fichier sera supprimé.",
+                           "SUPPRESSION DU FICHIER D'ANOMALIE\n\nLe fichier [{chemin}]\na été supprimé."}
             << "Veuillez patienter...(1 fichier supprimé)" << autres << QStringList{} << -1;
         QTest::newRow("supprimer 3")
             << Operation::Supprimer << 3
-            << QStringList{supprimer, "SUPPRESSION DES FICHIERS D'ANOMALIE\n\nLes fichiers sélectionnés ont été supprimés."}
+            << QStringList{supprimer + "\n3 fichiers seront supprimés.",
+                           "SUPPRESSION DES FICHIERS D'ANOMALIE\n\nLes fichiers sélectionnés ont été supprimés."}
             << "Veuillez patienter...(3 fichiers supprimés)" << QStringList{} << QStringList{} << -1;
     }
 
@@ -391,31 +415,31 @@ private slots:
         frmAnomalies* f = p.ouvrir();
         // Selected from the last to the first: handled in list order all the same.
         p.choisir(nombre == 1 ? QList<int>{0} : QList<int>{2, 0, 1});
-        cDlgCom::ajouterReponse(p.destination);
+        Scripts::dialogues().ajouter(p.destination);
         toutAccepter();
         p.bouton(NomsBoutons[int(operation)])->click();
 
         const QString chemin = QDir::toNativeSeparators(p.anomalies + "/35238-00001.pdf");
         QCOMPARE(textes(), QStringList(messages).replaceInStrings("{chemin}", chemin));
         const bool versDossier = operation == Operation::Copier || operation == Operation::Deplacer;
-        QCOMPARE(cDlgCom::nombreDemandes(), versDossier ? 1 : 0);
+        QCOMPARE(Scripts::dialogues().nombre(), versDossier ? 1 : 0);
         if (versDossier)
-            QCOMPARE(cDlgCom::derniereDemande().titre,
+            QCOMPARE(Scripts::dialogues().derniere().titre,
                      QStringLiteral("Selectionnez le dossier dans lequel vont être %1 le ou les "
                                     "fichiers d'anomalies sélectionnés:")
                          .arg(operation == Operation::Copier ? "copiés" : "déplacés"));
         if (messages.size() > 1)
-            QCOMPARE(BoiteMessage::messages().first().icone, IconeMessage::Question);
-        QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Information);
+            QCOMPARE(Scripts::messages().demandes().first().icone, IconeMessage::Question);
+        QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Information);
         QCOMPARE(p.texte("txtInfo"), progression);
         QCOMPARE(p.texte("txtFichier"),
                  QDir::toNativeSeparators(p.anomalies + "/35238-0000" + QString::number(nombre) + ".pdf"));
         QCOMPARE(p.dans(p.anomalies), restent);
         QCOMPARE(p.dans(p.destination), copies);
-        QCOMPARE(Shell::appels().size(), verbe < 0 ? 0 : nombre);
-        for (int i = 0; i < Shell::appels().size(); ++i) {
-            QCOMPARE(int(Shell::appels()[i].verbe), verbe);
-            QCOMPARE(Shell::appels()[i].cible,
+        QCOMPARE(Scripts::shell().demandes().size(), verbe < 0 ? 0 : nombre);
+        for (int i = 0; i < Scripts::shell().demandes().size(); ++i) {
+            QCOMPARE(int(Scripts::shell().demandes()[i].verbe), verbe);
+            QCOMPARE(Scripts::shell().demandes()[i].cible,
                      p.anomalies + "/35238-0000" + QString::number(i + 1) + ".pdf");
         }
         // Back to idle; the list follows the folder after the operations that change it.
@@ -446,13 +470,13 @@ private slots:
         toutAccepter();
         p.bouton(NomsBoutons[int(operation)])->click();
         QCOMPARE(textes(), QStringList{message});
-        QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Information);
+        QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Information);
 
         // A selection without a current entry, then no selection at all.
         p.fenetre.reset();
         Poste q({"35238-00001.pdf", "35238-00002.pdf"});
         q.ouvrir();
-        BoiteMessage::effacer();
+        Scripts::messages().effacer();
         q.choisir({0}, false);
         q.liste()->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
         q.bouton(NomsBoutons[int(operation)])->click();
@@ -460,7 +484,7 @@ private slots:
         q.bouton(NomsBoutons[int(operation)])->click();
         QCOMPARE(textes(), (QStringList{"Selectionnez un fichier dans la liste.",
                                         "Sélectionnez un fichier dans la liste."}));
-        QCOMPARE(Shell::appels().size(), 0);
+        QCOMPARE(Scripts::shell().demandes().size(), 0);
         QCOMPARE(q.dans(q.anomalies).size(), 2);
     }
 
@@ -481,12 +505,12 @@ private slots:
         QFETCH(bool, confirme);
         Poste p({"35238-00001.pdf"});
         p.ouvrir();
-        BoiteMessage::ajouterReponse(confirme ? Reponse::Oui : Reponse::Non);
-        cDlgCom::ajouterReponse(QString());
+        Scripts::messages().ajouter(confirme ? Reponse::Oui : Reponse::Non);
+        Scripts::dialogues().ajouter(QString());
         toutAccepter();
         p.bouton(NomsBoutons[int(operation)])->click();
-        QCOMPARE(BoiteMessage::messages().size(), 1);
-        QCOMPARE(cDlgCom::nombreDemandes(), confirme ? 1 : 0);
+        QCOMPARE(Scripts::messages().demandes().size(), 1);
+        QCOMPARE(Scripts::dialogues().nombre(), confirme ? 1 : 0);
         QCOMPARE(p.dans(p.anomalies), QStringList{"35238-00001.pdf"});
         QCOMPARE(p.dans(p.destination), QStringList());
         QCOMPARE(p.texte("txtInfo"), QStringLiteral("Veuillez patienter..."));
@@ -510,15 +534,106 @@ private slots:
         p.ouvrir();
         p.choisir({0, 1});
         // The folder as the browser gives it, without its closing separator.
-        cDlgCom::ajouterReponse(p.anomalies);
+        Scripts::dialogues().ajouter(p.anomalies);
         toutAccepter();
         p.bouton(NomsBoutons[int(operation)])->click();
-        QCOMPARE(BoiteMessage::messages().size(), 2);
-        QCOMPARE(BoiteMessage::dernier().texte, erreur);
-        QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Critique);
+        QCOMPARE(Scripts::messages().demandes().size(), 2);
+        QCOMPARE(Scripts::messages().derniere().texte, erreur);
+        QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Critique);
         QCOMPARE(p.dans(p.anomalies), (QStringList{"35238-00001.pdf", "35238-00002.pdf"}));
         QCOMPARE(p.texte("txtInfo"), QStringLiteral("Veuillez patienter..."));
         QVERIFY(p.controle<QFrame>("picMessage")->isHidden());
+    }
+
+    void versUnFichierPropre_data()
+    {
+        QTest::addColumn<Operation>("operation");
+        QTest::newRow("copier") << Operation::Copier;
+        QTest::newRow("déplacer") << Operation::Deplacer;
+    }
+
+    // The destination, reached through a link, holds the program's INI file under the name
+    // of the second file: refused before any file is handled.
+    void versUnFichierPropre()
+    {
+        QFETCH(Operation, operation);
+        Poste p({"35238-00001.pdf", "35238-00002.pdf"});
+        const QString ini = p.destination + "/35238-00002.pdf";
+        QFile fichierIni(ini);
+        QVERIFY(fichierIni.open(QIODevice::WriteOnly));
+        QVERIFY(fichierIni.write("[PARAMETRES]") > 0);
+        fichierIni.close();
+        p.contexte.config.cheminIni = ini;
+        const QString lien = p.dossier.filePath(QStringLiteral("lien"));
+        QVERIFY(QFile::link(p.destination, lien));
+        frmAnomalies* f = p.ouvrir();
+        p.choisir({0, 1});
+        Scripts::dialogues().ajouter(lien);
+        toutAccepter();
+        p.bouton(NomsBoutons[int(operation)])->click();
+
+        QCOMPARE(Scripts::messages().demandes().size(), 2);
+        QCOMPARE(Scripts::messages().derniere().texte,
+                 QStringLiteral("Le fichier %1 ne peut pas être remplacé: c'est le fichier de "
+                                "paramètres du programme, en cours d'utilisation.")
+                     .arg(QDir::toNativeSeparators(lien + "/35238-00002.pdf")));
+        QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Critique);
+        QVERIFY(fichierIni.open(QIODevice::ReadOnly));
+        QCOMPARE(fichierIni.readAll(), QByteArray("[PARAMETRES]"));
+        QCOMPARE(p.dans(p.destination), QStringList{"35238-00002.pdf"});
+        QCOMPARE(p.dans(p.anomalies), (QStringList{"35238-00001.pdf", "35238-00002.pdf"}));
+        QCOMPARE(f->fichiers().size(), 2);
+        QVERIFY(p.controle<QFrame>("picMessage")->isHidden());
+    }
+
+    void nomNonUtf8_data()
+    {
+        QTest::addColumn<Operation>("operation");
+        QTest::addColumn<bool>("resteIci");
+        QTest::addColumn<bool>("copie");
+        QTest::newRow("ouvrir") << Operation::Ouvrir << true << false;
+        QTest::newRow("imprimer") << Operation::Imprimer << true << false;
+        QTest::newRow("copier") << Operation::Copier << true << true;
+        QTest::newRow("déplacer") << Operation::Deplacer << false << true;
+        QTest::newRow("supprimer") << Operation::Supprimer << false << false;
+    }
+
+    // A name in Latin-1 is listed, counted, shown with the replacement mark, and every
+    // operation reaches the real file through its bytes.
+    void nomNonUtf8()
+    {
+        QFETCH(Operation, operation);
+        QFETCH(bool, resteIci);
+        QFETCH(bool, copie);
+        Poste p({"35238-00001.pdf"});
+        const QByteArray nom("35238-\xe9t\xe9.pdf");
+        const QByteArray natif = QFile::encodeName(p.anomalies) + '/' + nom;
+        creerNatif(natif, "latin");
+        const QString texte = QFile::decodeName(nom);
+        QVERIFY(texte.contains(QChar::ReplacementCharacter));
+        frmAnomalies* f = p.ouvrir();
+        QCOMPARE(f->fichiers(), (QStringList{"35238-00001.pdf", texte}));
+        QCOMPARE(p.total(), QStringLiteral("Liste des anomalies (total: 2 fichiers)"));
+
+        p.choisir({1});
+        Scripts::dialogues().ajouter(p.destination);
+        toutAccepter();
+        p.bouton(NomsBoutons[int(operation)])->click();
+
+        const QString chemin = QDir::toNativeSeparators(p.anomalies + QLatin1Char('/') + texte);
+        QVERIFY2(Scripts::messages().derniere().texte.contains(QStringLiteral("[") + chemin + "]"),
+                 qPrintable(Scripts::messages().derniere().texte));
+        QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Information);
+        QCOMPARE(lireNatif(natif), resteIci ? QByteArray("latin") : QByteArray());
+        QCOMPARE(lireNatif(QFile::encodeName(p.destination) + '/' + nom),
+                 copie ? QByteArray("latin") : QByteArray());
+        if (operation == Operation::Ouvrir || operation == Operation::Imprimer) {
+            QCOMPARE(Scripts::shell().demandes().size(), 1);
+            QFile lance(Scripts::shell().demandes().constFirst().cible);
+            QVERIFY(lance.open(QIODevice::ReadOnly));
+            QCOMPARE(lance.readAll(), QByteArray("latin"));
+        }
+        QCOMPARE(p.dans(p.anomalies).contains("35238-00001.pdf"), true);
     }
 
     void deplacementInterrompu()
@@ -527,11 +642,11 @@ private slots:
         frmAnomalies* f = p.ouvrir();
         QVERIFY(QDir(p.destination).mkdir(QStringLiteral("35238-00002.pdf")));
         p.choisir({0, 1, 2});
-        cDlgCom::ajouterReponse(p.destination + QLatin1Char('/'));
+        Scripts::dialogues().ajouter(p.destination + QLatin1Char('/'));
         toutAccepter();
         p.bouton("cmdSauver")->click();
         QCOMPARE(textes().size(), 2);
-        QCOMPARE(BoiteMessage::dernier().texte,
+        QCOMPARE(Scripts::messages().derniere().texte,
                  QStringLiteral("Une erreur est intervenue lors du déplacement d'un fichier."));
         QCOMPARE(p.dans(p.destination), QStringList{"35238-00001.pdf"});
         QCOMPARE(p.dans(p.anomalies), (QStringList{"35238-00002.pdf", "35238-00003.pdf"}));
@@ -551,12 +666,12 @@ private slots:
         Poste p({"35238-00001.pdf", "35238-00002.pdf", "35238-00003.pdf"});
         p.ouvrir();
         p.choisir({0, 1, 2});
-        Shell::ajouterResultat(ResultatShell::AucuneApplication);
+        Scripts::shell().ajouter(ResultatShell::AucuneApplication);
         p.bouton("cmdImprimer")->click();
-        QCOMPARE(Shell::appels().size(), 1);
+        QCOMPARE(Scripts::shell().demandes().size(), 1);
         QCOMPARE(textes(),
                  QStringList{"Aucune application associée avec le type de fichier choisi."});
-        QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Information);
+        QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Information);
         QVERIFY(p.controle<QFrame>("picMessage")->isHidden());
         QVERIFY(p.bouton("cmdImprimer")->isEnabled());
     }
@@ -586,13 +701,13 @@ private slots:
         p.choisir({0, 1});
         // Removed by someone else once listed.
         QVERIFY(QFile::remove(p.anomalies + "/35238-00001.pdf"));
-        cDlgCom::ajouterReponse(p.destination);
+        Scripts::dialogues().ajouter(p.destination);
         toutAccepter();
         p.bouton(NomsBoutons[int(operation)])->click();
-        QCOMPARE(BoiteMessage::dernier().texte,
+        QCOMPARE(Scripts::messages().derniere().texte,
                  QString(message).replace("{dossier}", QDir::toNativeSeparators(p.anomalies)));
-        QCOMPARE(int(BoiteMessage::dernier().icone), icone);
-        QCOMPARE(Shell::appels().size(), 0);
+        QCOMPARE(int(Scripts::messages().derniere().icone), icone);
+        QCOMPARE(Scripts::shell().demandes().size(), 0);
         QCOMPARE(p.dans(p.anomalies), QStringList{"35238-00002.pdf"});
         QCOMPARE(p.dans(p.destination), QStringList());
         QCOMPARE(f->fichiers().size(), 2);
@@ -651,9 +766,9 @@ private slots:
         QTest::mouseClick(liste->viewport(), Qt::LeftButton, {}, zone.center());
         toutAccepter();
         QTest::mouseDClick(liste->viewport(), Qt::LeftButton, {}, zone.center());
-        QCOMPARE(Shell::appels().size(), 1);
-        QCOMPARE(int(Shell::appels().first().verbe), verbe);
-        QCOMPARE(BoiteMessage::dernier().texte.section('\n', 0, 0),
+        QCOMPARE(Scripts::shell().demandes().size(), 1);
+        QCOMPARE(int(Scripts::shell().demandes().first().verbe), verbe);
+        QCOMPARE(Scripts::messages().derniere().texte.section('\n', 0, 0),
                  verbe == int(VerbeShell::Ouvrir) ? QStringLiteral("OUVERTURE DU FICHIER D'ANOMALIE")
                                                   : QStringLiteral("IMPRESSION DU FICHIER D'ANOMALIE"));
     }
@@ -664,8 +779,8 @@ private slots:
         p.ouvrir();
         toutAccepter();
         p.bouton("cmdImprimante")->click();
-        QCOMPARE(Impression::nombreConfigurations(), 1);
-        QVERIFY(BoiteMessage::messages().isEmpty());
+        QCOMPARE(Scripts::nombreImpressions(Impression::Demande::Configuration), 1);
+        QVERIFY(Scripts::messages().demandes().isEmpty());
     }
 };
 

@@ -4,12 +4,15 @@
 #include "soutien.h"
 #include "anomalies/listefichiers.h"
 #include "anomalies/operations.h"
+#include "common/contexte.h"
 #include "pannes_fichiers.h"
 #include "platform/messages.h"
 #include "platform/shell.h"
 
 #include <QDir>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -126,16 +129,16 @@ private slots:
         const MotifFichiers motif = MotifFichiers::pour(QStringLiteral("35238"), 0,
                                                         QStringLiteral("pdf"), QStringLiteral("pdf"));
         // Files only, names whole, by name with letter case ignored.
-        QCOMPARE(listerFichiers(dossier.path(), motif),
+        QCOMPARE(::textes(listerFichiers(dossier.path(), motif)),
                  (QStringList{"35238 l'été [1].pdf", "35238-\"x\".pdf", "35238-00001.PDF",
                               "35238-00002.pdf", "35238-a.pdf", "35238-B.pdf", "35238-Ωμέγα.pdf"}));
-        QCOMPARE(listerFichiers(dossier.path(), MotifFichiers::aucun()), QStringList());
+        QCOMPARE(::textes(listerFichiers(dossier.path(), MotifFichiers::aucun())), QStringList());
 
         // A folder that vanished lists nothing.
         const QString chemin = dossier.path();
         QVERIFY(dossier.remove());
-        QCOMPARE(listerFichiers(chemin, motif), QStringList());
-        QCOMPARE(listerFichiers(QString(), motif), QStringList());
+        QCOMPARE(::textes(listerFichiers(chemin, motif)), QStringList());
+        QCOMPARE(::textes(listerFichiers(QString(), motif)), QStringList());
     }
 
     void recherche_data()
@@ -229,6 +232,43 @@ private slots:
         QVERIFY(!copierFichier(a, cible.filePath(QStringLiteral("35238-00002.pdf"))));
     }
 
+    void dateEtDroitsGardes_data()
+    {
+        QTest::addColumn<Operation>("operation");
+        QTest::newRow("copie") << Operation::Copier;
+        QTest::newRow("déplacement") << Operation::Deplacer;
+    }
+
+    // The copy or the moved file keeps the anomaly file's modification time and
+    // permissions, also over an older file of that name.
+    void dateEtDroitsGardes()
+    {
+        QFETCH(Operation, operation);
+        QTemporaryDir source;
+        QTemporaryDir cible;
+        const QString nom = QStringLiteral("35238-00001.pdf");
+        creer(source.filePath(nom), "anomalie");
+        creer(cible.filePath(nom), "ancienne copie");
+        const QDateTime date(QDate(2019, 3, 14), QTime(15, 9, 26), Qt::UTC);
+        {
+            QFile fichier(source.filePath(nom));
+            QVERIFY(fichier.open(QIODevice::ReadWrite));
+            QVERIFY(fichier.setFileTime(date, QFileDevice::FileModificationTime));
+        }
+        const QFileDevice::Permissions droits =
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
+        QVERIFY(QFile::setPermissions(source.filePath(nom), droits));
+
+        TraitementFichiers traitement(operation, source.path(), cible.path(), Configuration{});
+        QVERIFY(traitement.executer(nullptr, QStringList{nom}).complet);
+        const QFileInfo copie(cible.filePath(nom));
+        QCOMPARE(lire(copie.filePath()), QByteArray("anomalie"));
+        QCOMPARE(copie.lastModified().toUTC(), date);
+        // Owner, group and others (the "user" bits repeat the owner's for the running user).
+        QCOMPARE(QFile::permissions(copie.filePath()) & 0x7077, droits & 0x7077);
+        QCOMPARE(QFile::exists(source.filePath(nom)), operation == Operation::Copier);
+    }
+
     void deplacementInterrompu()
     {
         QTemporaryDir source;
@@ -240,7 +280,8 @@ private slots:
         QVERIFY(QDir(cible.path()).mkdir(noms[1]));
 
         QList<QPair<int, QString>> etapes;
-        TraitementFichiers traitement(Operation::Deplacer, source.path(), cible.path() + "/");
+        TraitementFichiers traitement(Operation::Deplacer, source.path(), cible.path() + "/",
+                                      Configuration{});
         traitement.avant = [&etapes](qint32 compte, const QString& chemin) {
             etapes.append({compte, chemin});
         };
@@ -253,9 +294,9 @@ private slots:
         QVERIFY(!QFile::exists(source.filePath(noms[0])));
         QCOMPARE(lire(source.filePath(noms[1])), noms[1].toUtf8());
         QCOMPARE(lire(source.filePath(noms[2])), noms[2].toUtf8());
-        QCOMPARE(BoiteMessage::messages().size(), 1);
-        QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Critique);
-        QCOMPARE(BoiteMessage::dernier().texte,
+        QCOMPARE(Scripts::messages().demandes().size(), 1);
+        QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Critique);
+        QCOMPARE(Scripts::messages().derniere().texte,
                  QStringLiteral("Une erreur est intervenue lors du déplacement d'un fichier."));
     }
 
@@ -293,12 +334,12 @@ private slots:
             creer(dossier + QStringLiteral("/copie/") + nom, "ancienne copie");
         };
         ecriture.faire = [&](const QString& dossier, QString* texte) {
-            BoiteMessage::effacer();
+            Scripts::messages().effacer();
             TraitementFichiers traitement(operation, dossier + QStringLiteral("/anomalies"),
-                                          dossier + QStringLiteral("/copie/"));
+                                          dossier + QStringLiteral("/copie/"), Configuration{});
             const bool complet = traitement.executer(nullptr, {nom}).complet;
-            if (!BoiteMessage::messages().isEmpty())
-                *texte = BoiteMessage::dernier().texte;
+            if (!Scripts::messages().demandes().isEmpty())
+                *texte = Scripts::messages().derniere().texte;
             return complet;
         };
         ecriture.debutMessage = message;

@@ -7,6 +7,7 @@ QObject* creerTestFolio();
 QObject* creerTestVerificationRoute();
 QObject* creerTestVerification();
 QObject* creerTestArretBrutal();
+QObject* creerTestLigneCommande();
 // The child process of the crash-safety test, when this program is started as one.
 bool estTravailleurVerification();
 int travailleurVerification(int argc, char** argv);
@@ -21,6 +22,8 @@ int main(int argc, char** argv)
     const std::unique_ptr<QObject> parcours(creerTestVerificationRoute());
     const std::unique_ptr<QObject> verification(creerTestVerification());
     const std::unique_ptr<QObject> arrets(creerTestArretBrutal());
+    const std::unique_ptr<QObject> ligneCommande(creerTestLigneCommande());
     return Soutien::executer(argc, argv, {demarrage.get(), folio.get(), parcours.get(),
-                                          verification.get(), arrets.get()});
+                                          verification.get(), arrets.get(),
+                                          ligneCommande.get()});
 }

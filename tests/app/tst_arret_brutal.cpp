@@ -55,8 +55,9 @@ int travailleurVerification(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     BaseDonnees base;
-    if (!base.ouvrir(qEnvironmentVariable(VariableTravailleur))) {
-        dire("E " + base.derniereErreur().toUtf8());
+    const Ecriture<> ouverte = base.ouvrir(qEnvironmentVariable(VariableTravailleur));
+    if (!ouverte) {
+        dire("E " + ouverte.erreur().toUtf8());
         return 2;
     }
     QRandomGenerator hasard{quint32(::getpid())};
@@ -68,7 +69,7 @@ int travailleurVerification(int argc, char** argv)
             if (plans.estTrouve() && !plans->isEmpty()) {
                 const Plan& plan = plans->at(hasard.bounded(int(plans->size())));
                 dire("c");
-                if (base.corrigerPlan(plan.nom, plan.commune) == BaseDonnees::Issue::Reussi)
+                if (base.corrigerPlan(plan.nom, plan.commune))
                     dire("C " + plan.nom.toUtf8());
             }
             continue;

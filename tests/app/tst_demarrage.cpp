@@ -1,4 +1,5 @@
 #include "environnement.h"
+#include "pilote.h"
 #include "soutien.h"
 
 #include "app/demarrage.h"
@@ -45,9 +46,9 @@ public:
             m_valeurs << (qEnvironmentVariableIsSet(nom) ? qgetenv(nom) : QByteArray());
         QDir().mkpath(m_prefixe + QStringLiteral("/bin"));
         QDir().mkpath(partage());
-        QString erreur;
-        if (!BaseDonnees::creer(partage() + QStringLiteral("/planorama.mdb"), &erreur))
-            qFatal("%s", qPrintable(erreur));
+        const Ecriture<> creee = BaseDonnees::creer(partage() + QStringLiteral("/planorama.mdb"));
+        if (!creee)
+            qFatal("%s", qPrintable(creee.erreur()));
         QFile::copy(QStringLiteral(PLANORAMA_RESOURCES "/aide.htm"),
                     partage() + QStringLiteral("/aide.htm"));
         qputenv("HOME", m_home.toLocal8Bit());
@@ -111,9 +112,9 @@ private slots:
         QVERIFY(!Bureau::premierDemarrageEnregistre());
         QVERIFY(demarrage.lancer());
         QVERIFY(Bureau::premierDemarrageEnregistre());
-        QCOMPARE(BoiteMessage::messages().size(), 1);
-        QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Information);
-        QCOMPARE(BoiteMessage::dernier().texte,
+        QCOMPARE(Scripts::messages().demandes().size(), 1);
+        QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Information);
+        QCOMPARE(Scripts::messages().derniere().texte,
                  QStringLiteral("Certains paramètres du programme doivent être définis lors de la "
                                 "première utilisation.\nLa fenêtre suivante va vous permettre de "
                                 "renseigner ceux-ci."));
@@ -121,7 +122,7 @@ private slots:
         QCOMPARE(contexte.config.cheminIni, env.ini());
         QCOMPARE(env.lire(QStringLiteral("type comparaison")), QStringLiteral("*.*"));
         QVERIFY(demarrage.intro()->isVisible());
-        QCOMPARE(demarrage.intro()->findChild<QLabel*>(QStringLiteral("lblVersion"))->text(),
+        QCOMPARE(Soutien::controle<QLabel>(demarrage.intro(), QStringLiteral("lblVersion"))->text(),
                  QStringLiteral("Version ") + versionProgramme());
         QVERIFY(demarrage.intro()->Timer1->isActive());
 
@@ -130,23 +131,23 @@ private slots:
         QVERIFY(folio);
         QVERIFY(folio->isVisible());
         QVERIFY(!demarrage.termine());
-        auto* communes = folio->findChild<QComboBox*>(QStringLiteral("cboCommunes"));
+        auto* communes = Soutien::controle<QComboBox>(folio, QStringLiteral("cboCommunes"));
         QCOMPARE(communes->count(), 1);
         QCOMPARE(communes->itemText(0), QStringLiteral("Rennes"));
-        QCOMPARE(BoiteMessage::messages().size(), 1);
+        QCOMPARE(Scripts::messages().demandes().size(), 1);
 
         // An ordinary start afterwards asks nothing.
-        BoiteMessage::effacer();
+        Scripts::messages().effacer();
         env.fenetresOuvertes.clear();
-        BoiteMessage::ajouterReponse(Reponse::Oui);
+        Scripts::messages().ajouter(Reponse::Oui);
         QVERIFY(folio->close());
         QVERIFY(demarrage.termine());
-        BoiteMessage::effacer();
+        Scripts::messages().effacer();
         Contexte autre;
         Demarrage suivant(autre, env.chemin(QStringLiteral("verrou2")));
         QVERIFY(suivant.lancer());
         QVERIFY(env.fenetresOuvertes.isEmpty());
-        QVERIFY(BoiteMessage::messages().isEmpty());
+        QVERIFY(Scripts::messages().demandes().isEmpty());
     }
 
     // A new user of a copy whose INI file was prepared for the office: the file keeps every
@@ -165,7 +166,7 @@ private slots:
         env.action = [&](QDialog& fenetre) {
             for (const char* nom : {"txtBDD_0", "txtOuvrir", "txtImprimer"})
                 vus[QString::fromLatin1(nom)] =
-                    fenetre.findChild<QLineEdit*>(QString::fromLatin1(nom))->text();
+                    Soutien::controle<QLineEdit>(&fenetre, QString::fromLatin1(nom))->text();
         };
         Contexte contexte;
         Demarrage demarrage(contexte, env.chemin(QStringLiteral("verrou")));
@@ -189,8 +190,8 @@ private slots:
         Contexte contexte;
         QString propose;
         env.action = [&](QDialog& fenetre) {
-            propose = fenetre.findChild<QLineEdit*>(QStringLiteral("txtBDD_0"))->text();
-            fenetre.findChild<QPushButton*>(QStringLiteral("Bouton_1"))->click();
+            propose = Soutien::controle<QLineEdit>(&fenetre, QStringLiteral("txtBDD_0"))->text();
+            Soutien::controle<QPushButton>(&fenetre, QStringLiteral("Bouton_1"))->click();
         };
         Demarrage demarrage(contexte, env.chemin(QStringLiteral("verrou")));
         QVERIFY(demarrage.lancer());
@@ -199,7 +200,7 @@ private slots:
         QCOMPARE(propose, base);
         QCOMPARE(contexte.config.cheminIni, ini);
         QCOMPARE(Ini::lireCle(ini, QString::fromLatin1(Ini::Section), QStringLiteral("bdd")), base);
-        QVERIFY(BoiteMessage::dernier().texte.startsWith(
+        QVERIFY(Scripts::messages().derniere().texte.startsWith(
             QStringLiteral("Les parametres ont été enregistrés.")));
         // Nothing written beside the executable, and the user's copy is a database.
         QVERIFY(QDir(installation.bin()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
@@ -208,12 +209,12 @@ private slots:
         frmFolio* folio = demarrage.fenetrePrincipale();
         QVERIFY(folio);
 
-        BoiteMessage::effacer();
-        Shell::ajouterResultat(ResultatShell::Reussi);
+        Scripts::messages().effacer();
+        Scripts::shell().ajouter(ResultatShell::Reussi);
         QTest::keyClick(folio, Qt::Key_F1);
-        QVERIFY(BoiteMessage::messages().isEmpty());
-        QCOMPARE(Shell::appels().size(), 1);
-        QCOMPARE(Shell::appels().constFirst().cible, installation.partage() + QStringLiteral("/aide.htm"));
+        QVERIFY(Scripts::messages().demandes().isEmpty());
+        QCOMPARE(Scripts::shell().demandes().size(), 1);
+        QCOMPARE(Scripts::shell().demandes().constFirst().cible, installation.partage() + QStringLiteral("/aide.htm"));
     }
 
     // Without a place to write in, the program says which folder it could not make and
@@ -232,9 +233,9 @@ private slots:
         QVERIFY(!demarrage.lancer());
         QVERIFY(demarrage.termine());
         QVERIFY(!demarrage.intro());
-        QCOMPARE(BoiteMessage::messages().size(), 1);
-        QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Exclamation);
-        QCOMPARE(BoiteMessage::dernier().texte,
+        QCOMPARE(Scripts::messages().demandes().size(), 1);
+        QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Exclamation);
+        QCOMPARE(Scripts::messages().derniere().texte,
                  QStringLiteral("Impossible de créer le dossier:\n<") + installation.home() +
                      QStringLiteral("/.config/planorama>\nVérifiez que votre dossier personnel "
                                     "existe et que vous pouvez y écrire.\n\nFIN DU PROGRAMME"));
@@ -267,7 +268,7 @@ private slots:
         deuxTics(demarrage);
 
         QCOMPARE(env.fenetresOuvertes, QStringList{QStringLiteral("frmParametres")});
-        const QList<MessageAffiche> messages = BoiteMessage::messages();
+        const QList<MessageAffiche> messages = Scripts::messages().demandes();
         QVERIFY(!messages.isEmpty());
         QCOMPARE(messages.first().icone, IconeMessage::Information);
         QCOMPARE(messages.first().texte,
@@ -298,9 +299,9 @@ private slots:
         QVERIFY(demarrage.lancer());
         deuxTics(demarrage);
 
-        QCOMPARE(BoiteMessage::messages().size(), 1);
-        QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Exclamation);
-        QCOMPARE(BoiteMessage::dernier().texte, QStringLiteral("Le fichier de donnée n'a pas été "
+        QCOMPARE(Scripts::messages().demandes().size(), 1);
+        QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Exclamation);
+        QCOMPARE(Scripts::messages().derniere().texte, QStringLiteral("Le fichier de donnée n'a pas été "
                                                                "trouvé.\n<") +
                                                     absent + QStringLiteral(">\n\nFIN DU PROGRAMME"));
         QVERIFY(env.fenetresOuvertes.isEmpty());
@@ -357,8 +358,8 @@ private slots:
         QVERIFY(demarrage.lancer());
         deuxTics(demarrage);
 
-        QCOMPARE(BoiteMessage::messages().size(), 1);
-        const MessageAffiche message = BoiteMessage::dernier();
+        QCOMPARE(Scripts::messages().demandes().size(), 1);
+        const MessageAffiche message = Scripts::messages().derniere();
         QCOMPARE(message.icone, IconeMessage::Exclamation);
         QVERIFY2(message.texte.contains(QStringLiteral("donnees.mdb")), qPrintable(message.texte));
         QVERIFY(!message.texte.startsWith(QStringLiteral("Le fichier de donnée n'a pas été trouvé")));
@@ -389,7 +390,7 @@ private slots:
             QVERIFY(!demarrage.lancer());
             QVERIFY(QFile::exists(reste));
         }
-        BoiteMessage::effacer();
+        Scripts::messages().effacer();
         Contexte contexte;
         Demarrage demarrage(contexte, verrou);
         QVERIFY(demarrage.lancer());
@@ -447,7 +448,7 @@ private slots:
             if (intro && intro->isVisible() && intro->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
                 cache << quoi;
         };
-        BoiteMessage::definirTemoin([&](const MessageAffiche& m) { regarder(m.texte); });
+        Scripts::messages().definirTemoin([&](const MessageAffiche& m) { regarder(m.texte); });
         const auto action = env.action;
         env.action = [&](QDialog& fenetre) {
             regarder(QString::fromLatin1(fenetre.metaObject()->className()));
@@ -458,8 +459,8 @@ private slots:
         QVERIFY(demarrage.intro()->isVisible());
         demarrage.intro()->Timer1_Timer();
         demarrage.intro()->Timer1_Timer();
-        BoiteMessage::definirTemoin({});
-        QCOMPARE(BoiteMessage::messages().size(), messages);
+        Scripts::messages().definirTemoin({});
+        QCOMPARE(Scripts::messages().demandes().size(), messages);
         QCOMPARE(cache, QStringList());
     }
 
@@ -475,9 +476,9 @@ private slots:
             Demarrage demarrage(contexte, verrou);
             QVERIFY(!demarrage.lancer());
             QVERIFY(!demarrage.intro());
-            QCOMPARE(BoiteMessage::messages().size(), 1);
-            QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Information);
-            QCOMPARE(BoiteMessage::dernier().texte, QStringLiteral("Le programme est déjà en cours."));
+            QCOMPARE(Scripts::messages().demandes().size(), 1);
+            QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Information);
+            QCOMPARE(Scripts::messages().derniere().texte, QStringLiteral("Le programme est déjà en cours."));
             QVERIFY(env.fenetresOuvertes.isEmpty());
             QVERIFY(!Bureau::premierDemarrageEnregistre());
         }

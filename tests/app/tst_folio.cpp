@@ -1,6 +1,8 @@
 #include "environnement.h"
+#include "pilote.h"
 #include "soutien.h"
 
+#include "about/frmapropos.h"
 #include "app/frmfolio.h"
 #include "reports/frmetat.h"
 #include "platform/impression.h"
@@ -45,15 +47,12 @@ struct Fenetre {
         if (!folio->charger())
             qFatal("loading failed");
         folio->show();
-        BoiteMessage::effacer();
+        Scripts::messages().effacer();
     }
     template<typename T = QWidget>
     T* controle(const char* nom) const
     {
-        T* c = folio->findChild<T*>(QString::fromLatin1(nom));
-        if (!c)
-            qFatal("no control %s", nom);
-        return c;
+        return Soutien::controle<T>(folio.get(), QString::fromLatin1(nom));
     }
     QLineEdit* champ(const char* nom) const { return controle<QLineEdit>(nom); }
     QPushButton* bouton(const char* nom) const { return controle<QPushButton>(nom); }
@@ -75,6 +74,8 @@ class TestFolio : public QObject
     Q_OBJECT
 
 private slots:
+    // Installed at start-up, which these tests skip.
+    void initTestCase() { frmApropos::installer(); }
     void init() { Soutien::debutTest(); }
     void cleanup() { Soutien::finTest(); }
 
@@ -139,11 +140,11 @@ private slots:
         Contexte contexte;
         frmFolio folio(contexte);
         QVERIFY(folio.charger());
-        QCOMPARE(folio.findChild<QComboBox*>(QStringLiteral("cboCommunes"))->currentText(), libelle);
-        QCOMPARE(folio.findChild<QLineEdit*>(QStringLiteral("txtInsee"))->text(), ville);
-        QCOMPARE(BoiteMessage::messages().size(), message ? 1 : 0);
+        QCOMPARE(Soutien::controle<QComboBox>(&folio, QStringLiteral("cboCommunes"))->currentText(), libelle);
+        QCOMPARE(Soutien::controle<QLineEdit>(&folio, QStringLiteral("txtInsee"))->text(), ville);
+        QCOMPARE(Scripts::messages().demandes().size(), message ? 1 : 0);
         if (message)
-            QCOMPARE(BoiteMessage::dernier().texte,
+            QCOMPARE(Scripts::messages().derniere().texte,
                      QStringLiteral("Saisissez un numéro de commune valide: département + insee."));
     }
 
@@ -223,8 +224,8 @@ private slots:
         f.champ("txtFolio")->setText(QStringLiteral("AB1234"));
         f.champ("txtUtilisateur")->setText(QStringLiteral("Martin"));
         f.bouton("cmdCorrigerFolio")->click();
-        QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Information);
-        QCOMPARE(BoiteMessage::dernier().texte,
+        QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Information);
+        QCOMPARE(Scripts::messages().derniere().texte,
                  QStringLiteral("Le folio que vous désirez corriger, soit n'existe pas\nou bien "
                                 "n'a pas encore été vérifié."));
     }
@@ -246,7 +247,7 @@ private slots:
         plan.commune = QStringLiteral("35238");
         plan.date = QDate(2024, 3, 5);
         plan.verificateur = QStringLiteral("Martin");
-        QCOMPARE(f.contexte.base.enregistrerPlan(plan), BaseDonnees::Issue::Reussi);
+        QCOMPARE(f.contexte.base.enregistrerPlan(plan).etat(), EtatEcriture::Reussie);
         f.choisir(QStringLiteral("Rennes"));
         f.champ("txtFolio")->setText(QStringLiteral("AB1234"));
         f.champ("txtUtilisateur")->setText(QStringLiteral("Martin"));
@@ -256,8 +257,8 @@ private slots:
                 fenetre.reject();
                 return;
             }
-            BoiteMessage::ajouterReponse(Reponse::Oui);
-            fenetre.findChild<QPushButton*>(QStringLiteral("cmdCorriger"))->click();
+            Scripts::messages().ajouter(Reponse::Oui);
+            Soutien::controle<QPushButton>(&fenetre, QStringLiteral("cmdCorriger"))->click();
         };
         f.bouton("cmdCorrigerFolio")->click();
         QCOMPARE(f.env.fenetresOuvertes, QStringList{QStringLiteral("frmCorrection")});
@@ -298,9 +299,9 @@ private slots:
         QCOMPARE(f.controle("fraAnomalie")->isVisible(), !selection);
         QCOMPARE(f.controle("fraFolio")->geometry(), f.controle("fraAnomalie")->geometry());
         // The menu bar follows the buttons that lead to the same places.
-        QCOMPARE(f.folio->findChild<QMenu*>("mnuRapport")->menuAction()->isEnabled(),
+        QCOMPARE(Soutien::controle<QMenu>(f.folio.get(), "mnuRapport")->menuAction()->isEnabled(),
                  attendu.at(5) == QLatin1Char('1'));
-        QCOMPARE(f.folio->findChild<QMenu*>("mnuParametres")->menuAction()->isEnabled(),
+        QCOMPARE(Soutien::controle<QMenu>(f.folio.get(), "mnuParametres")->menuAction()->isEnabled(),
                  attendu.at(9) == QLatin1Char('1'));
     }
 
@@ -326,15 +327,15 @@ private slots:
         QFile page(f.env.chemin(QStringLiteral("aide.htm")));
         QVERIFY(page.open(QIODevice::WriteOnly));
         page.close();
-        Shell::ajouterResultat(ResultatShell::Reussi);
+        Scripts::shell().ajouter(ResultatShell::Reussi);
         QTest::keyClick(f.champ("txtFolio"), Qt::Key_F1);
-        QCOMPARE(Shell::appels().size(), 1);
-        QCOMPARE(Shell::appels().first().cible, page.fileName());
+        QCOMPARE(Scripts::shell().demandes().size(), 1);
+        QCOMPARE(Scripts::shell().demandes().first().cible, page.fileName());
         QTest::keyClick(f.communes(), Qt::Key_F2);
         QCOMPARE(f.env.fenetresOuvertes, QStringList{QStringLiteral("frmApropos")});
-        BoiteMessage::ajouterReponse(Reponse::Non);
+        Scripts::messages().ajouter(Reponse::Non);
         QTest::keyClick(f.champ("TXTDate"), Qt::Key_Escape);
-        QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Question);
+        QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Question);
         QVERIFY(f.folio->isVisible());
     }
 
@@ -352,19 +353,19 @@ private slots:
                  (QStringList{QStringLiteral("frmParametres"), QStringLiteral("frmCommunes")}));
         QTest::keyClick(f.champ("txtUtilisateur"), Qt::Key_Return);
         QCOMPARE(f.env.fenetresOuvertes.size(), 2);
-        QVERIFY(BoiteMessage::messages().isEmpty());
+        QVERIFY(Scripts::messages().demandes().isEmpty());
     }
 
     void toucheDansLeMenu()
     {
         // Escape in the open report menu closes the menu, not the program.
         Fenetre f;
-        auto* menu = f.folio->findChild<QMenu*>(QStringLiteral("mnuRapport"));
+        auto* menu = Soutien::controle<QMenu>(f.folio.get(), QStringLiteral("mnuRapport"));
         QVERIFY(menu);
         menu->popup(f.folio->mapToGlobal(QPoint(10, 10)));
         QVERIFY(QTest::qWaitForWindowExposed(menu));
         QTest::keyClick(menu, Qt::Key_Escape);
-        QVERIFY(BoiteMessage::messages().isEmpty());
+        QVERIFY(Scripts::messages().demandes().isEmpty());
         QVERIFY(!menu->isVisible());
     }
 
@@ -378,14 +379,14 @@ private slots:
                                                       QStringLiteral("frmApropos"),
                                                       QStringLiteral("frmStatistiques")}));
         QVERIFY(!f.bouton("cmdRecherche")->isHidden());
-        Impression::ajouterReponseConfiguration(false);
+        Scripts::impression().ajouter({false});
         f.bouton("cmdImprimante")->click();
-        QCOMPARE(Impression::nombreConfigurations(), 1);
-        QVERIFY(BoiteMessage::messages().isEmpty());
+        QCOMPARE(Scripts::nombreImpressions(Impression::Demande::Configuration), 1);
+        QVERIFY(Scripts::messages().demandes().isEmpty());
         // No help page beside the program: the message names it.
         f.bouton("cmdAide")->click();
-        QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Critique);
-        QVERIFY(BoiteMessage::dernier().texte.startsWith(QStringLiteral("Fichier d'aide [aide.htm] introuvable.")));
+        QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Critique);
+        QVERIFY(Scripts::messages().derniere().texte.startsWith(QStringLiteral("Fichier d'aide [aide.htm] introuvable.")));
         QVERIFY(f.bouton("Command1")->isHidden());
 
         f.bouton("cmdPlan_0")->click();
@@ -438,26 +439,26 @@ private slots:
             f.contexte.config.dossierAnomalies =
                 dossier == QLatin1String(".") ? f.env.dossier.path() : dossier;
             if (!question.isEmpty())
-                BoiteMessage::ajouterReponse(reponse);
+                Scripts::messages().ajouter(reponse);
             f.bouton("cmdAnomalies")->click();
             if (question.isEmpty()) {
                 // The anomaly files window opens on the main window's commune.
                 f.choisir(QStringLiteral("Ajaccio"));
                 QString commune;
                 f.env.action = [&commune](QDialog& fenetre) {
-                    commune = fenetre.findChild<QComboBox*>(QStringLiteral("cboInsee_0"))
+                    commune = Soutien::controle<QComboBox>(&fenetre, QStringLiteral("cboInsee_0"))
                                   ->currentText();
                 };
                 f.bouton("cmdAnomalies")->click();
-                QVERIFY(BoiteMessage::messages().isEmpty());
+                QVERIFY(Scripts::messages().demandes().isEmpty());
                 QCOMPARE(f.env.fenetresOuvertes, (QStringList{QStringLiteral("frmAnomalies"),
                                                               QStringLiteral("frmAnomalies")}));
                 QCOMPARE(commune, QStringLiteral("2A004 - Ajaccio"));
                 continue;
             }
-            QCOMPARE(BoiteMessage::messages().size(), 1);
-            QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Question);
-            QCOMPARE(BoiteMessage::dernier().texte, question);
+            QCOMPARE(Scripts::messages().demandes().size(), 1);
+            QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Question);
+            QCOMPARE(Scripts::messages().derniere().texte, question);
             QCOMPARE(f.env.fenetresOuvertes.size(), reponse == Reponse::Oui ? 1 : 0);
         }
     }
@@ -483,12 +484,12 @@ private slots:
                             chemin + QStringLiteral("\n\nDésirez-vous le redéfinir maintenant ?")
                       : QStringLiteral("L'accès au fichier de données de Pacific <assemb.mdb> n'a "
                                        "pas été défini.\nDésirez-vous le définir maintenant ?");
-        QAction* entree = f.folio->findChild<QAction*>(QStringLiteral("mnuDeRapport_4"));
-        BoiteMessage::ajouterReponse(Reponse::Non);
+        QAction* entree = Soutien::controle<QAction>(f.folio.get(), QStringLiteral("mnuDeRapport_4"));
+        Scripts::messages().ajouter(Reponse::Non);
         entree->trigger();
-        QCOMPARE(BoiteMessage::dernier().texte, attendu);
+        QCOMPARE(Scripts::messages().derniere().texte, attendu);
         QVERIFY(f.env.fenetresOuvertes.isEmpty());
-        BoiteMessage::ajouterReponse(Reponse::Oui);
+        Scripts::messages().ajouter(Reponse::Oui);
         entree->trigger();
         QCOMPARE(f.env.fenetresOuvertes, QStringList{QStringLiteral("frmParametres")});
     }
@@ -508,12 +509,12 @@ private slots:
         QStringList choisies;
         f.env.action = [&](QDialog& d) {
             titres << d.windowTitle();
-            boutons << d.findChild<QPushButton*>(QStringLiteral("cmdAfficher"))->text();
+            boutons << Soutien::controle<QPushButton>(&d, QStringLiteral("cmdAfficher"))->text();
             if (auto* liste = d.findChild<QComboBox*>(QStringLiteral("cboCommunes_0")))
                 choisies << liste->currentText();
         };
         for (int i : {0, 1, 2, 4})
-            f.folio->findChild<QAction*>(QStringLiteral("mnuDeRapport_%1").arg(i))->trigger();
+            Soutien::controle<QAction>(f.folio.get(), QStringLiteral("mnuDeRapport_%1").arg(i))->trigger();
         const QString liste = QStringLiteral("frmListeCommunes");
         QCOMPARE(f.env.fenetresOuvertes,
                  (QStringList{QStringLiteral("frmDatePlans"), liste, liste, liste}));
@@ -558,13 +559,13 @@ private slots:
             const QString classe = QString::fromLatin1(d.metaObject()->className());
             if (classe == QLatin1String("frmStatistiques")) {
                 statistiques = &d;
-                d.findChild<QListWidget*>(QStringLiteral("lstDonnee"))->setCurrentRow(3);
-                d.findChild<QLineEdit*>(QStringLiteral("txtValeur"))->setText(QStringLiteral("bt"));
-                d.findChild<QPushButton*>(QStringLiteral("cmdLister"))->click();
-                d.findChild<QPushButton*>(QStringLiteral("cmdTableau"))->click();
+                Soutien::controle<QListWidget>(&d, QStringLiteral("lstDonnee"))->setCurrentRow(3);
+                Soutien::controle<QLineEdit>(&d, QStringLiteral("txtValeur"))->setText(QStringLiteral("bt"));
+                Soutien::controle<QPushButton>(&d, QStringLiteral("cmdLister"))->click();
+                Soutien::controle<QPushButton>(&d, QStringLiteral("cmdTableau"))->click();
                 f.contexte.config.cheminPacific = f.env.chemin(QStringLiteral("disparu.mdb"));
-                BoiteMessage::ajouterReponse(Reponse::Oui);
-                d.findChild<QPushButton*>(QStringLiteral("Bouton_2"))->click();
+                Scripts::messages().ajouter(Reponse::Oui);
+                Soutien::controle<QPushButton>(&d, QStringLiteral("Bouton_2"))->click();
             } else if (classe == QLatin1String("frmEtat")) {
                 sousTitre = d.property("sousTitre").toString();
                 lignes = static_cast<frmEtat&>(d).rapport().totaux().lignes;
@@ -580,7 +581,7 @@ private slots:
         QCOMPARE(parentParametres, statistiques);
 
         f.env.fenetresOuvertes.clear();
-        f.folio->findChild<QAction*>(QStringLiteral("mnuDeRapport_6"))->trigger();
+        Soutien::controle<QAction>(f.folio.get(), QStringLiteral("mnuDeRapport_6"))->trigger();
         QCOMPARE(f.env.fenetresOuvertes, QStringList{QStringLiteral("frmTableauBord")});
     }
 
@@ -593,13 +594,13 @@ private slots:
         f.bouton("cmdValiderFolio")->click();
         f.bouton("cmdCreerAnomalie")->click();
         QCOMPARE(f.folio->mode(), Mode::VerificationAnomalie);
-        BoiteMessage::effacer();
+        Scripts::messages().effacer();
         const QString refus = QStringLiteral("Impossible de quitter le programme. Un folio est en "
                                              "cours de vérification.");
         QVERIFY(!f.folio->close());
         QTest::keyClick(f.folio.get(), Qt::Key_Escape);
-        QCOMPARE(BoiteMessage::messages().size(), 2);
-        for (const MessageAffiche& message : BoiteMessage::messages()) {
+        QCOMPARE(Scripts::messages().demandes().size(), 2);
+        for (const MessageAffiche& message : Scripts::messages().demandes()) {
             QCOMPARE(message.icone, IconeMessage::Information);
             QCOMPARE(message.texte, refus);
         }
@@ -611,11 +612,11 @@ private slots:
     {
         Fenetre f;
         QSignalSpy fin(f.folio.get(), &frmFolio::programmeTermine);
-        BoiteMessage::ajouterReponse(Reponse::Non);
+        Scripts::messages().ajouter(Reponse::Non);
         f.bouton("Bouton_1")->click();
-        QCOMPARE(BoiteMessage::dernier().texte,
+        QCOMPARE(Scripts::messages().derniere().texte,
                  QStringLiteral("Êtes-vous sûr(e) de vouloir quitter le programme ?"));
-        QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Question);
+        QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Question);
         QVERIFY(f.folio->isVisible());
         QCOMPARE(fin.size(), 0);
         QVERIFY(f.contexte.base.estOuverte());
@@ -644,7 +645,7 @@ private slots:
         f.champ("txtUtilisateur")->setText(QStringLiteral("  Martin "));
         f.champ("txtAnomalie")->setText(anomalie);
         f.folio->move(100, 50);
-        BoiteMessage::ajouterReponse(Reponse::Oui);
+        Scripts::messages().ajouter(Reponse::Oui);
         QVERIFY(f.folio->close());
         QCOMPARE(fin.size(), 1);
         QVERIFY(!f.contexte.base.estOuverte());
@@ -689,7 +690,7 @@ private slots:
             QVERIFY(QTest::qWaitForWindowExposed(&folio));
             const QRect ecran = folio.screen()->availableGeometry();
             QVERIFY(ecran.contains(folio.frameGeometry().topLeft()));
-            BoiteMessage::ajouterReponse(Reponse::Oui);
+            Scripts::messages().ajouter(Reponse::Oui);
             QVERIFY(folio.close());
             const QString position = env.lire(QStringLiteral("gauche")) + QLatin1Char(',') +
                                      env.lire(QStringLiteral("haut"));
@@ -710,7 +711,7 @@ private slots:
         QCOMPARE(f.folio->pos(), QPoint(82, 38));
         f.folio->showMinimized();
         QVERIFY(f.folio->isMinimized());
-        BoiteMessage::ajouterReponse(Reponse::Oui);
+        Scripts::messages().ajouter(Reponse::Oui);
         QVERIFY(f.folio->close());
         QCOMPARE(f.env.lire(QStringLiteral("gauche")), QStringLiteral("1234"));
         QCOMPARE(f.env.lire(QStringLiteral("haut")), QStringLiteral("567"));

@@ -1,6 +1,7 @@
 // The road of one verification through the main window: start, anomalies, recording,
 // anomaly files, settings menu, and what the register and the correction change in it.
 
+#include "pilote.h"
 #include "soutien.h"
 #include "environnement.h"
 
@@ -46,19 +47,20 @@ struct Poste {
         const QString fichier = env.creerBase(liste);
         {
             BaseDonnees base;
-            if (!base.ouvrir(fichier))
-                qFatal("%s", qPrintable(base.derniereErreur()));
-            for (const Communes& c : communes)
-                if (!base.ecrireCompteurs(c.numero, c.compteurs))
-                    qFatal("%s", qPrintable(base.derniereErreur()));
+            const Ecriture<> ouverte = base.ouvrir(fichier);
+            if (!ouverte)
+                qFatal("%s", qPrintable(ouverte.erreur()));
+            for (const Communes& c : communes) {
+                const Ecriture<> ecrits = base.ecrireCompteurs(c.numero, c.compteurs);
+                if (!ecrits)
+                    qFatal("%s", qPrintable(ecrits.erreur()));
+            }
             env.creerIni(fichier);
             if (preparer)
                 preparer(env, base);
         }
-        cDlgCom::activerModeTest(true);
-        cDlgCom::effacer();
-        BoiteSaisie::activerModeTest(true);
-        BoiteSaisie::effacer();
+        Scripts::dialogues().effacer();
+        Scripts::saisies().effacer();
         folio = std::make_unique<frmFolio>(contexte);
         if (!folio->charger())
             qFatal("loading failed");
@@ -66,7 +68,7 @@ struct Poste {
         folio->activateWindow();
         if (!QTest::qWaitForWindowActive(folio.get()))
             qWarning("the window is not active: focus checks will fail");
-        BoiteMessage::effacer();
+        Scripts::messages().effacer();
         champ("TXTDate")->setText(QStringLiteral("12/05/2003"));
         champ("txtUtilisateur")->setText(QStringLiteral("D'Arc"));
     }
@@ -74,10 +76,7 @@ struct Poste {
     template<typename T = QWidget>
     T* controle(const QString& nom) const
     {
-        T* c = folio->findChild<T*>(nom);
-        if (!c)
-            qFatal("no control %s", qPrintable(nom));
-        return c;
+        return Soutien::controle<T>(folio.get(), nom);
     }
     QLineEdit* champ(const QString& nom) const { return controle<QLineEdit>(nom); }
     QPushButton* bouton(const QString& nom) const { return controle<QPushButton>(nom); }
@@ -94,7 +93,7 @@ struct Poste {
     void creerAnomalie() const { bouton("cmdCreerAnomalie")->click(); }
     void enregistrer(Reponse reponse = Reponse::Oui) const
     {
-        BoiteMessage::ajouterReponse(reponse);
+        Scripts::messages().ajouter(reponse);
         bouton("Bouton_0")->click();
     }
     Commune commune(const QString& numero = QStringLiteral("35238")) const
@@ -148,7 +147,7 @@ private slots:
         Poste p;
         p.commencer(QStringLiteral("ab1234"));
         QCOMPARE(p.folio->mode(), Mode::Verification);
-        QVERIFY(BoiteMessage::messages().isEmpty());
+        QVERIFY(Scripts::messages().demandes().isEmpty());
         QCOMPARE(p.champ("txtAnomalie")->text(), QStringLiteral("00012"));
         QCOMPARE(p.champ("txtNumeroFolio")->text(), QStringLiteral("35238AB1234"));
         QCOMPARE(p.controle<QLabel>(QStringLiteral("lblFolio"))->text(),
@@ -171,7 +170,7 @@ private slots:
         QCOMPARE(premiere.verificateur, QStringLiteral("D'Arc"));
         QCOMPARE(premiere.insee, QStringLiteral("35238"));
         QCOMPARE(p.commune().anomalies, qint16(12));
-        QVERIFY(BoiteMessage::messages().isEmpty());
+        QVERIFY(Scripts::messages().demandes().isEmpty());
 
         // "No" leaves the verification going on.
         p.enregistrer(Reponse::Non);
@@ -179,8 +178,8 @@ private slots:
         QVERIFY(!p.contexte.base.planExiste(QStringLiteral("35238AB1234")).valeur());
 
         p.enregistrer();
-        QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Question);
-        QCOMPARE(BoiteMessage::dernier().texte, question(QStringLiteral("35238AB1234"), 2));
+        QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Question);
+        QCOMPARE(Scripts::messages().derniere().texte, question(QStringLiteral("35238AB1234"), 2));
         const Plan plan = p.contexte.base.planParCle(QStringLiteral("35238AB1234")).valeur();
         QCOMPARE(plan.anomalies, qint16(2));
         QCOMPARE(plan.commune, QStringLiteral("35238"));
@@ -197,11 +196,11 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), p.champ("txtFolio"));
 
         // The next plan of the commune, without anomaly, counts only as a plan.
-        BoiteMessage::effacer();
+        Scripts::messages().effacer();
         p.commencer(QStringLiteral("AB1235"));
         QCOMPARE(p.champ("txtAnomalie")->text(), QStringLiteral("00014"));
         p.enregistrer();
-        QCOMPARE(BoiteMessage::dernier().texte, question(QStringLiteral("35238AB1235"), 0));
+        QCOMPARE(Scripts::messages().derniere().texte, question(QStringLiteral("35238AB1235"), 0));
         c = p.commune();
         QCOMPARE(c.anomalies, qint16(14));
         QCOMPARE(c.nombreFolios, qint16(5));
@@ -246,7 +245,7 @@ private slots:
         Poste p({{QStringLiteral("35238"), Rennes, {}}}, [](Environnement&, BaseDonnees& base) {
             Plan verifie{QStringLiteral("35238AB0001"), QDate(2003, 1, 2), QStringLiteral("35238"),
                          QStringLiteral("Martin"), 0};
-            QVERIFY(base.enregistrerPlan(verifie) == BaseDonnees::Issue::Reussi);
+            QVERIFY(base.enregistrerPlan(verifie));
         });
         p.communes()->setCurrentIndex(0);
         QTest::keyClicks(p.champ("txtFolio"), plan);
@@ -255,12 +254,12 @@ private slots:
         // The date last: an empty one would keep the button disabled.
         p.champ("TXTDate")->setText(date);
         if (date.isEmpty())
-            QMetaObject::invokeMethod(p.folio.get(), "cmdValiderFolio_Click");
+            QMetaObject::invokeMethod(p.folio.get(), "commencerVerification");
         else
             p.bouton("cmdValiderFolio")->click();
-        QCOMPARE(BoiteMessage::messages().size(), 1);
-        QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Information);
-        QCOMPARE(BoiteMessage::dernier().texte, message);
+        QCOMPARE(Scripts::messages().demandes().size(), 1);
+        QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Information);
+        QCOMPARE(Scripts::messages().derniere().texte, message);
         QCOMPARE(p.folio->mode(), Mode::SelectionPlan);
         QCOMPARE(QApplication::focusWidget(), p.champ(champ));
         QCOMPARE(p.champ(champ)->selectedText(), p.champ(champ)->text());
@@ -273,7 +272,7 @@ private slots:
         });
         p.commencer(QStringLiteral("AB1234"));
         QCOMPARE(p.folio->mode(), Mode::Verification);
-        QCOMPARE(BoiteMessage::dernier().texte,
+        QCOMPARE(Scripts::messages().derniere().texte,
                  QStringLiteral("Le dossier de stockage des fichiers d'anomalies n'est pas un dossier "
                                 "valide.\nVous ne pourrez pas ouvrir ou imprimer les fichiers "
                                 "d'anomùalies.\nPour redéfinir ce dossier, vous devez passer en mode de "
@@ -300,18 +299,18 @@ private slots:
         });
         p.commencer(QStringLiteral("AB1234"));
         // The checker is told, and the row is carried on: the plan is tied to its anomaly.
-        QCOMPARE(BoiteMessage::messages().size(), 1);
-        QVERIFY(BoiteMessage::dernier().texte.contains(QStringLiteral("35238-00013")));
+        QCOMPARE(Scripts::messages().demandes().size(), 1);
+        QVERIFY(Scripts::messages().derniere().texte.contains(QStringLiteral("35238-00013")));
         QCOMPARE(p.folio->mode(), Mode::VerificationAnomalie);
         QCOMPARE(p.champ("txtAnomalie")->text(), QStringLiteral("00013"));
-        BoiteMessage::effacer();
+        Scripts::messages().effacer();
         p.creerAnomalie();
-        QVERIFY(BoiteMessage::messages().isEmpty());
+        QVERIFY(Scripts::messages().demandes().isEmpty());
         QCOMPARE(p.champ("txtAnomalie")->text(), QStringLiteral("00014"));
         QCOMPARE(p.numerosAnomalies(),
                  (QStringList{QStringLiteral("35238-00013"), QStringLiteral("35238-00014")}));
         p.enregistrer();
-        QCOMPARE(BoiteMessage::dernier().texte, question(QStringLiteral("35238AB1234"), 2));
+        QCOMPARE(Scripts::messages().derniere().texte, question(QStringLiteral("35238AB1234"), 2));
         // Counters follow the rows: two anomalies, one plan with anomalies.
         QCOMPARE(p.commune().anomalies, qint16(14));
         QCOMPARE(p.commune().foliosAnomalies, 3);
@@ -328,8 +327,8 @@ private slots:
         p.enregistrer();
         QCOMPARE(p.numerosAnomalies(),
                  (QStringList{QStringLiteral("35238-00013"), QStringLiteral("35238-00014")}));
-        QCOMPARE(p.contexte.base.corrigerPlan(QStringLiteral("35238AB1234"), QStringLiteral("35238")),
-                 BaseDonnees::Issue::Reussi);
+        QCOMPARE(p.contexte.base.corrigerPlan(QStringLiteral("35238AB1234"), QStringLiteral("35238")).etat(),
+                 EtatEcriture::Reussie);
         QCOMPARE(p.commune().anomalies, qint16(12));
         p.commencer(QStringLiteral("AB1234"));
         QCOMPARE(p.champ("txtAnomalie")->text(), QStringLiteral("00014"));
@@ -346,8 +345,8 @@ private slots:
             BaseDonnees autre;
             QVERIFY(autre.ouvrir(p.contexte.config.cheminBase));
             QCOMPARE(autre.enregistrerPlan({QStringLiteral("35238AB1234"), QDate(2003, 5, 12),
-                                            QStringLiteral("35238"), QStringLiteral("Autre"), 0}),
-                     BaseDonnees::Issue::Reussi);
+                                            QStringLiteral("35238"), QStringLiteral("Autre"), 0}).etat(),
+                     EtatEcriture::Reussie);
         }) << QStringLiteral("Le folio selectionné a déjà été vérifié.");
         QTest::newRow("compteur d'anomalies à sa limite") << Preparer([](Poste& p) {
             QVERIFY(p.contexte.base.ecrireCompteurs(QStringLiteral("35238"), {32767, 3, 2}));
@@ -364,25 +363,25 @@ private slots:
         p.commencer(QStringLiteral("AB1234"));
         p.creerAnomalie();
         preparer(p);
-        BoiteMessage::effacer();
+        Scripts::messages().effacer();
         p.enregistrer();
-        QCOMPARE(BoiteMessage::messages().size(), 2);
-        QVERIFY2(BoiteMessage::dernier().texte.contains(message),
-                 qPrintable(BoiteMessage::dernier().texte));
+        QCOMPARE(Scripts::messages().demandes().size(), 2);
+        QVERIFY2(Scripts::messages().derniere().texte.contains(message),
+                 qPrintable(Scripts::messages().derniere().texte));
         QCOMPARE(p.folio->mode(), Mode::VerificationAnomalie);
         QVERIFY(p.bouton("cmdAutreFolio")->isEnabled());
 
         // Leaving asks first; "Non" keeps the plan on screen.
-        BoiteMessage::ajouterReponse(Reponse::Non);
+        Scripts::messages().ajouter(Reponse::Non);
         p.bouton("cmdAutreFolio")->click();
         QCOMPARE(p.folio->mode(), Mode::VerificationAnomalie);
-        QVERIFY(BoiteMessage::dernier().texte.contains(QStringLiteral("restent enregistrées")));
-        BoiteMessage::ajouterReponse(Reponse::Oui);
+        QVERIFY(Scripts::messages().derniere().texte.contains(QStringLiteral("restent enregistrées")));
+        Scripts::messages().ajouter(Reponse::Oui);
         p.bouton("cmdAutreFolio")->click();
         QCOMPARE(p.folio->mode(), Mode::SelectionPlan);
         QCOMPARE(p.numerosAnomalies(), QStringList{QStringLiteral("35238-00013")});
         // And the program can be closed.
-        BoiteMessage::ajouterReponse(Reponse::Oui);
+        Scripts::messages().ajouter(Reponse::Oui);
         QVERIFY(p.folio->close());
     }
 
@@ -394,7 +393,7 @@ private slots:
         p.champ("txtFolio")->setText(QStringLiteral("  ABCD  "));
         QVERIFY(p.bouton("cmdValiderFolio")->isEnabled());
         p.bouton("cmdValiderFolio")->click();
-        QCOMPARE(BoiteMessage::dernier().texte,
+        QCOMPARE(Scripts::messages().derniere().texte,
                  QStringLiteral("Saisissez un numéro de plan valide sur 5 caractères: rivoli + "
                                 "numéro plan"));
         QCOMPARE(p.folio->mode(), Mode::SelectionPlan);
@@ -414,16 +413,19 @@ private slots:
         });
         p.commencer(QStringLiteral("AB1234"));
         p.creerAnomalie();
-        QCOMPARE(BoiteMessage::messages().size(), 1);
-        QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Critique);
-        QCOMPARE(BoiteMessage::dernier().texte, p.contexte.base.derniereErreur());
-        QVERIFY(!BoiteMessage::dernier().texte.isEmpty());
+        QCOMPARE(Scripts::messages().demandes().size(), 1);
+        QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Critique);
+        // The same refusal again, as the database words it (nothing is stored by it).
+        Anomalie meme;
+        meme.insee = QStringLiteral("35238");
+        QCOMPARE(Scripts::messages().derniere().texte, p.contexte.base.creerAnomalie(meme).erreur());
+        QVERIFY(!Scripts::messages().derniere().texte.isEmpty());
         QCOMPARE(p.champ("txtAnomalie")->text(), QStringLiteral("00012"));
         QCOMPARE(p.folio->mode(), Mode::Verification);
         QVERIFY(p.bouton("cmdAutreFolio")->isEnabled());
         // Recording now stores a plan without anomaly and the counters unchanged.
         p.enregistrer();
-        QCOMPARE(BoiteMessage::dernier().texte, question(QStringLiteral("35238AB1234"), 0));
+        QCOMPARE(Scripts::messages().derniere().texte, question(QStringLiteral("35238AB1234"), 0));
         QCOMPARE(p.commune().anomalies, qint16(12));
         QCOMPARE(p.commune().foliosAnomalies, 2);
     }
@@ -434,16 +436,16 @@ private slots:
         {
             Poste p({{QStringLiteral("35238"), Rennes, {2, 32767, 2}}});
             p.commencer(QStringLiteral("AB1234"));
-            QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Information);
-            QVERIFY(BoiteMessage::dernier().texte.contains(QStringLiteral("32767")));
+            QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Information);
+            QVERIFY(Scripts::messages().derniere().texte.contains(QStringLiteral("32767")));
             QCOMPARE(p.folio->mode(), Mode::SelectionPlan);
         }
         // The last anomaly number is used: the anomaly is refused, the plan may still go.
         Poste p({{QStringLiteral("35238"), Rennes, {32767, 3, 2}}});
         p.commencer(QStringLiteral("AB1234"));
         p.creerAnomalie();
-        QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Information);
-        QVERIFY(BoiteMessage::dernier().texte.contains(QStringLiteral("32767")));
+        QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Information);
+        QVERIFY(Scripts::messages().derniere().texte.contains(QStringLiteral("32767")));
         QVERIFY(p.contexte.base.anomalies().valeur().isEmpty());
         QCOMPARE(p.folio->mode(), Mode::Verification);
         p.enregistrer();
@@ -466,10 +468,10 @@ private slots:
         }
         QSqlDatabase::removeDatabase(QStringLiteral("casse"));
         p.bouton("cmdValiderFolio")->click();
-        QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Critique);
-        QVERIFY(!BoiteMessage::dernier().texte.contains(QStringLiteral("n'existe pas")));
-        QVERIFY2(BoiteMessage::dernier().texte.contains(QStringLiteral("plans")),
-                 qPrintable(BoiteMessage::dernier().texte));
+        QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Critique);
+        QVERIFY(!Scripts::messages().derniere().texte.contains(QStringLiteral("n'existe pas")));
+        QVERIFY2(Scripts::messages().derniere().texte.contains(QStringLiteral("plans")),
+                 qPrintable(Scripts::messages().derniere().texte));
         QCOMPARE(p.folio->mode(), Mode::SelectionPlan);
     }
 
@@ -573,22 +575,22 @@ private slots:
         p.commencer(QStringLiteral("AB1234"));
         QCOMPARE(p.folio->mode(), Mode::Verification);
         cas.pendant(p, dossier, ouvrir);
-        BoiteMessage::effacer();
-        Shell::effacer();
+        Scripts::messages().effacer();
+        Scripts::shell().effacer();
         const bool envoye = message.contains(QLatin1String("application"));
         if (envoye)
-            Shell::ajouterResultat(ResultatShell(resultat));
+            Scripts::shell().ajouter(ResultatShell(resultat));
         p.bouton(ouvrir ? QStringLiteral("cmdOuvrir") : QStringLiteral("cmdImprimer"))->click();
 
-        QCOMPARE(BoiteMessage::messages().size(), 1);
-        QCOMPARE(int(BoiteMessage::dernier().icone), icone);
-        QCOMPARE(BoiteMessage::dernier().texte,
+        QCOMPARE(Scripts::messages().demandes().size(), 1);
+        QCOMPARE(int(Scripts::messages().derniere().icone), icone);
+        QCOMPARE(Scripts::messages().derniere().texte,
                  QString(message).replace(QStringLiteral("{dossier}"),
                                           QDir::toNativeSeparators(dossier + QLatin1Char('/'))));
-        QCOMPARE(Shell::appels().size(), envoye ? 1 : 0);
+        QCOMPARE(Scripts::shell().demandes().size(), envoye ? 1 : 0);
         if (envoye) {
-            QCOMPARE(Shell::appels().first().verbe, ouvrir ? VerbeShell::Ouvrir : VerbeShell::Imprimer);
-            QCOMPARE(QFileInfo(Shell::appels().first().cible).canonicalFilePath(),
+            QCOMPARE(Scripts::shell().demandes().first().verbe, ouvrir ? VerbeShell::Ouvrir : VerbeShell::Imprimer);
+            QCOMPARE(QFileInfo(Scripts::shell().demandes().first().cible).canonicalFilePath(),
                      QFileInfo(dossier + QStringLiteral("/35238-00012.PDF")).canonicalFilePath());
         }
         QCOMPARE(p.bouton("cmdImprimer")->isEnabled(), imprimerActif);
@@ -628,58 +630,58 @@ private slots:
         const QString anomalies = racine.filePath(QStringLiteral("Anomalies"));
         const QString pacific = racine.filePath(QStringLiteral("Pacific"));
         auto entree = [&](int i) {
-            return p.folio->findChild<QAction*>(QStringLiteral("mnuDeParametres_%1").arg(i));
+            return Soutien::controle<QAction>(p.folio.get(), QStringLiteral("mnuDeParametres_%1").arg(i));
         };
 
         // The folder as chosen, letter case kept; a cancel changes nothing.
-        cDlgCom::ajouterReponse(anomalies);
-        cDlgCom::ajouterReponse(QString());
+        Scripts::dialogues().ajouter(anomalies);
+        Scripts::dialogues().ajouter(QString());
         entree(0)->trigger();
-        QCOMPARE(cDlgCom::derniereDemande().titre,
+        QCOMPARE(Scripts::dialogues().derniere().titre,
                  QStringLiteral("Selectionnez le dossier dans lequel sont stockées les fichiers "
                                 "d'anomalies:"));
         QCOMPARE(p.champ("txtDossier")->text(), anomalies);
         QCOMPARE(p.contexte.config.dossierAnomalies, anomalies);
         QCOMPARE(p.env.lire(QStringLiteral("dossier_anomalies")), anomalies);
         p.bouton("cmdDossier")->click();
-        QCOMPARE(cDlgCom::nombreDemandes(), 2);
+        QCOMPARE(Scripts::dialogues().nombre(), 2);
         QCOMPARE(p.env.lire(QStringLiteral("dossier_anomalies")), anomalies);
 
         // Extensions: cleaned, lower case in the file.
-        BoiteSaisie::ajouterReponse(QStringLiteral(" .PDF "));
+        Scripts::saisies().ajouter(QStringLiteral(" .PDF "));
         entree(1)->trigger();
-        QCOMPARE(BoiteSaisie::derniereInvite(),
+        QCOMPARE(Scripts::saisies().derniere().invite,
                  QStringLiteral("Saisissez l'extension, sans point, des fichiers d'anomalies à ouvrir "
                                 "ou convertir (ex: pdf)."));
-        QCOMPARE(BoiteSaisie::dernierTitre(), QStringLiteral("PLANORAMA"));
+        QCOMPARE(Scripts::saisies().derniere().titre, QStringLiteral("PLANORAMA"));
         QCOMPARE(p.env.lire(QStringLiteral("ouvrir")), QStringLiteral("pdf"));
         QCOMPARE(p.contexte.config.extensionOuvrir, QStringLiteral("PDF"));
-        BoiteSaisie::ajouterReponse(QStringLiteral("Doc"));
+        Scripts::saisies().ajouter(QStringLiteral("Doc"));
         entree(2)->trigger();
-        QCOMPARE(BoiteSaisie::derniereInvite(),
+        QCOMPARE(Scripts::saisies().derniere().invite,
                  QStringLiteral("Saisissez l'extension, sans point, des fichiers d'anomalies à "
                                 "imprimer (ex: pdf)."));
         QCOMPARE(p.env.lire(QStringLiteral("imprimer")), QStringLiteral("doc"));
-        BoiteSaisie::ajouterReponse(QStringLiteral("txt"), false);
+        Scripts::saisies().ajouter(std::nullopt);
         entree(2)->trigger();
-        BoiteSaisie::ajouterReponse(QStringLiteral(" . "));
+        Scripts::saisies().ajouter(QStringLiteral(" . "));
         entree(2)->trigger();
         QCOMPARE(p.env.lire(QStringLiteral("imprimer")), QStringLiteral("doc"));
         QCOMPARE(p.contexte.config.extensionImprimer, QStringLiteral("Doc"));
 
         // Pacific: the folder must hold assemb.mdb.
-        cDlgCom::ajouterReponse(pacific);
+        Scripts::dialogues().ajouter(pacific);
         entree(4)->trigger();
-        QCOMPARE(BoiteMessage::dernier().texte,
+        QCOMPARE(Scripts::messages().derniere().texte,
                  QStringLiteral("Le fichier <assemb.mdb> ne se trouve pas dans le dossier sélectionné."));
         QVERIFY(p.contexte.config.cheminPacific.isEmpty());
         QFile base(pacific + QStringLiteral("/assemb.mdb"));
         QVERIFY(base.open(QIODevice::WriteOnly));
         base.close();
-        BoiteMessage::effacer();
-        cDlgCom::ajouterReponse(pacific + QLatin1Char('/'));
+        Scripts::messages().effacer();
+        Scripts::dialogues().ajouter(pacific + QLatin1Char('/'));
         entree(4)->trigger();
-        QVERIFY(BoiteMessage::messages().isEmpty());
+        QVERIFY(Scripts::messages().demandes().isEmpty());
         QCOMPARE(QFileInfo(p.contexte.config.cheminPacific).canonicalFilePath(),
                  QFileInfo(base).canonicalFilePath());
         QCOMPARE(p.env.lire(QStringLiteral("bdd_pacific")), p.contexte.config.cheminPacific);
@@ -693,8 +695,7 @@ private slots:
                  {QStringLiteral("94039"), QStringLiteral("Saint_Jean%"), {}}},
                 [](Environnement&, BaseDonnees& base) {
                     QVERIFY(base.enregistrerPlan({QStringLiteral("94039ABXY12"), QDate(2003, 1, 2),
-                                                 QStringLiteral("94039"), QStringLiteral("M"), 0}) ==
-                            BaseDonnees::Issue::Reussi);
+                                                 QStringLiteral("94039"), QStringLiteral("M"), 0}));
                 });
         p.communes()->setCurrentIndex(p.communes()->findText(QStringLiteral("Saint_Jean%")));
         QCOMPARE(p.champ("txtInsee")->text(), QStringLiteral("94039"));
@@ -763,20 +764,20 @@ private slots:
         p.commencer(QStringLiteral("AB1234"));
         p.creerAnomalie();
         p.enregistrer();
-        BoiteMessage::effacer();
+        Scripts::messages().effacer();
 
         // A plan never verified: the main window's message, no window.
         QTest::keyClicks(p.champ("txtFolio"), QStringLiteral("AB9999"));
         p.bouton("cmdCorrigerFolio")->click();
-        QCOMPARE(BoiteMessage::dernier().texte,
+        QCOMPARE(Scripts::messages().derniere().texte,
                  QStringLiteral("Le folio que vous désirez corriger, soit n'existe pas\nou bien n'a "
                                 "pas encore été vérifié."));
         QVERIFY(p.env.fenetresOuvertes.isEmpty());
 
         p.champ("txtFolio")->setText(QStringLiteral("AB1234"));
         p.env.action = [](QDialog& fenetre) {
-            BoiteMessage::ajouterReponse(Reponse::Oui);
-            fenetre.findChild<QPushButton*>(QStringLiteral("cmdCorriger"))->click();
+            Scripts::messages().ajouter(Reponse::Oui);
+            Soutien::controle<QPushButton>(&fenetre, QStringLiteral("cmdCorriger"))->click();
         };
         p.bouton("cmdCorrigerFolio")->click();
         QCOMPARE(p.env.fenetresOuvertes, QStringList{QStringLiteral("frmCorrection")});

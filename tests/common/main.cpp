@@ -4,11 +4,13 @@
 
 QObject* creerTestFenetres();
 QObject* creerTestEmplacements();
+QObject* creerTestFichiersPropres();
 
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
     const std::unique_ptr<QObject> fenetres(creerTestFenetres());
     const std::unique_ptr<QObject> emplacements(creerTestEmplacements());
-    return Soutien::executer(argc, argv, {fenetres.get(), emplacements.get()});
+    const std::unique_ptr<QObject> propres(creerTestFichiersPropres());
+    return Soutien::executer(argc, argv, {fenetres.get(), emplacements.get(), propres.get()});
 }

@@ -1,5 +1,6 @@
 // The keys every secondary window shares: F1 opens its own help page, F2 the About
 // window, Escape closes it, Enter presses the focused command button.
+#include "pilote.h"
 #include "soutien.h"
 
 #include "about/frmapropos.h"
@@ -12,7 +13,6 @@
 #include "correction/frmcorrection.h"
 #include "platform/dlgcom.h"
 #include "platform/messages.h"
-#include "platform/modetest.h"
 #include "platform/shell.h"
 #include "reports/frmdateplans.h"
 #include "reports/frmetat.h"
@@ -71,7 +71,7 @@ void TestFenetres::initTestCase()
     plan.commune = QStringLiteral("35238");
     plan.date = QDate(2024, 3, 5);
     plan.verificateur = QStringLiteral("Martin");
-    QCOMPARE(m_contexte.base.enregistrerPlan(plan), BaseDonnees::Issue::Reussi);
+    QCOMPARE(m_contexte.base.enregistrerPlan(plan).etat(), EtatEcriture::Reussie);
 }
 
 void TestFenetres::touches_data()
@@ -124,14 +124,14 @@ void TestFenetres::touches()
     QVERIFY(QTest::qWaitForWindowExposed(fenetre.get()));
     fenetre->activateWindow();
 
-    BoiteMessage::effacer();
-    Shell::effacer();
-    Shell::ajouterResultat(ResultatShell::Reussi);
+    Scripts::messages().effacer();
+    Scripts::shell().effacer();
+    Scripts::shell().ajouter(ResultatShell::Reussi);
     QTest::keyClick(fenetre.get(), Qt::Key_F1);
-    QCOMPARE(BoiteMessage::messages().size(), 0);
-    QCOMPARE(Shell::appels().size(), 1);
-    QCOMPARE(QFileInfo(Shell::appels().first().cible).fileName(), page);
-    QVERIFY(QFileInfo::exists(Shell::appels().first().cible));
+    QCOMPARE(Scripts::messages().demandes().size(), 0);
+    QCOMPARE(Scripts::shell().demandes().size(), 1);
+    QCOMPARE(QFileInfo(Scripts::shell().demandes().first().cible).fileName(), page);
+    QVERIFY(QFileInfo::exists(Scripts::shell().demandes().first().cible));
 
     QStringList ouvertes;
     Modal::definirGestionnaire([&ouvertes](QDialog& d) {
@@ -151,7 +151,7 @@ void TestFenetres::fenetreNonScriptee()
 {
     // A window asked for with no script is refused at once, and reported.
     QStringList signales;
-    ModeTest::definirSignalement([&signales](const QString& message) { signales << message; });
+    Soutien::definirSignalement([&signales](const QString& message) { signales << message; });
     frmParametres fenetre(m_contexte, false);
     QCOMPARE(Modal::executer(fenetre), int(QDialog::Rejected));
     QCOMPARE(signales.size(), 1);
@@ -171,7 +171,7 @@ void TestFenetres::entreeSurLesBoutons()
     // Every question is answered No and every dialog cancelled: nothing is changed. Which
     // button asks what is not this test's business: unscripted requests are let through.
     Modal::definirGestionnaire([](QDialog&) { return int(QDialog::Rejected); });
-    ModeTest::definirSignalement([](const QString&) {});
+    Soutien::definirSignalement([](const QString&) {});
 
     std::unique_ptr<QDialog> fenetre(fabrique(m_contexte));
     QList<QAbstractButton*> boutons;
@@ -188,7 +188,7 @@ void TestFenetres::entreeSurLesBoutons()
         if (!bouton->isEnabled() || !bouton->isVisibleTo(fenetre.get()))
             continue;
         for (int i = 0; i < 3; ++i)
-            BoiteMessage::ajouterReponse(Reponse::Non);
+            Scripts::messages().ajouter(Reponse::Non);
         bouton->setFocus();
         QCOMPARE(QApplication::focusWidget(), bouton);
         QSignalSpy clics(bouton, &QAbstractButton::clicked);
@@ -198,7 +198,7 @@ void TestFenetres::entreeSurLesBoutons()
     }
     QVERIFY(presses > 0);
     Modal::definirGestionnaire({});
-    BoiteMessage::effacer();
+    Scripts::messages().effacer();
     QVERIFY(m_contexte.base.planExiste(QStringLiteral("35238AB1234")).valeur());
 }
 
@@ -208,7 +208,7 @@ void TestFenetres::entreeHorsDesBoutons()
     frmStatistiques fenetre(m_contexte.config);
     fenetre.show();
     QVERIFY(QTest::qWaitForWindowActive(&fenetre));
-    auto* rechercher = fenetre.findChild<QPushButton*>(QStringLiteral("Bouton_2"));
+    auto* rechercher = Soutien::controle<QPushButton>(&fenetre, QStringLiteral("Bouton_2"));
     rechercher->setFocus();
     QSignalSpy clics(rechercher, &QAbstractButton::clicked);
     QTest::keyClick(rechercher, Qt::Key_Return, Qt::ShiftModifier);
@@ -216,13 +216,13 @@ void TestFenetres::entreeHorsDesBoutons()
     QApplication::sendEvent(rechercher, &repetee);
     QCOMPARE(clics.size(), 0);
     // The search asks for the Pacific database, which is not set.
-    BoiteMessage::ajouterReponse(Reponse::Non);
+    Scripts::messages().ajouter(Reponse::Non);
     QTest::keyClick(rechercher, Qt::Key_Enter, Qt::KeypadModifier);
     QCOMPARE(clics.size(), 1);
     rechercher->setEnabled(false);
     QTest::keyClick(rechercher, Qt::Key_Return);
     QCOMPARE(clics.size(), 1);
-    BoiteMessage::effacer();
+    Scripts::messages().effacer();
 }
 
 void TestFenetres::positionAtteignable_data()

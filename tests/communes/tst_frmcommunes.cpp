@@ -1,3 +1,4 @@
+#include "pilote.h"
 #include "soutien.h"
 
 #include "common/contexte.h"
@@ -75,17 +76,17 @@ frmCommunes* TestFrmCommunes::fenetre()
 
 QToolButton* TestFrmCommunes::bouton(int index)
 {
-    return fenetre()->findChild<QToolButton*>(QStringLiteral("Boutons_%1").arg(index));
+    return Soutien::controle<QToolButton>(fenetre(), QStringLiteral("Boutons_%1").arg(index));
 }
 
 QLineEdit* TestFrmCommunes::champ(const char* nom)
 {
-    return fenetre()->findChild<QLineEdit*>(QLatin1String(nom));
+    return Soutien::champ(fenetre(), QLatin1String(nom));
 }
 
 QString TestFrmCommunes::legende()
 {
-    return fenetre()->findChild<QLabel*>(QStringLiteral("lblAdodc1"))->text();
+    return Soutien::controle<QLabel>(fenetre(), QStringLiteral("lblAdodc1"))->text();
 }
 
 Plan TestFrmCommunes::plan(const QString& commune, const QString& numero, int anomalies)
@@ -149,9 +150,9 @@ void TestFrmCommunes::valider()
     bouton(2)->click();
 
     if (!message.isEmpty()) {
-        QCOMPARE(BoiteMessage::messages().size(), 1);
-        QCOMPARE(BoiteMessage::dernier().texte, message);
-        QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Information);
+        QCOMPARE(Scripts::messages().demandes().size(), 1);
+        QCOMPARE(Scripts::messages().derniere().texte, message);
+        QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Information);
         QVERIFY(fenetre()->enAjout());
         QLineEdit* boite = champ(champRefus.toLatin1().constData());
         QCOMPARE(fenetre()->focusWidget(), boite);
@@ -163,7 +164,7 @@ void TestFrmCommunes::valider()
         return;
     }
 
-    QVERIFY(BoiteMessage::messages().isEmpty());
+    QVERIFY(Scripts::messages().demandes().isEmpty());
     QVERIFY(!fenetre()->enAjout());
     QCOMPARE(ajouts.size(), 1);
     QCOMPARE(ajouts.first().at(0).toString(), stocke);
@@ -185,7 +186,7 @@ void TestFrmCommunes::numeroColleAvecSautDeLigne()
     QCOMPARE(champ("txtInsee")->text().size(), 5);
     QTest::keyClicks(champ("txtLibelle"), QStringLiteral("Rennes"));
     bouton(2)->click();
-    QCOMPARE(BoiteMessage::dernier().texte,
+    QCOMPARE(Scripts::messages().derniere().texte,
              QStringLiteral("Saisissez un numéro de commune (département + No insee) valide et "
                             "numérique."));
     QVERIFY(fenetre()->enAjout());
@@ -202,7 +203,7 @@ void TestFrmCommunes::baseRefusantLAjout()
     QTest::keyClicks(champ("txtInsee"), QStringLiteral("35238"));
     QTest::keyClicks(champ("txtLibelle"), QStringLiteral("Autre nom"));
     bouton(2)->click();
-    QCOMPARE(BoiteMessage::dernier().texte,
+    QCOMPARE(Scripts::messages().derniere().texte,
              QStringLiteral("Impossible d'ajouter la commune. Une commune de ce numéro existe déjà."));
     QVERIFY(!fenetre()->enAjout());
     QVERIFY(!bouton(2)->isEnabled());
@@ -214,17 +215,19 @@ void TestFrmCommunes::baseRefusantLAjout()
     QCOMPARE(ajouts.size(), 0);
 
     // The database itself refuses: its reason is shown and nothing is passed on.
-    BoiteMessage::effacer();
+    Scripts::messages().effacer();
     bouton(0)->click();
     QTest::keyClicks(champ("txtInsee"), QStringLiteral("29019"));
     QTest::keyClicks(champ("txtLibelle"), QStringLiteral("Brest"));
     m_contexte->base.fermer();
     bouton(2)->click();
-    QCOMPARE(BoiteMessage::messages().size(), 1);
-    QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Critique);
-    QVERIFY(BoiteMessage::dernier().texte.startsWith(QStringLiteral("Impossible d'ajouter la commune.\n")));
-    QVERIFY(!m_contexte->base.derniereErreur().isEmpty());
-    QVERIFY(BoiteMessage::dernier().texte.endsWith(m_contexte->base.derniereErreur()));
+    QCOMPARE(Scripts::messages().demandes().size(), 1);
+    QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Critique);
+    QVERIFY(Scripts::messages().derniere().texte.startsWith(QStringLiteral("Impossible d'ajouter la commune.\n")));
+    // The closed base refuses the look-up before the write: its reason is the one shown.
+    const QString refus = m_contexte->base.communeParNumero(QStringLiteral("29019")).erreur();
+    QVERIFY(!refus.isEmpty());
+    QVERIFY(Scripts::messages().derniere().texte.endsWith(refus));
     QVERIFY(fenetre()->enAjout());
     QCOMPARE(ajouts.size(), 0);
 }
@@ -232,12 +235,12 @@ void TestFrmCommunes::baseRefusantLAjout()
 void TestFrmCommunes::suppressionRefuseeSousPlan()
 {
     QVERIFY(m_contexte->base.ajouterCommune(QStringLiteral("35238"), QStringLiteral("Rennes")));
-    QVERIFY(m_contexte->base.enregistrerPlan(plan(QStringLiteral("35238"), QStringLiteral("005501"))) == BaseDonnees::Issue::Reussi);
+    QVERIFY(m_contexte->base.enregistrerPlan(plan(QStringLiteral("35238"), QStringLiteral("005501"))));
     QSignalSpy suppressions(fenetre(), &frmCommunes::communeSupprimee);
     bouton(1)->click();
-    QCOMPARE(BoiteMessage::messages().size(), 1); // no confirmation asked
-    QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Information);
-    QCOMPARE(BoiteMessage::dernier().texte,
+    QCOMPARE(Scripts::messages().demandes().size(), 1); // no confirmation asked
+    QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Information);
+    QCOMPARE(Scripts::messages().derniere().texte,
              QStringLiteral("Impossible de supprimer la commune selectionnée. Un ou plusieurs "
                             "plans existent sous cette commune."));
     QVERIFY(m_contexte->base.communeParNumero(QStringLiteral("35238")).estTrouve());
@@ -251,11 +254,12 @@ void TestFrmCommunes::suppressionBaseIllisible()
     QSignalSpy suppressions(fenetre(), &frmCommunes::communeSupprimee);
     m_contexte->base.fermer();
     bouton(1)->click();
-    QCOMPARE(BoiteMessage::messages().size(), 1); // no confirmation asked
-    QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Critique);
-    QVERIFY(BoiteMessage::dernier().texte.startsWith(
+    QCOMPARE(Scripts::messages().demandes().size(), 1); // no confirmation asked
+    QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Critique);
+    QVERIFY(Scripts::messages().derniere().texte.startsWith(
         QStringLiteral("Impossible de supprimer la commune.\n")));
-    QVERIFY(BoiteMessage::dernier().texte.endsWith(m_contexte->base.derniereErreur()));
+    QVERIFY(Scripts::messages().derniere().texte.endsWith(
+        m_contexte->base.communeAPlans(QStringLiteral("35238")).erreur()));
     QCOMPARE(suppressions.size(), 0);
 }
 
@@ -272,16 +276,16 @@ void TestFrmCommunes::suppression()
     QVERIFY(m_contexte->base.ajouterCommune(QStringLiteral("29019"), QStringLiteral("Brest")));
     QVERIFY(m_contexte->base.ajouterCommune(QStringLiteral("35238"), QStringLiteral("Rennes")));
     // A plan of another commune whose key begins with this number does not count.
-    QVERIFY(m_contexte->base.enregistrerPlan(plan(QStringLiteral("29019"), QStringLiteral("352380"))) == BaseDonnees::Issue::Reussi);
+    QVERIFY(m_contexte->base.enregistrerPlan(plan(QStringLiteral("29019"), QStringLiteral("352380"))));
     QSignalSpy suppressions(fenetre(), &frmCommunes::communeSupprimee);
-    fenetre()->findChild<QToolButton*>(QStringLiteral("cmdDernier"))->click();
+    Soutien::controle<QToolButton>(fenetre(), QStringLiteral("cmdDernier"))->click();
     QCOMPARE(champ("txtInsee")->text(), QStringLiteral("35238"));
 
-    BoiteMessage::ajouterReponse(supprimee ? Reponse::Oui : Reponse::Non);
+    Scripts::messages().ajouter(supprimee ? Reponse::Oui : Reponse::Non);
     bouton(1)->click();
-    QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Question);
-    QCOMPARE(BoiteMessage::dernier().defaut, Reponse::Oui);
-    QCOMPARE(BoiteMessage::dernier().texte,
+    QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Question);
+    QCOMPARE(Scripts::messages().derniere().defaut, Reponse::Oui);
+    QCOMPARE(Scripts::messages().derniere().texte,
              QStringLiteral("Êtes-vous sûr(e) de vouloir supprimer la commune selectionnée ?"));
     QCOMPARE(m_contexte->base.communeParNumero(QStringLiteral("35238")).estTrouve(), !supprimee);
     QCOMPARE(suppressions.size(), supprimee ? 1 : 0);
@@ -302,7 +306,7 @@ void TestFrmCommunes::supprimerDevientPossibleApresPremierAjout()
     bouton(2)->click();
     QVERIFY(bouton(1)->isEnabled());
 
-    BoiteMessage::ajouterReponse(Reponse::Oui);
+    Scripts::messages().ajouter(Reponse::Oui);
     bouton(1)->click();
     QVERIFY(m_contexte->base.communes().valeur().isEmpty());
     QVERIFY(!bouton(1)->isEnabled());
@@ -315,7 +319,7 @@ void TestFrmCommunes::positions()
          {std::pair{"35238", "Rennes"}, std::pair{"29019", "Brest"}, std::pair{"56260", "Vannes"}})
         QVERIFY(m_contexte->base.ajouterCommune(QLatin1String(numero), QLatin1String(libelle)));
     auto nav = [this](const char* nom) {
-        fenetre()->findChild<QToolButton*>(QLatin1String(nom))->click();
+        Soutien::controle<QToolButton>(fenetre(), QLatin1String(nom))->click();
         return legende();
     };
 
@@ -336,13 +340,13 @@ void TestFrmCommunes::positions()
     nav("cmdSuivant");
     bouton(0)->click();
     QCOMPARE(legende(), QStringLiteral("Ajout d'une nouvelle commune..."));
-    QVERIFY(!fenetre()->findChild<QWidget*>(QStringLiteral("Adodc1"))->isEnabled());
+    QVERIFY(!Soutien::controle(fenetre(), QStringLiteral("Adodc1"))->isEnabled());
     QVERIFY(!bouton(0)->isEnabled() && !bouton(1)->isEnabled());
     QVERIFY(bouton(2)->isEnabled() && bouton(3)->isEnabled());
     QVERIFY(champ("txtInsee")->text().isEmpty());
     bouton(3)->click();
     QCOMPARE(legende(), QStringLiteral("Commune: 1 / 3"));
-    QVERIFY(fenetre()->findChild<QWidget*>(QStringLiteral("Adodc1"))->isEnabled());
+    QVERIFY(Soutien::controle(fenetre(), QStringLiteral("Adodc1"))->isEnabled());
     QVERIFY(bouton(0)->isEnabled() && bouton(1)->isEnabled());
     QVERIFY(!bouton(2)->isEnabled() && !bouton(3)->isEnabled());
     QVERIFY(!champ("txtInsee")->isEnabled());
@@ -362,7 +366,7 @@ void TestFrmCommunes::touches()
     QTest::keyClick(champ("txtLibelle"), Qt::Key_Enter);
     QCOMPARE(fenetre()->focusWidget(), bouton(2));
     QVERIFY(m_contexte->base.communes().valeur().isEmpty()); // nothing pressed
-    QVERIFY(BoiteMessage::messages().isEmpty());
+    QVERIFY(Scripts::messages().demandes().isEmpty());
     // Enter once more presses Valider: number, Enter, name, Enter, Enter adds the commune.
     QSignalSpy ajouts(fenetre(), &frmCommunes::communeAjoutee);
     QTest::keyClick(bouton(2), Qt::Key_Return);
@@ -371,7 +375,7 @@ void TestFrmCommunes::touches()
              QStringLiteral("Rennes"));
     QVERIFY(!fenetre()->enAjout());
     QCOMPARE(fenetre()->focusWidget(), bouton(0));
-    QVERIFY(BoiteMessage::messages().isEmpty());
+    QVERIFY(Scripts::messages().demandes().isEmpty());
     // Enter on Ajouter starts the next one.
     QTest::keyClick(bouton(0), Qt::Key_Enter, Qt::KeypadModifier);
     QVERIFY(fenetre()->enAjout());
@@ -379,8 +383,8 @@ void TestFrmCommunes::touches()
 
     DefinirCheminApplication(m_dossier->path());
     QTest::keyClick(champ("txtLibelle"), Qt::Key_F1);
-    QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Critique);
-    QVERIFY(BoiteMessage::dernier().texte.startsWith(
+    QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Critique);
+    QVERIFY(Scripts::messages().derniere().texte.startsWith(
         QStringLiteral("Fichier d'aide [communes.htm] introuvable.")));
 
     QTest::keyClick(champ("txtLibelle"), Qt::Key_Escape);
@@ -388,5 +392,8 @@ void TestFrmCommunes::touches()
     QCOMPARE(fenetre()->result(), int(QDialog::Rejected));
 }
 
-PLANORAMA_TEST_MAIN(TestFrmCommunes)
+QObject* creerTestFrmCommunes()
+{
+    return new TestFrmCommunes;
+}
 #include "tst_frmcommunes.moc"

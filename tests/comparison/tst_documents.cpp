@@ -190,11 +190,24 @@ void TestDocuments::html()
 // keep them: names read back from the document as they were.
 void TestDocuments::blancsHtml()
 {
-    const QString ligne = QStringLiteral("Plan existant:  deux  espaces\tet tab  --> x ");
+    // Runs of spaces are kept, as no-break spaces after the first, also by a reader that
+    // ignores the paragraph's style (as word processors do).
+    const QString ligne = QStringLiteral("Plan existant:  deux   espaces\tet tab  --> x ");
+    const QByteArray document =
+        Documents::html(QStringLiteral("DEBUT\r\n") + ligne + QStringLiteral("\r\nFIN"));
+    QVERIFY(document.contains("Plan existant: &nbsp;deux &nbsp;&nbsp;espaces\tet tab &nbsp;--&gt; x "));
+    QString sansStyle = QString::fromLatin1(document);
+    sansStyle.remove(QStringLiteral(" style='white-space:pre-wrap'"));
+    for (const QString& html : {QString::fromLatin1(document), sansStyle}) {
+        QTextDocument lu;
+        lu.setHtml(html);
+        const QString texte = lu.toPlainText().replace(QChar::Nbsp, u' ');
+        QVERIFY2(texte.contains(QStringLiteral("Plan existant:  deux   espaces")), qPrintable(texte));
+    }
     QTextDocument lu;
-    lu.setHtml(QString::fromLatin1(
-        Documents::html(QStringLiteral("DEBUT\r\n") + ligne + QStringLiteral("\r\nFIN"))));
-    QVERIFY2(lu.toPlainText().split(u'\n').contains(ligne), qPrintable(lu.toPlainText()));
+    lu.setHtml(QString::fromLatin1(document));
+    QVERIFY2(lu.toPlainText().replace(QChar::Nbsp, u' ').split(u'\n').contains(ligne),
+             qPrintable(lu.toPlainText()));
 
     // A reference to 128-159 reads as the code page's character there ("&#137;" as "‰"): a
     // control character of that range the code page has no byte for shows as U+FFFD.
@@ -210,9 +223,9 @@ void TestDocuments::ecriture()
     QVERIFY(ancien.open(QIODevice::WriteOnly));
     ancien.write("un ancien fichier bien plus long que le nouveau");
     ancien.close();
-    QString erreur;
-    QVERIFY(Documents::ecrire(chemin, "nouveau", &erreur));
-    QVERIFY(erreur.isEmpty());
+    const Ecriture<> ecrit = Documents::ecrire(chemin, "nouveau");
+    QVERIFY(ecrit);
+    QVERIFY(ecrit.erreur().isEmpty());
     QFile lu(chemin);
     QVERIFY(lu.open(QIODevice::ReadOnly));
     QCOMPARE(lu.readAll(), QByteArray("nouveau"));
@@ -233,8 +246,9 @@ void TestDocuments::ecritureImpossible()
     QTemporaryDir dossier;
     QVERIFY(QDir(dossier.path()).mkdir(QStringLiteral("sous-dossier")));
     const QString chemin = dossier.filePath(nom);
-    QString erreur;
-    QVERIFY(!Documents::ecrire(chemin, "contenu", &erreur));
+    const Ecriture<> ecrit = Documents::ecrire(chemin, "contenu");
+    const QString erreur = ecrit.erreur();
+    QVERIFY(!ecrit);
     QVERIFY2(erreur.startsWith(QStringLiteral("Le fichier [%1] n'a pas pu être écrit.\n")
                                    .arg(QDir::toNativeSeparators(chemin))),
              qPrintable(erreur));
@@ -268,8 +282,10 @@ void TestDocuments::pannes()
         QVERIFY(ancien.write("ancien résultat, plus long que rien") > 0);
     };
     ecriture.faire = [format](const QString& dossier, QString* message) {
-        return Documents::ecrire(dossier + QStringLiteral("/résultat"),
-                                 Documents::construire(format, Resultat), message);
+        const ::Ecriture<> ecrit = Documents::ecrire(dossier + QStringLiteral("/résultat"),
+                                                     Documents::construire(format, Resultat));
+        *message = ecrit.erreur();
+        return ecrit.estReussie();
     };
     ecriture.debutMessage = QStringLiteral("Le fichier [");
     const int n = PannesFichiers::essayer(ecriture, genre, m_dossier.path());

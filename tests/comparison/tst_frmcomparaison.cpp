@@ -1,4 +1,5 @@
 #include "common/contexte.h"
+#include "pilote.h"
 #include "soutien.h"
 #include "common/partage.h"
 #include "comparison/comparaison.h"
@@ -10,21 +11,28 @@
 #include "platform/shell.h"
 #include "settings/parametres.h"
 
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <fcntl.h>
 #include <functional>
+#include <stdexcept>
+#include <unistd.h>
 #include <memory>
 
 namespace {
@@ -63,6 +71,7 @@ QStringList textes(const QList<MessageAffiche>& messages)
 
 using Preparation = std::function<void(QProgressBar*, frmComparaison*)>;
 Q_DECLARE_METATYPE(Preparation)
+Q_DECLARE_METATYPE(std::function<void()>)
 
 class TestFenetre : public QObject
 {
@@ -86,13 +95,20 @@ private slots:
     void annulation();
     void tropGrande_data();
     void tropGrande();
+    void installe();
+    void erreursDesPasses_data();
+    void erreursDesPasses();
     void nomsParticuliers();
+    void nomsNonUtf8();
     void recherche();
     void rechercheParEntree();
+    void resultatLectureSeule();
     void impression();
     void exportation_data();
     void exportation();
     void exportationImpossible();
+    void exportationSurFichierPropre_data();
+    void exportationSurFichierPropre();
     void autreComparaison();
 
 private:
@@ -101,10 +117,7 @@ private:
     void plan(const QString& nom);
     template <typename T> T* controle(frmComparaison* f, const char* nom)
     {
-        T* c = f->findChild<T*>(QString::fromLatin1(nom));
-        if (!c)
-            qFatal("control %s missing", nom);
-        return c;
+        return Soutien::controle<T>(f, QString::fromLatin1(nom));
     }
     QStringList listeFichiers(frmComparaison* f);
     void comparer(frmComparaison* f);
@@ -161,7 +174,7 @@ void TestFenetre::plan(const QString& nom)
     p.commune = nom.left(5);
     p.date = QDate(2024, 5, 2);
     p.verificateur = QStringLiteral("Martin");
-    QCOMPARE(m_contexte->base.enregistrerPlan(p), BaseDonnees::Issue::Reussi);
+    QCOMPARE(m_contexte->base.enregistrerPlan(p).etat(), EtatEcriture::Reussie);
 }
 
 void TestFenetre::fichiers(const QStringList& noms)
@@ -233,7 +246,7 @@ void TestFenetre::ouverture()
              Comparaison::titrePasse(Comparaison::PlansExistants));
     QCOMPARE(controle<QLabel>(f.get(), "lblMode_1")->text(),
              Comparaison::titrePasse(Comparaison::PlansTraites));
-    QVERIFY(BoiteMessage::messages().isEmpty());
+    QVERIFY(Scripts::messages().demandes().isEmpty());
 }
 
 void TestFenetre::dossierParDefaut_data()
@@ -344,18 +357,18 @@ void TestFenetre::lecturesEchouees()
     auto f = fenetre();
     supprimerTable("plans");
     controle<QComboBox>(f.get(), "cboCommunes")->setCurrentIndex(1);
-    QCOMPARE(BoiteMessage::messages().size(), 1);
-    QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Critique);
-    QVERIFY(BoiteMessage::dernier().texte.startsWith(QStringLiteral("Impossible de lire les plans")));
-    QVERIFY(BoiteMessage::dernier().texte.endsWith(QStringLiteral("Base de données: ") + base));
+    QCOMPARE(Scripts::messages().demandes().size(), 1);
+    QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Critique);
+    QVERIFY(Scripts::messages().derniere().texte.startsWith(QStringLiteral("Impossible de lire les plans")));
+    QVERIFY(Scripts::messages().derniere().texte.endsWith(QStringLiteral("Base de données: ") + base));
     QCOMPARE(controle<QListView>(f.get(), "lstEmprises")->model()->rowCount(), 0);
     QVERIFY(!controle<QPushButton>(f.get(), "cmdComparer")->isEnabled());
 
-    BoiteMessage::effacer();
+    Scripts::messages().effacer();
     supprimerTable("villes");
     auto sansCommunes = fenetre();
-    QCOMPARE(BoiteMessage::messages().size(), 1);
-    QVERIFY(BoiteMessage::dernier().texte.startsWith(
+    QCOMPARE(Scripts::messages().demandes().size(), 1);
+    QVERIFY(Scripts::messages().derniere().texte.startsWith(
         QStringLiteral("Impossible de lire la liste des communes")));
     QCOMPARE(controle<QComboBox>(sansCommunes.get(), "cboCommunes")->count(), 0);
 }
@@ -373,14 +386,14 @@ void TestFenetre::clesIni()
     // A folder chosen in the browser goes to the field and the file; a cancel changes nothing.
     const QString autre = m_dossier->filePath(QStringLiteral("autre"));
     QVERIFY(QDir().mkpath(autre));
-    cDlgCom::ajouterReponse(autre);
+    Scripts::dialogues().ajouter(autre);
     controle<QPushButton>(f.get(), "cmdParcourir")->click();
-    QCOMPARE(cDlgCom::derniereDemande().genre, cDlgCom::Demande::Dossier);
-    QCOMPARE(cDlgCom::derniereDemande().titre,
+    QCOMPARE(Scripts::dialogues().derniere().genre, cDlgCom::Demande::Dossier);
+    QCOMPARE(Scripts::dialogues().derniere().titre,
              QStringLiteral("Sélectionnez le dossier dans lequel sont stockés les plans:"));
     QCOMPARE(controle<QLineEdit>(f.get(), "txtDossier")->text(), autre);
     QCOMPARE(parametres.lire(Cle::DossierComparaison), autre);
-    cDlgCom::ajouterReponse(QString());
+    Scripts::dialogues().ajouter(QString());
     controle<QPushButton>(f.get(), "cmdParcourir")->click();
     QCOMPARE(controle<QLineEdit>(f.get(), "txtDossier")->text(), autre);
     QCOMPARE(parametres.lire(Cle::DossierComparaison), autre);
@@ -391,8 +404,8 @@ void TestFenetre::comparaison()
     auto f = fenetre();
     const int hauteurSelection = f->height();
     comparer(f.get());
-    QCOMPARE(textes(BoiteMessage::messages()), QStringList{Termine});
-    QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Information);
+    QCOMPARE(textes(Scripts::messages().demandes()), QStringList{Termine});
+    QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Information);
     QCOMPARE(controle<QPlainTextEdit>(f.get(), "txtResultat")->toPlainText(), documentAttendu());
     QCOMPARE(f->etat(), frmComparaison::Etat::Resultat);
     QCOMPARE(controle<QProgressBar>(f.get(), "lblBarre")->value(), 7000);
@@ -416,19 +429,19 @@ void TestFenetre::annulation_data()
     QTest::addColumn<bool>("ouverte");
     // At the end of pass 1, the user asks to cancel: pass 2 finds the request first.
     QTest::newRow("oui en passe 2") << Preparation([](QProgressBar*, frmComparaison* f) {
-        BoiteMessage::ajouterReponse(Reponse::Oui);
-        f->findChild<QPushButton*>(QStringLiteral("cmdAnnuler"))->click();
+        Scripts::messages().ajouter(Reponse::Oui);
+        Soutien::controle<QPushButton>(f, QStringLiteral("cmdAnnuler"))->click();
     }) << QStringList{"Êtes-vous sûr(e) de vouloir annuler la comparaison ?"} << true << true;
     QTest::newRow("non") << Preparation([](QProgressBar*, frmComparaison* f) {
-        BoiteMessage::ajouterReponse(Reponse::Non);
-        f->findChild<QPushButton*>(QStringLiteral("cmdAnnuler"))->click();
+        Scripts::messages().ajouter(Reponse::Non);
+        Soutien::controle<QPushButton>(f, QStringLiteral("cmdAnnuler"))->click();
     }) << QStringList{"Êtes-vous sûr(e) de vouloir annuler la comparaison ?", Termine} << false
                          << true;
     QTest::newRow("Échap") << Preparation([](QProgressBar*, frmComparaison* f) {
         QTest::keyClick(f, Qt::Key_Escape);
     }) << QStringList{} << true << false;
     QTest::newRow("Fermer") << Preparation([](QProgressBar*, frmComparaison* f) {
-        f->findChild<QPushButton*>(QStringLiteral("cmdFermer"))->click();
+        Soutien::controle<QPushButton>(f, QStringLiteral("cmdFermer"))->click();
     }) << QStringList{} << true << false;
 }
 
@@ -449,7 +462,7 @@ void TestFenetre::annulation()
     });
     comparer(f.get());
     QVERIFY(fait);
-    QCOMPARE(textes(BoiteMessage::messages()), messages);
+    QCOMPARE(textes(Scripts::messages().demandes()), messages);
     QCOMPARE(controle<QPlainTextEdit>(f.get(), "txtResultat")->toPlainText().isEmpty(), annulee);
     QCOMPARE(f->isVisible(), ouverte);
     if (annulee) {
@@ -491,13 +504,13 @@ void TestFenetre::tropGrande()
     QFETCH(QStringList, messages);
     QFETCH(bool, ailleurs);
     for (Reponse r : reponses)
-        BoiteMessage::ajouterReponse(r);
+        Scripts::messages().ajouter(r);
     for (ResultatShell r : shell)
-        Shell::ajouterResultat(r);
+        Scripts::shell().ajouter(r);
     auto f = fenetre();
     f->definirTailleMaximale(100);
     comparer(f.get());
-    QCOMPARE(textes(BoiteMessage::messages()), messages);
+    QCOMPARE(textes(Scripts::messages().demandes()), messages);
     QCOMPARE(f->etat(), frmComparaison::Etat::Resultat);
     const QString rapport = QDir(m_application).filePath(QStringLiteral("rapport.rtf"));
     const QString resultat = controle<QPlainTextEdit>(f.get(), "txtResultat")->toPlainText();
@@ -519,11 +532,112 @@ void TestFenetre::tropGrande()
         QVERIFY(fichier.open(QIODevice::ReadOnly));
         QCOMPARE(fichier.readAll(),
                  Documents::encoderTexte(avecCrLf(documentAttendu()) + QStringLiteral("\r\n")));
-        QCOMPARE(Shell::appels().size(), 1);
-        QCOMPARE(Shell::appels().constFirst().verbe, VerbeShell::Ouvrir);
-        QCOMPARE(Shell::appels().constFirst().cible, rapport);
+        QCOMPARE(Scripts::shell().demandes().size(), 1);
+        QCOMPARE(Scripts::shell().demandes().constFirst().verbe, VerbeShell::Ouvrir);
+        QCOMPARE(Scripts::shell().demandes().constFirst().cible, rapport);
     } else {
         QVERIFY(!QFile::exists(rapport));
+    }
+}
+
+// Installed (<prefix>/bin beside <prefix>/share/planorama), the default folder and
+// "rapport.rtf" are the user's data folder, never the executable's.
+void TestFenetre::installe()
+{
+    const QString racine = m_dossier->filePath(QStringLiteral("installation"));
+    QVERIFY(QDir().mkpath(racine + QStringLiteral("/usr/bin")));
+    QVERIFY(QDir().mkpath(racine + QStringLiteral("/usr/share/planorama")));
+    const QString donnees = racine + QStringLiteral("/donnees/planorama/");
+    QVERIFY(QDir().mkpath(donnees));
+    const QByteArray ancien = qgetenv("XDG_DATA_HOME");
+    const bool defini = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(racine + QStringLiteral("/donnees")));
+    DefinirCheminApplication(racine + QStringLiteral("/usr/bin"));
+    const auto remettre = qScopeGuard([&] {
+        if (defini)
+            qputenv("XDG_DATA_HOME", ancien);
+        else
+            qunsetenv("XDG_DATA_HOME");
+    });
+    QVERIFY(Parametres(m_contexte->config.cheminIni).ecrire(Cle::DossierComparaison, QString()));
+    auto sansDossier = fenetre();
+    QCOMPARE(controle<QLineEdit>(sansDossier.get(), "txtDossier")->text(), donnees);
+    sansDossier.reset();
+
+    QVERIFY(Parametres(m_contexte->config.cheminIni).ecrire(Cle::DossierComparaison, m_plans));
+    Scripts::messages().ajouter(Reponse::Oui);
+    Scripts::shell().ajouter(ResultatShell::Reussi);
+    auto f = fenetre();
+    f->definirTailleMaximale(100);
+    comparer(f.get());
+    QCOMPARE(Scripts::shell().demandes().size(), 1);
+    QCOMPARE(Scripts::shell().demandes().constFirst().cible, donnees + QStringLiteral("rapport.rtf"));
+    QVERIFY(QFile::exists(donnees + QStringLiteral("rapport.rtf")));
+    QVERIFY(QDir(racine + QStringLiteral("/usr/bin")).isEmpty());
+}
+
+void TestFenetre::erreursDesPasses_data()
+{
+    QTest::addColumn<std::function<void()>>("panne");
+    QTest::addColumn<QList<Reponse>>("reponses");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QString>("resultat");
+    const QString question =
+        QStringLiteral("Les données sont trop importantes pour être affichées correctement.\n"
+                       "Désirez-vous ouvrir un éditeur de texte externe pour afficher celles-ci ?");
+    const auto memoire = std::function<void()>([] { throw std::bad_alloc(); });
+    QTest::newRow("mémoire, éditeur externe")
+        << memoire << QList<Reponse>{Reponse::Oui} << QStringList{question, Termine}
+        << "Les données ont été affichées dans un éditeur de texte externe...";
+    QTest::newRow("mémoire, non")
+        << memoire << QList<Reponse>{Reponse::Non} << QStringList{question, Termine}
+        << "DEBUT COMPARAISON\n\n"
+           "1 - Comparaison des plans existants par rapport aux plans traités\n"
+           "-> Erreur lors de la comparaison: données trop importantes.\n\n"
+           "2 - Comparaison des plans traités par rapport aux plans existants\n"
+           "-> Erreur lors de la comparaison: données trop importantes.\n\n"
+           "FIN COMPARAISON";
+    QTest::newRow("autre erreur")
+        << std::function<void()>([] { throw std::runtime_error("panne imprévue"); })
+        << QList<Reponse>{} << QStringList{"panne imprévue\n[Erreur No: 51]"} << "";
+}
+
+// Memory running out in the passes asks whether to use an external editor (which then
+// gets the whole result); any other error is shown with its number, and the window goes
+// back to the selection.
+void TestFenetre::erreursDesPasses()
+{
+    QFETCH(std::function<void()>, panne);
+    QFETCH(QList<Reponse>, reponses);
+    QFETCH(QStringList, messages);
+    QFETCH(QString, resultat);
+    for (Reponse r : reponses)
+        Scripts::messages().ajouter(r);
+    const bool ailleurs = resultat.startsWith(QStringLiteral("Les données"));
+    if (ailleurs)
+        Scripts::shell().ajouter(ResultatShell::Reussi);
+    auto f = fenetre();
+    f->definirPanne(panne);
+    comparer(f.get());
+    QCOMPARE(textes(Scripts::messages().demandes()), messages);
+    QCOMPARE(controle<QPlainTextEdit>(f.get(), "txtResultat")->toPlainText(), resultat);
+    const QString rapport = QDir(m_application).filePath(QStringLiteral("rapport.rtf"));
+    if (ailleurs) {
+        QFile fichier(rapport);
+        QVERIFY(fichier.open(QIODevice::ReadOnly));
+        QCOMPARE(fichier.readAll(),
+                 Documents::encoderTexte(avecCrLf(documentAttendu()) + QStringLiteral("\r\n")));
+    } else {
+        QVERIFY(!QFile::exists(rapport));
+    }
+    if (resultat.isEmpty()) {
+        QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Information);
+        QCOMPARE(f->etat(), frmComparaison::Etat::Selection);
+        for (QWidget* c : controlesSelection(f.get()))
+            QVERIFY2(c->isEnabled(), qPrintable(c->objectName()));
+        QVERIFY(controle<QPushButton>(f.get(), "cmdComparer")->isDefault());
+    } else {
+        QCOMPARE(f->etat(), frmComparaison::Etat::Resultat);
     }
 }
 
@@ -543,11 +657,37 @@ void TestFenetre::nomsParticuliers()
     QVERIFY(resultat.contains(QStringLiteral("--> 5 plan(s) existant(s) comparé(s)")));
 }
 
+// Plan files named in Latin-1 are listed, counted and compared: the key is read from the
+// name's bytes, the name shown with the replacement mark.
+void TestFenetre::nomsNonUtf8()
+{
+    const QByteArray dossier = QFile::encodeName(m_plans) + '/';
+    for (const QByteArray& nom : {QByteArray("35gh3456\xe9" "047.dwg"), QByteArray("\xe9t\xe9.dwg")}) {
+        const int fd = ::open((dossier + nom).constData(), O_CREAT | O_WRONLY, 0644);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+    }
+    auto f = fenetre();
+    const QString ete = QFile::decodeName("\xe9t\xe9.dwg");
+    QVERIFY(listeFichiers(f.get()).contains(QFile::decodeName("35gh3456\xe9" "047.dwg")));
+    QVERIFY(listeFichiers(f.get()).contains(ete));
+    QCOMPARE(controle<QLabel>(f.get(), "lblTotalFichiers")->text(), QStringLiteral("5 Fichiers"));
+    comparer(f.get());
+    const QString resultat = controle<QPlainTextEdit>(f.get(), "txtResultat")->toPlainText();
+    QVERIFY2(!resultat.contains(QStringLiteral("Plan traité: 350473456gh")), qPrintable(resultat));
+    QVERIFY(resultat.contains(QStringLiteral("Plan existant: ") + ete +
+                              QStringLiteral(" --> aucun plan traité correspondant")));
+    QVERIFY(resultat.contains(QStringLiteral("--> 5 plan(s) existant(s) comparé(s)\n"
+                                             "--> 3 anomalie(s) de comparaison")));
+    QVERIFY(resultat.contains(QStringLiteral("--> 2 plan(s) traité(s) comparé(s)\n"
+                                             "--> 0 anomalie(s) de comparaison")));
+}
+
 void TestFenetre::recherche()
 {
     auto f = fenetre();
     comparer(f.get());
-    BoiteMessage::effacer();
+    Scripts::messages().effacer();
     QPlainTextEdit* resultat = controle<QPlainTextEdit>(f.get(), "txtResultat");
     QLineEdit* recherche = controle<QLineEdit>(f.get(), "txtRecherche");
     QPushButton* rechercher = controle<QPushButton>(f.get(), "Boutons_3");
@@ -558,13 +698,13 @@ void TestFenetre::recherche()
     QCOMPARE(recherche->text(), QStringLiteral("35CD5678"));
     QCOMPARE(resultat->textCursor().selectionStart(), position);
     QCOMPARE(resultat->textCursor().selectedText(), QStringLiteral("35cd5678"));
-    QVERIFY(BoiteMessage::messages().isEmpty());
+    QVERIFY(Scripts::messages().demandes().isEmpty());
 
     rechercher->click();
-    QCOMPARE(textes(BoiteMessage::messages()),
+    QCOMPARE(textes(Scripts::messages().demandes()),
              QStringList{"Aucun texte supplémentaire recherché n'a été trouvé."});
     rechercher->click();
-    QCOMPARE(BoiteMessage::messages().size(), 1);
+    QCOMPARE(Scripts::messages().demandes().size(), 1);
     QCOMPARE(resultat->textCursor().selectionStart(), position);
     QCOMPARE(resultat->textCursor().selectedText(), QStringLiteral("35cd5678"));
 
@@ -573,10 +713,10 @@ void TestFenetre::recherche()
     QCOMPARE(resultat->textCursor().selectionStart(), 0);
     QVERIFY(!resultat->textCursor().hasSelection());
     rechercher->click();
-    QCOMPARE(BoiteMessage::dernier().texte, QStringLiteral("Aucun texte recherché n'a été trouvé."));
+    QCOMPARE(Scripts::messages().derniere().texte, QStringLiteral("Aucun texte recherché n'a été trouvé."));
     recherche->setText(QStringLiteral("   "));
     rechercher->click();
-    QCOMPARE(BoiteMessage::dernier().texte, QStringLiteral("Saisissez un texte à rechercher."));
+    QCOMPARE(Scripts::messages().derniere().texte, QStringLiteral("Saisissez un texte à rechercher."));
     QVERIFY(recherche->text().isEmpty());
 
     // Each "plan existant:" is found in turn.
@@ -592,7 +732,7 @@ void TestFenetre::rechercheParEntree()
 {
     auto f = fenetre();
     comparer(f.get());
-    BoiteMessage::effacer();
+    Scripts::messages().effacer();
     QLineEdit* recherche = controle<QLineEdit>(f.get(), "txtRecherche");
     recherche->setFocus();
     recherche->setText(QStringLiteral("350473456gh"));
@@ -601,7 +741,31 @@ void TestFenetre::rechercheParEntree()
     QCOMPARE(f->etat(), frmComparaison::Etat::Resultat);
     QCOMPARE(controle<QPlainTextEdit>(f.get(), "txtResultat")->textCursor().selectedText(),
              QStringLiteral("350473456gh"));
-    QVERIFY(BoiteMessage::messages().isEmpty());
+    QVERIFY(Scripts::messages().demandes().isEmpty());
+}
+
+// A hit found and the focus in the result: typing changes nothing, Enter neither (nor does
+// it press "Autre Comparaison"); the hit can still be selected and copied.
+void TestFenetre::resultatLectureSeule()
+{
+    auto f = fenetre();
+    comparer(f.get());
+    Scripts::messages().effacer();
+    QPlainTextEdit* resultat = controle<QPlainTextEdit>(f.get(), "txtResultat");
+    controle<QLineEdit>(f.get(), "txtRecherche")->setText(QStringLiteral("35cd5678"));
+    controle<QPushButton>(f.get(), "Boutons_3")->click();
+    QVERIFY(resultat->hasFocus());
+    QTest::keyClick(resultat, Qt::Key_Return);
+    QTest::keyClicks(resultat, QStringLiteral("xyz"));
+    QTest::keyClick(resultat, Qt::Key_Delete);
+    QCOMPARE(resultat->toPlainText(), documentAttendu());
+    QCOMPARE(f->etat(), frmComparaison::Etat::Resultat);
+    QTest::keyClick(resultat, Qt::Key_Home);
+    QTest::keyClick(resultat, Qt::Key_End, Qt::ShiftModifier);
+    QVERIFY(resultat->textCursor().hasSelection());
+    resultat->copy();
+    QVERIFY(!QGuiApplication::clipboard()->text().isEmpty());
+    QVERIFY(Scripts::messages().demandes().isEmpty());
 }
 
 void TestFenetre::impression()
@@ -609,11 +773,11 @@ void TestFenetre::impression()
     auto f = fenetre();
     comparer(f.get());
     controle<QPushButton>(f.get(), "Boutons_1")->click();
-    QCOMPARE(Impression::textesImprimes(),
+    QCOMPARE(Scripts::textesImprimes(),
              QStringList{documentAttendu() + QStringLiteral("\n\n") + Documents::ligneFinale()});
-    Impression::ajouterReponseConfiguration(true);
+    Scripts::impression().ajouter({true});
     controle<QPushButton>(f.get(), "Boutons_0")->click();
-    QCOMPARE(Impression::nombreConfigurations(), 1);
+    QCOMPARE(Scripts::nombreImpressions(Impression::Demande::Configuration), 1);
 }
 
 void TestFenetre::exportation_data()
@@ -644,16 +808,16 @@ void TestFenetre::exportation()
     QFETCH(QString, message);
     auto f = fenetre();
     comparer(f.get());
-    BoiteMessage::effacer();
+    Scripts::messages().effacer();
     const QString chemin = m_dossier->filePath(nom);
-    cDlgCom::ajouterReponse(chemin);
-    BoiteMessage::ajouterReponse(ouvrir);
+    Scripts::dialogues().ajouter(chemin);
+    Scripts::messages().ajouter(ouvrir);
     // The file is handed to the desktop only when the user asks for it.
     if (ouvrir == Reponse::Oui)
-        Shell::ajouterResultat(shell);
+        Scripts::shell().ajouter(shell);
     controle<QPushButton>(f.get(), "Boutons_2")->click();
 
-    const cDlgCom::Demande demande = cDlgCom::derniereDemande();
+    const cDlgCom::Demande demande = Scripts::dialogues().derniere();
     QCOMPARE(demande.genre, cDlgCom::Demande::Enregistrer);
     QCOMPARE(demande.titre, QStringLiteral("Exporter..."));
     QCOMPARE(demande.filtres, (QStringList{"Fichier TEXTE (*.txt)", "Fichier RTF (*.rtf)",
@@ -667,12 +831,12 @@ void TestFenetre::exportation()
     QStringList attendus{"Désirez-vous ouvrir le fichier créé ?"};
     if (!message.isEmpty())
         attendus << message;
-    QCOMPARE(textes(BoiteMessage::messages()), attendus);
+    QCOMPARE(textes(Scripts::messages().demandes()), attendus);
     if (ouvrir == Reponse::Oui) {
-        QCOMPARE(Shell::appels().size(), 1);
-        QCOMPARE(Shell::appels().constFirst().cible, chemin);
+        QCOMPARE(Scripts::shell().demandes().size(), 1);
+        QCOMPARE(Scripts::shell().demandes().constFirst().cible, chemin);
     } else {
-        QVERIFY(Shell::appels().isEmpty());
+        QVERIFY(Scripts::shell().demandes().isEmpty());
     }
 }
 
@@ -680,21 +844,66 @@ void TestFenetre::exportationImpossible()
 {
     auto f = fenetre();
     comparer(f.get());
-    BoiteMessage::effacer();
+    Scripts::messages().effacer();
     // Cancelled: nothing at all.
-    cDlgCom::ajouterReponse(QString());
+    Scripts::dialogues().ajouter(QString());
     controle<QPushButton>(f.get(), "Boutons_2")->click();
-    QVERIFY(BoiteMessage::messages().isEmpty());
+    QVERIFY(Scripts::messages().demandes().isEmpty());
     // A folder that is not there: the error, no question, no file.
     const QString chemin = m_dossier->filePath(QStringLiteral("absent/resultat.txt"));
-    cDlgCom::ajouterReponse(chemin);
+    Scripts::dialogues().ajouter(chemin);
     controle<QPushButton>(f.get(), "Boutons_2")->click();
-    QCOMPARE(BoiteMessage::messages().size(), 1);
-    QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Critique);
-    QVERIFY(BoiteMessage::dernier().texte.startsWith(
+    QCOMPARE(Scripts::messages().demandes().size(), 1);
+    QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Critique);
+    QVERIFY(Scripts::messages().derniere().texte.startsWith(
         QStringLiteral("Le fichier [%1] n'a pas pu être écrit.").arg(QDir::toNativeSeparators(chemin))));
     QVERIFY(!QFile::exists(chemin));
-    QVERIFY(Shell::appels().isEmpty());
+    QVERIFY(Scripts::shell().demandes().isEmpty());
+}
+
+void TestFenetre::exportationSurFichierPropre_data()
+{
+    QTest::addColumn<QString>("cible"); // in the temporary folder
+    QTest::addColumn<QString>("propre");
+    QTest::addColumn<QString>("raison");
+    const QString base = "c'est la base de données du programme, en cours d'utilisation.";
+    QTest::newRow("la base") << "planorama.mdb" << "planorama.mdb" << base;
+    QTest::newRow("la base par ..") << "plans/../planorama.mdb" << "planorama.mdb" << base;
+    QTest::newRow("un lien vers la base") << "lien.htm" << "planorama.mdb" << base;
+    QTest::newRow("le fichier de paramètres") << "planorama.ini" << "planorama.ini"
+                                              << "c'est le fichier de paramètres du programme, "
+                                                 "en cours d'utilisation.";
+}
+
+// "Sauvegarder" onto one of the program's files in use: refused before anything is
+// written, whatever the path chosen.
+void TestFenetre::exportationSurFichierPropre()
+{
+    QFETCH(QString, cible);
+    QFETCH(QString, propre);
+    QFETCH(QString, raison);
+    QVERIFY(QFile::link(m_contexte->config.cheminBase, m_dossier->filePath(QStringLiteral("lien.htm"))));
+    const QString fichierPropre = m_dossier->filePath(propre);
+    QFile avant(fichierPropre);
+    QVERIFY(avant.open(QIODevice::ReadOnly));
+    const QByteArray contenu = avant.readAll();
+    avant.close();
+
+    auto f = fenetre();
+    comparer(f.get());
+    Scripts::messages().effacer();
+    const QString chemin = m_dossier->filePath(cible);
+    Scripts::dialogues().ajouter(chemin);
+    controle<QPushButton>(f.get(), "Boutons_2")->click();
+
+    QCOMPARE(textes(Scripts::messages().demandes()),
+             QStringList{QStringLiteral("Le fichier %1 ne peut pas être remplacé: %2")
+                             .arg(QDir::toNativeSeparators(chemin), raison)});
+    QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Critique);
+    QVERIFY(avant.open(QIODevice::ReadOnly));
+    QCOMPARE(avant.readAll(), contenu);
+    QVERIFY(QFileInfo(m_dossier->filePath(QStringLiteral("lien.htm"))).isSymLink());
+    QVERIFY(Scripts::shell().demandes().isEmpty());
 }
 
 void TestFenetre::autreComparaison()
@@ -711,7 +920,7 @@ void TestFenetre::autreComparaison()
     QVERIFY(controle<QPushButton>(f.get(), "cmdComparer")->isDefault());
     QVERIFY(!controle<QWidget>(f.get(), "fraResultat")->isVisible());
     // And the same comparison again.
-    BoiteMessage::effacer();
+    Scripts::messages().effacer();
     comparer(f.get());
     QCOMPARE(controle<QPlainTextEdit>(f.get(), "txtResultat")->toPlainText(), documentAttendu());
 }

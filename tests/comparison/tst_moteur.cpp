@@ -1,8 +1,15 @@
 #include "comparison/comparaison.h"
+#include "comparison/documents.h"
 
+#include <QFile>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
+#include <cerrno>
 #include <functional>
+#include <stdexcept>
+#include <system_error>
 
 using namespace Comparaison;
 
@@ -113,11 +120,15 @@ private slots:
     void regle();
     void exempleTroisDeux();
     void progression();
+    void progressionNombreuse();
     void pourcentages_data();
     void pourcentages();
     void annulation_data();
     void annulation();
     void tropGrande();
+    void erreurs_data();
+    void erreurs();
+    void documentEnFichier();
     void document();
     void commeLeBalayage_data();
     void commeLeBalayage();
@@ -181,7 +192,8 @@ void TestMoteur::progression()
     comparer({QStringLiteral("A.dwg"), QStringLiteral("b.dwg"), QStringLiteral("c.dwg")},
              {QStringLiteral("x"), QStringLiteral("y")}, suivi);
     QCOMPARE(pas(3), 2333);
-    QCOMPARE(suivi.largeurs[0], (QList<int>{2333, 4666, 6999}));
+    // The bar advances in proportion: the last plan fills it.
+    QCOMPARE(suivi.largeurs[0], (QList<int>{2333, 4666, 7000}));
     QCOMPARE(suivi.largeurs[1], (QList<int>{3500, 7000}));
     QCOMPARE(suivi.barreFinPasse, (QList<int>{7000, 7000}));
     // Pass 1 lets events through before testing the cancel request, pass 2 tests it first;
@@ -193,6 +205,24 @@ void TestMoteur::progression()
     QCOMPARE(suivi.appels.last(), QStringLiteral("fin 1"));
     // With more plans than the bar's width the step is 0; the bar still ends at 7000.
     QCOMPARE(pas(7001), 0);
+}
+
+// Past 7,000 plans the bar still advances in proportion, and the percentage with it.
+void TestMoteur::progressionNombreuse()
+{
+    SuiviEnregistre suivi;
+    QStringList existants;
+    for (int i = 0; i < 14000; ++i)
+        existants << QStringLiteral("35ab%1x047.dwg").arg(i, 4, 10, QLatin1Char('0'));
+    comparer(existants, {QStringLiteral("350470000ab")}, suivi);
+    const QList<int>& largeurs = suivi.largeurs[0];
+    QCOMPARE(largeurs.size(), 14000);
+    QCOMPARE(largeurs.at(1), 1);
+    QCOMPARE(largeurs.at(6999), 3500);
+    QCOMPARE(largeurs.last(), 7000);
+    QVERIFY(std::is_sorted(largeurs.cbegin(), largeurs.cend()));
+    QCOMPARE(Comparaison::texteTraitement(PlansExistants, largeurs.at(6999), QStringLiteral("x")),
+             QStringLiteral("TRAITEMENT EN COURS (50 %): plan existant x"));
 }
 
 void TestMoteur::pourcentages_data()
@@ -252,6 +282,79 @@ void TestMoteur::tropGrande()
     QCOMPARE(passeTropGrande(PlansTraites),
              lignes({"2 - Comparaison des plans traités par rapport aux plans existants",
                      "-> Erreur lors de la comparaison: données trop importantes."}));
+}
+
+using Panne = std::function<void()>;
+Q_DECLARE_METATYPE(Panne)
+Q_DECLARE_METATYPE(Comparaison::Issue)
+
+void TestMoteur::erreurs_data()
+{
+    QTest::addColumn<Panne>("panne");
+    QTest::addColumn<Issue>("issue");
+    QTest::addColumn<QString>("erreur");
+    QTest::addColumn<int>("numero");
+    QTest::newRow("mémoire") << Panne([] { throw std::bad_alloc(); }) << Issue::Memoire << ""
+                             << 0;
+    QTest::newRow("taille") << Panne([] { throw std::length_error("trop long"); })
+                            << Issue::Memoire << "" << 0;
+    QTest::newRow("dépassement") << Panne([] { throw std::overflow_error("dépassement"); })
+                                 << Issue::Memoire << "" << 0;
+    QTest::newRow("système")
+        << Panne([] { throw std::system_error(EIO, std::generic_category(), "lecture"); })
+        << Issue::Erreur << QString::fromLocal8Bit(std::system_error(EIO, std::generic_category(), "lecture").what())
+        << EIO;
+    QTest::newRow("autre") << Panne([] { throw std::runtime_error("panne imprévue"); })
+                           << Issue::Erreur << "panne imprévue" << int(ErreurInterne);
+}
+
+// An error met anywhere in the passes is caught: memory running out (or a size past its
+// limit) goes to the too-large path, any other error comes back with its description.
+void TestMoteur::erreurs()
+{
+    QFETCH(Panne, panne);
+    QFETCH(Issue, issue);
+    QFETCH(QString, erreur);
+    QFETCH(int, numero);
+    for (int passe : {0, 1}) {
+        SuiviEnregistre suivi;
+        suivi.annuler = [&](int p, int plans) {
+            if (p == passe && plans == 1)
+                panne();
+            return false;
+        };
+        const Resultat r = comparer({QStringLiteral("35ab1234x047.dwg"), QStringLiteral("b.dwg")},
+                                    {QStringLiteral("350471234ab"), QStringLiteral("y")}, suivi);
+        QCOMPARE(r.issue, issue);
+        QCOMPARE(r.erreur, erreur);
+        QCOMPARE(r.numeroErreur, numero);
+        QVERIFY(r.document.isEmpty());
+    }
+}
+
+// The document written straight to a file is, byte for byte, the one held in memory as the
+// external editor's file takes it.
+void TestMoteur::documentEnFichier()
+{
+    QTemporaryDir dossier;
+    for (const QStringList& existants :
+         {QStringList{QStringLiteral("35AB1234x047.dwg"), QStringLiteral("35cd5678x047.dwg")},
+          QStringList{QStringLiteral("Ωμέγα.dwg"), QStringLiteral("35cd5678x047.dwg")}}) {
+        const QStringList traites{QStringLiteral("350471234ab"), QStringLiteral("350473456gh")};
+        SuiviComparaison silencieux;
+        const Resultat r = comparer(existants, traites, silencieux);
+        const QString chemin = dossier.filePath(QStringLiteral("rapport.rtf"));
+        const Ecriture<> ecrit = ecrireDocument(existants, traites, {}, chemin);
+        QVERIFY(ecrit);
+        QVERIFY(ecrit.erreur().isEmpty());
+        QFile fichier(chemin);
+        QVERIFY(fichier.open(QIODevice::ReadOnly));
+        QCOMPARE(fichier.readAll(), Documents::encoderTexte(r.document + FinLigne));
+    }
+    const Ecriture<> echoue = ecrireDocument({QStringLiteral("a")}, {QStringLiteral("b")}, {},
+                                             dossier.filePath(QStringLiteral("absent/rapport.rtf")));
+    QVERIFY(!echoue);
+    QVERIFY(echoue.erreur().startsWith(QStringLiteral("Le fichier [")));
 }
 
 void TestMoteur::document()

@@ -1,3 +1,4 @@
+#include "pilote.h"
 #include "soutien.h"
 
 #include "common/contexte.h"
@@ -89,7 +90,7 @@ void TestFrmCorrection::planAvecAnomalies(const QString& commune, const QString&
         QVERIFY(m_contexte->base.insererAnomalie(anomalie));
     }
     // Keeps the commune's counters as they are.
-    QCOMPARE(m_contexte->base.enregistrerPlan(plan), BaseDonnees::Issue::Reussi);
+    QCOMPARE(m_contexte->base.enregistrerPlan(plan).etat(), EtatEcriture::Reussie);
     QVERIFY(m_contexte->base.ecrireCompteurs(
         commune, Compteurs{ville->anomalies, ville->nombreFolios, ville->foliosAnomalies}));
 }
@@ -102,7 +103,7 @@ std::unique_ptr<frmCorrection> TestFrmCorrection::fenetre(const QString& commune
 
 QString TestFrmCorrection::info(frmCorrection* f, int index)
 {
-    return f->findChild<QLabel*>(QStringLiteral("lblInfo_%1").arg(index))->text();
+    return Soutien::controle<QLabel>(f, QStringLiteral("lblInfo_%1").arg(index))->text();
 }
 
 void TestFrmCorrection::compteurs_data()
@@ -128,13 +129,13 @@ void TestFrmCorrection::compteurs()
     auto f = fenetre(QStringLiteral("35238"), QStringLiteral("005501"));
     QVERIFY(f->planTrouve());
     QSignalSpy corrige(f.get(), &frmCorrection::planCorrige);
-    BoiteMessage::ajouterReponse(Reponse::Oui);
-    f->findChild<QPushButton*>(QStringLiteral("cmdCorriger"))->click();
+    Scripts::messages().ajouter(Reponse::Oui);
+    Soutien::bouton(f.get(), QStringLiteral("cmdCorriger"))->click();
 
-    QCOMPARE(BoiteMessage::messages().size(), 1);
-    QCOMPARE(BoiteMessage::dernier().texte,
+    QCOMPARE(Scripts::messages().demandes().size(), 1);
+    QCOMPARE(Scripts::messages().derniere().texte,
              QStringLiteral("Confirmez la correction du plan selectionné en cliquant sur le bouton OUI."));
-    QCOMPARE(BoiteMessage::dernier().defaut, Reponse::Oui);
+    QCOMPARE(Scripts::messages().derniere().defaut, Reponse::Oui);
     QCOMPARE(corrige.size(), 1);
     QCOMPARE(f->result(), int(QDialog::Accepted));
 
@@ -156,8 +157,8 @@ void TestFrmCorrection::nonNeChangeRien()
     planAvecAnomalies(QStringLiteral("35238"), QStringLiteral("005501"), 4);
     auto f = fenetre(QStringLiteral("35238"), QStringLiteral("005501"));
     QSignalSpy corrige(f.get(), &frmCorrection::planCorrige);
-    BoiteMessage::ajouterReponse(Reponse::Non);
-    f->findChild<QPushButton*>(QStringLiteral("cmdCorriger"))->click();
+    Scripts::messages().ajouter(Reponse::Non);
+    Soutien::bouton(f.get(), QStringLiteral("cmdCorriger"))->click();
 
     QCOMPARE(corrige.size(), 0);
     QCOMPARE(f->result(), int(QDialog::Rejected));
@@ -178,8 +179,8 @@ void TestFrmCorrection::clePourcent()
 
     auto f = fenetre(QStringLiteral("35238"), QStringLiteral("AB%001"));
     QVERIFY(f->planTrouve());
-    BoiteMessage::ajouterReponse(Reponse::Oui);
-    f->findChild<QPushButton*>(QStringLiteral("cmdCorriger"))->click();
+    Scripts::messages().ajouter(Reponse::Oui);
+    Soutien::bouton(f.get(), QStringLiteral("cmdCorriger"))->click();
 
     QVERIFY(!m_contexte->base.planExiste(QStringLiteral("35238AB%001")).valeur());
     QVERIFY(m_contexte->base.planExiste(QStringLiteral("35238AB1001")).valeur());
@@ -223,12 +224,12 @@ void TestFrmCorrection::communeIllisible()
     auto f = fenetre(QStringLiteral("35238"), QStringLiteral("005501"));
     QVERIFY(m_contexte->base.supprimerCommune(QStringLiteral("35238")));
     QSignalSpy corrige(f.get(), &frmCorrection::planCorrige);
-    BoiteMessage::ajouterReponse(Reponse::Oui);
-    f->findChild<QPushButton*>(QStringLiteral("cmdCorriger"))->click();
+    Scripts::messages().ajouter(Reponse::Oui);
+    Soutien::bouton(f.get(), QStringLiteral("cmdCorriger"))->click();
 
-    QCOMPARE(BoiteMessage::messages().size(), 2);
-    QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Critique);
-    QVERIFY(BoiteMessage::dernier().texte.contains(QStringLiteral("35238")));
+    QCOMPARE(Scripts::messages().demandes().size(), 2);
+    QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Critique);
+    QVERIFY(Scripts::messages().derniere().texte.contains(QStringLiteral("35238")));
     QCOMPARE(corrige.size(), 0);
     QVERIFY(m_contexte->base.planExiste(QStringLiteral("35238005501")).valeur());
     QCOMPARE(m_contexte->base.anomalies().valeur().size(), 4);
@@ -252,12 +253,14 @@ void TestFrmCorrection::echecDeLaTransaction()
 
     auto f = fenetre(QStringLiteral("35238"), QStringLiteral("005501"));
     QSignalSpy corrige(f.get(), &frmCorrection::planCorrige);
-    BoiteMessage::ajouterReponse(Reponse::Oui);
-    f->findChild<QPushButton*>(QStringLiteral("cmdCorriger"))->click();
+    Scripts::messages().ajouter(Reponse::Oui);
+    Soutien::bouton(f.get(), QStringLiteral("cmdCorriger"))->click();
 
-    QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Critique);
-    QVERIFY(BoiteMessage::dernier().texte.startsWith(QStringLiteral("La correction du plan a échoué.\n")));
-    QVERIFY(BoiteMessage::dernier().texte.endsWith(m_contexte->base.derniereErreur()));
+    QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Critique);
+    QVERIFY(Scripts::messages().derniere().texte.startsWith(QStringLiteral("La correction du plan a échoué.\n")));
+    // The same correction again meets the same refusal and keeps nothing either.
+    QVERIFY(Scripts::messages().derniere().texte.endsWith(
+        m_contexte->base.corrigerPlan(QStringLiteral("35238005501"), QStringLiteral("35238")).erreur()));
     QCOMPARE(corrige.size(), 0);
     QCOMPARE(f->result(), int(QDialog::Rejected));
     // Nothing of the correction is kept.
@@ -275,23 +278,23 @@ void TestFrmCorrection::touches()
     QVERIFY(QTest::qWaitForWindowActive(f.get()));
     DefinirCheminApplication(m_dossier->path());
     QTest::keyClick(f.get(), Qt::Key_F1);
-    QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Critique);
-    QVERIFY(BoiteMessage::dernier().texte.startsWith(
+    QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Critique);
+    QVERIFY(Scripts::messages().derniere().texte.startsWith(
         QStringLiteral("Fichier d'aide [correction.htm] introuvable.")));
-    QTest::keyClick(f->findChild<QPushButton*>(QStringLiteral("cmdCorriger")), Qt::Key_Escape);
+    QTest::keyClick(Soutien::bouton(f.get(), QStringLiteral("cmdCorriger")), Qt::Key_Escape);
     QVERIFY(!f->isVisible());
     QVERIFY(m_contexte->base.planExiste(QStringLiteral("35238005501")).valeur());
 
     // Enter on the focused Corriger button corrects the plan, after its question.
     f->show();
     QVERIFY(QTest::qWaitForWindowActive(f.get()));
-    auto* corriger = f->findChild<QPushButton*>(QStringLiteral("cmdCorriger"));
+    auto* corriger = Soutien::bouton(f.get(), QStringLiteral("cmdCorriger"));
     corriger->setFocus();
     QSignalSpy corrections(f.get(), &frmCorrection::planCorrige);
-    BoiteMessage::effacer();
-    BoiteMessage::ajouterReponse(Reponse::Oui);
+    Scripts::messages().effacer();
+    Scripts::messages().ajouter(Reponse::Oui);
     QTest::keyClick(corriger, Qt::Key_Return);
-    QCOMPARE(BoiteMessage::dernier().texte,
+    QCOMPARE(Scripts::messages().derniere().texte,
              QStringLiteral("Confirmez la correction du plan selectionné en cliquant sur le bouton OUI."));
     QCOMPARE(corrections.size(), 1);
     QVERIFY(!m_contexte->base.planExiste(QStringLiteral("35238005501")).valeur());

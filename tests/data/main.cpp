@@ -4,6 +4,7 @@
 
 QObject* creerTestData();
 QObject* creerTestRegles();
+QObject* creerTestImportCommunes();
 QObject* creerTestTableau();
 
 int main(int argc, char** argv)
@@ -11,6 +12,7 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     const std::unique_ptr<QObject> donnees(creerTestData());
     const std::unique_ptr<QObject> regles(creerTestRegles());
+    const std::unique_ptr<QObject> import(creerTestImportCommunes());
     const std::unique_ptr<QObject> tableau(creerTestTableau());
-    return Soutien::executer(argc, argv, {donnees.get(), regles.get(), tableau.get()});
+    return Soutien::executer(argc, argv, {donnees.get(), regles.get(), import.get(), tableau.get()});
 }

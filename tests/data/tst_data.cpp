@@ -49,7 +49,7 @@ bool executerSql(const QString& chemin, const QStringList& instructions,
 {
     bool ok = true;
     {
-        ok = BaseDonnees::preparerConnexion(chemin, QStringLiteral("test-direct"), nullptr);
+        ok = BaseDonnees::preparerConnexion(chemin, QStringLiteral("test-direct")).estReussie();
         QSqlDatabase base = QSqlDatabase::database(QStringLiteral("test-direct"), false);
         ok = ok && base.open();
         for (const QString& instruction : instructions) {
@@ -260,50 +260,52 @@ Compteurs compteursTestes(qint32 anomalies, qint32 folios, qint32 foliosAnomalie
 
 const OperationEcriture OperationsEcriture[] = {
     {"création", "Impossible de créer la base de données",
-     [](BaseDonnees&, const QString& f, QString* e) { return BaseDonnees::creer(f, e); }, true},
+     [](BaseDonnees&, const QString& f, QString* e) {
+         const Ecriture<> ecriture = BaseDonnees::creer(f);
+         *e = ecriture.erreur();
+         return ecriture.estReussie();
+     }, true},
     {"ajout de commune", "Impossible d'ajouter la commune 35999",
      [](BaseDonnees& b, const QString&, QString* e) {
-         const bool ok = b.ajouterCommune(QStringLiteral("35999"), QStringLiteral("Nouvelle"));
-         *e = b.derniereErreur();
-         return ok;
+         const auto ecriture = b.ajouterCommune(QStringLiteral("35999"), QStringLiteral("Nouvelle"));
+         *e = ecriture.erreur();
+         return ecriture.estReussie();
      }},
     {"suppression de commune", "Impossible de supprimer la commune 35000",
      [](BaseDonnees& b, const QString&, QString* e) {
-         const bool ok = b.supprimerCommune(QStringLiteral("35000"));
-         *e = b.derniereErreur();
-         return ok;
+         const auto ecriture = b.supprimerCommune(QStringLiteral("35000"));
+         *e = ecriture.erreur();
+         return ecriture.estReussie();
      }},
     {"compteurs", "Impossible d'enregistrer les compteurs de la commune 35238",
      [](BaseDonnees& b, const QString&, QString* e) {
-         const bool ok = b.ecrireCompteurs(QStringLiteral("35238"), compteursTestes(4, 5, 6));
-         *e = b.derniereErreur();
-         return ok;
+         const auto ecriture = b.ecrireCompteurs(QStringLiteral("35238"), compteursTestes(4, 5, 6));
+         *e = ecriture.erreur();
+         return ecriture.estReussie();
      }},
     {"anomalie", "Impossible d'enregistrer l'anomalie 35238-00002",
      [](BaseDonnees& b, const QString&, QString* e) {
-         const bool ok = b.insererAnomalie(anomalieTestee());
-         *e = b.derniereErreur();
-         return ok;
+         const auto ecriture = b.insererAnomalie(anomalieTestee());
+         *e = ecriture.erreur();
+         return ecriture.estReussie();
      }},
     {"anomalie numérotée", "Impossible de créer une anomalie de la commune 35238",
      [](BaseDonnees& b, const QString&, QString* e) {
-         const bool ok = b.creerAnomalie(anomalieTestee()).estTrouve();
-         *e = b.derniereErreur();
-         return ok;
+         const auto ecriture = b.creerAnomalie(anomalieTestee());
+         *e = ecriture.erreur();
+         return ecriture.estReussie();
      }},
     {"plan vérifié", "Impossible d'enregistrer le plan 35238005502",
      [](BaseDonnees& b, const QString&, QString* e) {
-         const bool ok = b.enregistrerPlan(planTeste("35238005502", 1)) ==
-                         BaseDonnees::Issue::Reussi;
-         *e = b.derniereErreur();
-         return ok;
+         const auto ecriture = b.enregistrerPlan(planTeste("35238005502", 1));
+         *e = ecriture.erreur();
+         return ecriture.estReussie();
      }},
     {"correction", "Impossible de corriger le plan 35238005501",
      [](BaseDonnees& b, const QString&, QString* e) {
-         const bool ok = b.corrigerPlan(QStringLiteral("35238005501"), QStringLiteral("35238")) ==
-                         BaseDonnees::Issue::Reussi;
-         *e = b.derniereErreur();
-         return ok;
+         const auto ecriture = b.corrigerPlan(QStringLiteral("35238005501"), QStringLiteral("35238"));
+         *e = ecriture.erreur();
+         return ecriture.estReussie();
      }},
 };
 
@@ -341,8 +343,6 @@ class TestData : public QObject
     QString chemin; // a fresh database for each test: a file, or the server emptied
     bool serveur = false;
     BaseDonnees base;
-
-    using Issue = BaseDonnees::Issue;
 
     Compteurs compteurs(qint32 anomalies, qint32 folios, qint32 foliosAnomalies)
     {
@@ -399,9 +399,10 @@ private slots:
                 QSKIP("PLANORAMA_PG_URI is not set (tools/serveur_pg.sh starts a server)");
             QVERIFY(executerSql(chemin, ViderServeur));
         }
-        QString erreur;
-        QVERIFY2(BaseDonnees::creer(chemin, &erreur), qPrintable(erreur));
-        QVERIFY2(base.ouvrir(chemin), qPrintable(base.derniereErreur()));
+        const Ecriture<> creee = BaseDonnees::creer(chemin);
+        QVERIFY2(creee, qPrintable(creee.erreur()));
+        const Ecriture<> ouverte = base.ouvrir(chemin);
+        QVERIFY2(ouverte, qPrintable(ouverte.erreur()));
     }
 
     void cleanup()
@@ -412,11 +413,12 @@ private slots:
 
     void creerRefuseUneBaseExistante()
     {
-        QString erreur;
-        QVERIFY(BaseDonnees::verifier(chemin, &erreur));
+        QVERIFY(BaseDonnees::verifier(chemin));
         QVERIFY(base.ajouterCommune(QStringLiteral("35238"), QStringLiteral("L'Hermitage")));
         const QByteArray avant = contenu(chemin);
-        QVERIFY(!BaseDonnees::creer(chemin, &erreur));
+        const Ecriture<> creee = BaseDonnees::creer(chemin);
+        const QString erreur = creee.erreur();
+        QVERIFY(!creee);
         QVERIFY2(erreur.contains(BaseDonnees::nomAffichable(chemin)), qPrintable(erreur));
         QCOMPARE(contenu(chemin), avant);
         QCOMPARE(base.communes().valeur().size(), 1);
@@ -489,15 +491,17 @@ private slots:
         const bool existait = QFileInfo::exists(fichier);
         const QByteArray avant = contenu(fichier);
 
-        QString erreur;
-        QVERIFY(!BaseDonnees::verifier(fichier, &erreur));
+        const Ecriture<> verifiee = BaseDonnees::verifier(fichier);
+        const QString erreur = verifiee.erreur();
+        QVERIFY(!verifiee);
         QVERIFY2(erreur.contains(QDir::toNativeSeparators(fichier)), qPrintable(erreur));
         QVERIFY2(erreur.contains(motCle), qPrintable(erreur));
 
         BaseDonnees autre;
-        QVERIFY(!autre.ouvrir(fichier));
+        const Ecriture<> ouverte = autre.ouvrir(fichier);
+        QVERIFY(!ouverte);
         QVERIFY(!autre.estOuverte());
-        QCOMPARE(autre.derniereErreur(), erreur);
+        QCOMPARE(ouverte.erreur(), erreur);
         QVERIFY(autre.communes().estEchec());
 
         // Nothing written, nothing created.
@@ -569,9 +573,10 @@ private slots:
         QVERIFY(base.communeParNumero(QStringLiteral("2A00")).estAbsent());
         QVERIFY(base.communeParNumero(QStringLiteral("2A00_")).estAbsent());
 
-        QVERIFY(!base.ajouterCommune(QStringLiteral("2a004"), QStringLiteral("Autre")));
-        QVERIFY2(base.derniereErreur().contains(QStringLiteral("existe déjà")),
-                 qPrintable(base.derniereErreur()));
+        const Ecriture<> doublon = base.ajouterCommune(QStringLiteral("2a004"), QStringLiteral("Autre"));
+        QVERIFY(!doublon);
+        QVERIFY2(doublon.erreur().contains(QStringLiteral("existe déjà")),
+                 qPrintable(doublon.erreur()));
 
         QVERIFY(base.ajouterCommune(QStringLiteral("01001"), QStringLiteral("Évry")));
         QCOMPARE(base.communeParLibelle(QStringLiteral("ÉVRY"))->numero, QStringLiteral("01001"));
@@ -582,8 +587,9 @@ private slots:
 
         QVERIFY(base.supprimerCommune(QStringLiteral("2a004")));
         QVERIFY(base.communeParNumero(QStringLiteral("2A004")).estAbsent());
-        QVERIFY(!base.supprimerCommune(QStringLiteral("2A004")));
-        QVERIFY(!base.derniereErreur().isEmpty());
+        const Ecriture<> absente = base.supprimerCommune(QStringLiteral("2A004"));
+        QVERIFY(!absente);
+        QVERIFY(!absente.erreur().isEmpty());
     }
 
     void apostrophesEtJokers()
@@ -594,11 +600,11 @@ private slots:
         QVERIFY(base.insererAnomalie(anomalie(QStringLiteral("35238-00001"), joker, "35238")));
         QVERIFY(base.insererAnomalie(
             anomalie(QStringLiteral("35238-00002"), QStringLiteral("35238ABX1"), "35238")));
-        QCOMPARE(base.enregistrerPlan(plan(joker, QStringLiteral("35238"))), Issue::Reussi);
-        QCOMPARE(base.enregistrerPlan(plan(QStringLiteral("35238ABX1"), QStringLiteral("35238"))),
-                 Issue::Reussi);
-        QCOMPARE(base.enregistrerPlan(plan(QStringLiteral("35239_00001"), QStringLiteral("35239"))),
-                 Issue::Reussi);
+        QCOMPARE(base.enregistrerPlan(plan(joker, QStringLiteral("35238"))).etat(), EtatEcriture::Reussie);
+        QCOMPARE(base.enregistrerPlan(plan(QStringLiteral("35238ABX1"), QStringLiteral("35238"))).etat(),
+                 EtatEcriture::Reussie);
+        QCOMPARE(base.enregistrerPlan(plan(QStringLiteral("35239_00001"), QStringLiteral("35239"))).etat(),
+                 EtatEcriture::Reussie);
 
         QVERIFY(base.planExiste(joker).valeur());
         QVERIFY(base.planExiste(QStringLiteral("35238ab%")).valeur());
@@ -623,8 +629,8 @@ private slots:
         QVERIFY(!base.communeAPlans(QStringLiteral("3523%")).valeur());
 
         // The correction withdraws the "%" plan and its anomaly only.
-        QVERIFY2(base.corrigerPlan(joker, QStringLiteral("35238")) == Issue::Reussi,
-                 qPrintable(base.derniereErreur()));
+        const Ecriture<> corrige = base.corrigerPlan(joker, QStringLiteral("35238"));
+        QVERIFY2(corrige, qPrintable(corrige.erreur()));
         QVERIFY(!base.planExiste(joker).valeur());
         QVERIFY(base.planExiste(QStringLiteral("35238ABX1")).valeur());
         const QList<Anomalie> restantes = base.anomalies().valeur();
@@ -638,10 +644,10 @@ private slots:
         QCOMPARE(commune->foliosAnomalies, 1);
 
         // A plan that is not there is not "corrected" a second time.
-        QCOMPARE(base.corrigerPlan(joker, QStringLiteral("35238")), Issue::Echec);
+        QCOMPARE(base.corrigerPlan(joker, QStringLiteral("35238")).etat(), EtatEcriture::Echec);
         QCOMPARE(base.communeParNumero(QStringLiteral("35238"))->nombreFolios, qint16(1));
-        QCOMPARE(base.corrigerPlan(QStringLiteral("35239_00001"), QStringLiteral("35239")),
-                 Issue::Reussi);
+        QCOMPARE(base.corrigerPlan(QStringLiteral("35239_00001"), QStringLiteral("35239")).etat(),
+                 EtatEcriture::Reussie);
         QCOMPARE(base.communeParNumero(QStringLiteral("35239"))->nombreFolios, qint16(0));
     }
 
@@ -651,11 +657,10 @@ private slots:
         // The plan's count is the rows stored for its key, whatever the caller says.
         for (const char* numero : {"35238-00001", "35238-00002", "35238-00003"})
             QVERIFY(base.insererAnomalie(anomalie(QString::fromLatin1(numero), "35238005501", "35238")));
-        qint32 comptees = -1;
-        QCOMPARE(base.enregistrerPlan(plan(QStringLiteral("35238005501"), QStringLiteral("35238"), 1),
-                                      &comptees),
-                 Issue::Reussi);
-        QCOMPARE(comptees, 3);
+        const Ecriture<qint32> comptees =
+            base.enregistrerPlan(plan(QStringLiteral("35238005501"), QStringLiteral("35238"), 1));
+        QCOMPARE(comptees.etat(), EtatEcriture::Reussie);
+        QCOMPARE(*comptees, 3);
         auto commune = base.communeParNumero(QStringLiteral("35238"));
         QCOMPARE(commune->anomalies, qint16(3));
         QCOMPARE(commune->nombreFolios, qint16(1));
@@ -665,24 +670,25 @@ private slots:
         QCOMPARE(enregistre->commune, QStringLiteral("35238"));
 
         // Duplicate key: said as such, counters untouched.
-        QCOMPARE(base.enregistrerPlan(plan(QStringLiteral("35238005501"), QStringLiteral("35238"))),
-                 Issue::DejaVerifie);
+        QCOMPARE(base.enregistrerPlan(plan(QStringLiteral("35238005501"), QStringLiteral("35238"))).etat(),
+                 EtatEcriture::DejaVerifie);
         commune = base.communeParNumero(QStringLiteral("35238"));
         QCOMPARE(commune->anomalies, qint16(3));
         QCOMPARE(commune->nombreFolios, qint16(1));
 
         // Counters of a missing commune: the inserted plan is rolled back.
-        QCOMPARE(base.enregistrerPlan(plan(QStringLiteral("99999000001"), QStringLiteral("99999"))),
-                 Issue::Echec);
+        QCOMPARE(base.enregistrerPlan(plan(QStringLiteral("99999000001"), QStringLiteral("99999"))).etat(),
+                 EtatEcriture::Echec);
         QVERIFY(!base.planExiste(QStringLiteral("99999000001")).valeur());
         QCOMPARE(base.plans().valeur().size(), 1);
 
         // Anomaly numbers: duplicates refused, highest sequence per commune.
         QVERIFY(base.insererAnomalie(anomalie("35238-00012", "35238005501", "35238")));
         QVERIFY(base.insererAnomalie(anomalie("2a004-00040", "2A004000001", "2a004")));
-        QVERIFY(!base.insererAnomalie(anomalie("35238-00012", "35238005501", "35238")));
-        QVERIFY2(base.derniereErreur().contains(QStringLiteral("35238-00012")),
-                 qPrintable(base.derniereErreur()));
+        const Ecriture<> doublon = base.insererAnomalie(anomalie("35238-00012", "35238005501", "35238"));
+        QVERIFY(!doublon);
+        QVERIFY2(doublon.erreur().contains(QStringLiteral("35238-00012")),
+                 qPrintable(doublon.erreur()));
         QCOMPARE(base.dernierNumeroAnomalie(QStringLiteral("35238")).valeur(), 12);
         QCOMPARE(base.dernierNumeroAnomalie(QStringLiteral("2A004")).valeur(), 40);
     }
@@ -693,16 +699,15 @@ private slots:
         QVERIFY(base.ecrireCompteurs(QStringLiteral("35238"), compteurs(32767, 32767, 40000)));
         QCOMPARE(base.communeParNumero(QStringLiteral("35238"))->anomalies, qint16(32767));
 
-        QVERIFY(!base.ecrireCompteurs(QStringLiteral("35238"), compteurs(32768, 1, 1)));
-        QVERIFY2(base.derniereErreur().contains(QStringLiteral("32767")),
-                 qPrintable(base.derniereErreur()));
-        QCOMPARE(base.enregistrerPlan(plan(QStringLiteral("35238000001"), QStringLiteral("35238"))),
-                 Issue::Limite);
-        QVERIFY(base.limiteAtteinte());
+        const Ecriture<> trop = base.ecrireCompteurs(QStringLiteral("35238"), compteurs(32768, 1, 1));
+        QVERIFY(!trop);
+        QVERIFY2(trop.erreur().contains(QStringLiteral("32767")), qPrintable(trop.erreur()));
+        QCOMPARE(base.enregistrerPlan(plan(QStringLiteral("35238000001"), QStringLiteral("35238"))).etat(),
+                 EtatEcriture::Limite);
         QVERIFY(!base.planExiste(QStringLiteral("35238000001")).valeur());
         // The next number would pass the 16-bit limit: nothing stored.
-        QVERIFY(base.creerAnomalie(anomalie(QString(), "35238000001", "35238")).estEchec());
-        QVERIFY(base.limiteAtteinte());
+        QCOMPARE(base.creerAnomalie(anomalie(QString(), "35238000001", "35238")).etat(),
+                 EtatEcriture::Limite);
         QVERIFY(base.anomalies().valeur().isEmpty());
         const auto commune = base.communeParNumero(QStringLiteral("35238"));
         QCOMPARE(commune->anomalies, qint16(32767));
@@ -713,8 +718,8 @@ private slots:
         QVERIFY(base.ajouterCommune(QStringLiteral("35239"), QStringLiteral("Autre")));
         QVERIFY(base.ecrireCompteurs(QStringLiteral("35239"), compteurs(0, 0, 2147483647)));
         QVERIFY(base.insererAnomalie(anomalie("35239-00001", "35239000001", "35239")));
-        QCOMPARE(base.enregistrerPlan(plan(QStringLiteral("35239000001"), QStringLiteral("35239"))),
-                 Issue::Limite);
+        QCOMPARE(base.enregistrerPlan(plan(QStringLiteral("35239000001"), QStringLiteral("35239"))).etat(),
+                 EtatEcriture::Limite);
         QCOMPARE(base.communeParNumero(QStringLiteral("35239"))->foliosAnomalies, 2147483647);
     }
 
@@ -724,18 +729,18 @@ private slots:
         QVERIFY(base.ajouterCommune(QStringLiteral("35238"), QStringLiteral("L'Hermitage")));
         QVERIFY(base.ecrireCompteurs(QStringLiteral("35238"), compteurs(12, 3, 2)));
         const auto creer = [this](BaseDonnees& b, const char* cle) {
-            const Lecture<Anomalie> a = b.creerAnomalie(anomalie(QString(), cle, "35238"));
-            return a.estTrouve() ? a->numero : QStringLiteral("échec: ") + a.erreur();
+            const Ecriture<Anomalie> a = b.creerAnomalie(anomalie(QString(), cle, "35238"));
+            return a ? a->numero : QStringLiteral("échec: ") + a.erreur();
         };
         QCOMPARE(creer(base, "35238AB0001"), QStringLiteral("35238-00013"));
         QCOMPARE(creer(base, "35238AB0001"), QStringLiteral("35238-00014"));
-        QCOMPARE(base.enregistrerPlan(plan(QStringLiteral("35238AB0001"), QStringLiteral("35238"))),
-                 Issue::Reussi);
+        QCOMPARE(base.enregistrerPlan(plan(QStringLiteral("35238AB0001"), QStringLiteral("35238"))).etat(),
+                 EtatEcriture::Reussie);
         QCOMPARE(base.communeParNumero(QStringLiteral("35238"))->anomalies, qint16(14));
 
         // Withdrawn: its rows go, the counter falls back, the numbers stay used.
-        QCOMPARE(base.corrigerPlan(QStringLiteral("35238AB0001"), QStringLiteral("35238")),
-                 Issue::Reussi);
+        QCOMPARE(base.corrigerPlan(QStringLiteral("35238AB0001"), QStringLiteral("35238")).etat(),
+                 EtatEcriture::Reussie);
         const auto apres = base.communeParNumero(QStringLiteral("35238"));
         QCOMPARE(apres->anomalies, qint16(12));
         QCOMPARE(apres->nombreFolios, qint16(3));
@@ -748,10 +753,10 @@ private slots:
         QCOMPARE(creer(autre, "35238AB0003"), QStringLiteral("35238-00016"));
         QCOMPARE(creer(base, "35238AB0002"), QStringLiteral("35238-00017"));
         // Both record: the counters grow from what is stored, neither overwrites the other.
-        QCOMPARE(autre.enregistrerPlan(plan(QStringLiteral("35238AB0003"), QStringLiteral("35238"))),
-                 Issue::Reussi);
-        QCOMPARE(base.enregistrerPlan(plan(QStringLiteral("35238AB0002"), QStringLiteral("35238"))),
-                 Issue::Reussi);
+        QCOMPARE(autre.enregistrerPlan(plan(QStringLiteral("35238AB0003"), QStringLiteral("35238"))).etat(),
+                 EtatEcriture::Reussie);
+        QCOMPARE(base.enregistrerPlan(plan(QStringLiteral("35238AB0002"), QStringLiteral("35238"))).etat(),
+                 EtatEcriture::Reussie);
         const auto fin = base.communeParNumero(QStringLiteral("35238"));
         QCOMPARE(fin->nombreFolios, qint16(5));
         QCOMPARE(fin->foliosAnomalies, 4);
@@ -851,7 +856,8 @@ private slots:
             QSKIP("a file's journal");
         base.fermer();
         QVERIFY(executerSql(chemin, {"PRAGMA journal_mode = WAL"}));
-        QVERIFY2(base.ouvrir(chemin), qPrintable(base.derniereErreur()));
+        const Ecriture<> ouverte = base.ouvrir(chemin);
+        QVERIFY2(ouverte, qPrintable(ouverte.erreur()));
         QVERIFY(base.ajouterCommune(QStringLiteral("35238"), QStringLiteral("Rennes")));
         base.fermer();
         QCOMPARE(vider(chemin).section(QLatin1Char('\n'), 0, 0), QStringLiteral("ok"));
@@ -877,8 +883,9 @@ private slots:
         QVERIFY(base.communeParNumero(QStringLiteral("35238")).estTrouve());
         autre.fermer();
         QVERIFY(!autre.estOuverte());
-        QVERIFY(autre.communes().estEchec());
-        QVERIFY(!autre.derniereErreur().isEmpty());
+        const Lecture<QList<Commune>> fermee = autre.communes();
+        QVERIFY(fermee.estEchec());
+        QVERIFY(!fermee.erreur().isEmpty());
         QCOMPARE(base.communes().valeur().size(), 1);
     }
 
@@ -906,18 +913,19 @@ private slots:
             QSKIP("server only");
         base.fermer();
         QVERIFY(executerSql(chemin, instructions));
-        QString erreur;
-        bool estVide = !vide;
-        QVERIFY(!BaseDonnees::verifier(chemin, &erreur, &estVide));
-        QCOMPARE(estVide, vide);
+        const Ecriture<> verifiee = BaseDonnees::verifier(chemin);
+        const QString erreur = verifiee.erreur();
+        QVERIFY(!verifiee);
+        QCOMPARE(verifiee.etat() == EtatEcriture::Vide, vide);
         QVERIFY2(erreur.contains(motCle), qPrintable(erreur));
         QVERIFY2(erreur.contains(BaseDonnees::nomAffichable(chemin)), qPrintable(erreur));
-        QVERIFY(!base.ouvrir(chemin));
-        QCOMPARE(base.derniereErreur(), erreur);
-        QCOMPARE(base.serveurVide(), vide);
+        const Ecriture<> ouverte = base.ouvrir(chemin);
+        QVERIFY(!ouverte);
+        QCOMPARE(ouverte.erreur(), erreur);
+        QCOMPARE(ouverte.etat() == EtatEcriture::Vide, vide);
         // An empty database takes the tables; a damaged one is left as it is.
-        QCOMPARE(BaseDonnees::creer(chemin, &erreur), vide);
-        QCOMPARE(base.ouvrir(chemin), vide);
+        QCOMPARE(BaseDonnees::creer(chemin).estReussie(), vide);
+        QCOMPARE(base.ouvrir(chemin).estReussie(), vide);
     }
 
     void serveurInjoignable_data()
@@ -943,8 +951,9 @@ private slots:
             QSKIP("no server needed");
         QVERIFY(BaseDonnees::estServeur(uri));
         QCOMPARE(BaseDonnees::contientMotDePasse(uri), !secret.isEmpty());
-        QString erreur;
-        QVERIFY(!BaseDonnees::verifier(uri, &erreur));
+        const Ecriture<> verifiee = BaseDonnees::verifier(uri);
+        const QString erreur = verifiee.erreur();
+        QVERIFY(!verifiee);
         QVERIFY2(erreur.contains(motCle), qPrintable(erreur));
         QVERIFY2(erreur.contains(QStringLiteral("postgres")), qPrintable(erreur));
         if (!secret.isEmpty()) {
@@ -965,16 +974,16 @@ private slots:
         QVERIFY(executerSql(chemin, {"SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
                                      "WHERE datname = current_database() AND pid <> "
                                      "pg_backend_pid()"}));
-        const Lecture<Anomalie> perdue =
+        const Ecriture<Anomalie> perdue =
             base.creerAnomalie(anomalie(QString(), "35238AB0001", "35238"));
         QVERIFY(perdue.estEchec());
         QVERIFY2(perdue.erreur().contains(QStringLiteral("connexion au serveur")) &&
                      perdue.erreur().contains(QStringLiteral("rétablie")),
                  qPrintable(perdue.erreur()));
         QVERIFY(base.estOuverte());
-        const Lecture<Anomalie> reprise =
+        const Ecriture<Anomalie> reprise =
             base.creerAnomalie(anomalie(QString(), "35238AB0001", "35238"));
-        QVERIFY2(reprise.estTrouve(), qPrintable(reprise.erreur()));
+        QVERIFY2(reprise, qPrintable(reprise.erreur()));
         QCOMPARE(reprise->numero, QStringLiteral("35238-00001"));
         QCOMPARE(base.anomalies().valeur().size(), 1);
     }
@@ -1037,9 +1046,9 @@ private slots:
                 Anomalie a = anomalie(QString(), numero + "AB%0001", numero);
                 a.commune = libelle;
                 a.verificateur = QStringLiteral("D'Arc «Zoé» 张三");
-                QVERIFY(source.creerAnomalie(a).estTrouve());
-                QVERIFY(source.creerAnomalie(a).estTrouve());
-                QCOMPARE(source.enregistrerPlan(plan(numero + "AB%0001", numero)), Issue::Reussi);
+                QVERIFY(source.creerAnomalie(a));
+                QVERIFY(source.creerAnomalie(a));
+                QCOMPARE(source.enregistrerPlan(plan(numero + "AB%0001", numero)).etat(), EtatEcriture::Reussie);
             }
             QVERIFY(source.ajouterCommune(QStringLiteral("35239"), QString()));
         }
@@ -1047,10 +1056,9 @@ private slots:
         for (const QStringList& avant : {QStringList(), ViderServeur}) {
             base.fermer();
             QVERIFY(executerSql(chemin, avant + QStringList{"SELECT 1"}));
-            BilanCopie bilan;
-            QString erreur;
-            QVERIFY2(BaseDonnees::copierVersServeur(fichier, chemin, &bilan, &erreur),
-                     qPrintable(erreur));
+            const Ecriture<BilanCopie> copiee = BaseDonnees::copierVersServeur(fichier, chemin);
+            QVERIFY2(copiee, qPrintable(copiee.erreur()));
+            const BilanCopie& bilan = *copiee;
             QCOMPARE(bilan.villes, 7);
             QCOMPARE(bilan.plans, 6);
             QCOMPARE(bilan.anomalies, 12);
@@ -1081,7 +1089,9 @@ private slots:
             base.fermer();
 
             // A database holding rows is left as it is.
-            QVERIFY(!BaseDonnees::copierVersServeur(fichier, chemin, &bilan, &erreur));
+            const Ecriture<BilanCopie> refusee = BaseDonnees::copierVersServeur(fichier, chemin);
+            const QString erreur = refusee.erreur();
+            QVERIFY(!refusee);
             QVERIFY2(erreur.contains(QStringLiteral("contient déjà des données")), qPrintable(erreur));
             QCOMPARE(entierSql(chemin, QStringLiteral("SELECT count(*) FROM anomalies")), 13);
         }
@@ -1094,16 +1104,18 @@ private slots:
         if (serveur)
             QSKIP("the Access reader has no engine");
         LecteurAccess lecteur;
-        QVERIFY2(lecteur.ouvrir(AccessFixture), qPrintable(lecteur.derniereErreur()));
-        QCOMPARE(lecteur.tables(), QStringList{QStringLiteral("Users")});
+        const Lecture<QStringList> ouvert = lecteur.ouvrir(AccessFixture);
+        QVERIFY2(ouvert.estTrouve(), qPrintable(ouvert.erreur()));
+        QCOMPARE(*ouvert, QStringList{QStringLiteral("Users")});
+        QCOMPARE(lecteur.tables().valeur(), QStringList{QStringLiteral("Users")});
         const QStringList attendues = {"UserId", "UserName", "UserSex", "UserBirthday",
                                        "UserMarried"};
-        QCOMPARE(lecteur.colonnes(QStringLiteral("Users")), attendues);
+        QCOMPARE(lecteur.colonnes(QStringLiteral("Users")).valeur(), attendues);
 
-        QList<QVariantList> lignes;
-        QStringList noms;
-        QVERIFY(lecteur.lireTable(QStringLiteral("users"), &lignes, &noms));
-        QCOMPARE(noms, attendues);
+        const Lecture<TableAccess> lue = lecteur.lireTable(QStringLiteral("users"));
+        QVERIFY(lue.estTrouve());
+        const QList<QVariantList>& lignes = lue->lignes;
+        QCOMPARE(lue->colonnes, attendues);
         QCOMPARE(lignes.size(), 3);
         const QVariantList& premiere = lignes.at(0);
         QCOMPARE(premiere.at(0).metaType(), QMetaType::fromType<qint64>());
@@ -1121,9 +1133,10 @@ private slots:
         QCOMPARE(lignes.at(2).at(2).toString(), QStringLiteral("男"));
         QCOMPARE(lignes.at(2).at(3).toDateTime().date(), QDate(1986, 12, 18));
 
-        QVERIFY(!lecteur.lireTable(QStringLiteral("Absente"), &lignes));
-        QVERIFY(lecteur.derniereErreur().contains(QStringLiteral("Absente")));
-        QVERIFY(lignes.isEmpty());
+        const Lecture<TableAccess> absente = lecteur.lireTable(QStringLiteral("Absente"));
+        QVERIFY(absente.estEchec());
+        QVERIFY(absente.erreur().contains(QStringLiteral("Absente")));
+        QVERIFY(absente->lignes.isEmpty());
     }
 
     // Nulls: the fixture with the null flags of three values cleared in its data page
@@ -1143,9 +1156,11 @@ private slots:
         QVERIFY(ecrire(fichier, octets));
 
         LecteurAccess lecteur;
-        QVERIFY2(lecteur.ouvrir(fichier), qPrintable(lecteur.derniereErreur()));
-        QList<QVariantList> lignes;
-        QVERIFY(lecteur.lireTable(QStringLiteral("Users"), &lignes));
+        const Lecture<QStringList> ouvert = lecteur.ouvrir(fichier);
+        QVERIFY2(ouvert.estTrouve(), qPrintable(ouvert.erreur()));
+        const Lecture<TableAccess> lue = lecteur.lireTable(QStringLiteral("Users"));
+        QVERIFY(lue.estTrouve());
+        const QList<QVariantList>& lignes = lue->lignes;
         QCOMPARE(lignes.size(), 3);
         QCOMPARE(lignes.at(1).at(1).toString(), QStringLiteral("Angela"));
         QVERIFY(lignes.at(1).at(2).isNull());
@@ -1199,12 +1214,12 @@ private slots:
             return;
 
         LecteurAccess lecteur;
-        QVERIFY(!lecteur.ouvrir(fichier));
-        QVERIFY2(lecteur.derniereErreur().contains(QDir::toNativeSeparators(fichier)),
-                 qPrintable(lecteur.derniereErreur()));
-        QVERIFY(lecteur.tables().isEmpty());
-        QList<QVariantList> lignes;
-        QVERIFY(!lecteur.lireTable(QStringLiteral("Users"), &lignes));
+        const Lecture<QStringList> ouvert = lecteur.ouvrir(fichier);
+        QVERIFY(ouvert.estEchec());
+        QVERIFY2(ouvert.erreur().contains(QDir::toNativeSeparators(fichier)),
+                 qPrintable(ouvert.erreur()));
+        QVERIFY(lecteur.tables().valeur().isEmpty());
+        QVERIFY(lecteur.lireTable(QStringLiteral("Users")).estEchec());
     }
 
     // Bytes changed in the fixture where the reader once looped for ever (a property block
@@ -1240,21 +1255,19 @@ private slots:
         chien.tache(QTest::currentDataTag());
         ErreurCapturee erreur(dossier.filePath(QStringLiteral("stderr.txt")));
         LecteurAccess lecteur;
-        if (lecteur.ouvrir(fichier)) {
+        const Lecture<QStringList> ouvert = lecteur.ouvrir(fichier);
+        if (ouvert.estTrouve()) {
             for (const QString& table : TablesAccess) {
-                QList<QVariantList> lignes;
-                QStringList colonnes;
-                if (lecteur.lireTable(table, &lignes, &colonnes)) {
-                    for (const QVariantList& ligne : lignes)
-                        QCOMPARE(ligne.size(), colonnes.size());
+                const Lecture<TableAccess> lue = lecteur.lireTable(table);
+                if (lue.estTrouve()) {
+                    for (const QVariantList& ligne : lue->lignes)
+                        QCOMPARE(ligne.size(), lue->colonnes.size());
                 } else {
-                    QVERIFY2(lecteur.derniereErreur().contains(nomNatif),
-                             qPrintable(lecteur.derniereErreur()));
+                    QVERIFY2(lue.erreur().contains(nomNatif), qPrintable(lue.erreur()));
                 }
             }
         } else {
-            QVERIFY2(lecteur.derniereErreur().contains(nomNatif),
-                     qPrintable(lecteur.derniereErreur()));
+            QVERIFY2(ouvert.erreur().contains(nomNatif), qPrintable(ouvert.erreur()));
         }
         QCOMPARE(erreur.taille(), 0);
     }
@@ -1280,23 +1293,21 @@ private slots:
             QVERIFY(ecrire(fichier, mutant(fixture, utilises, graine)));
             chien.tache("mutant " + QByteArray::number(graine));
             LecteurAccess lecteur;
-            if (!lecteur.ouvrir(fichier)) {
-                QVERIFY2(lecteur.derniereErreur().contains(nomNatif),
-                         qPrintable(lecteur.derniereErreur()));
+            const Lecture<QStringList> ouvert = lecteur.ouvrir(fichier);
+            if (ouvert.estEchec()) {
+                QVERIFY2(ouvert.erreur().contains(nomNatif), qPrintable(ouvert.erreur()));
                 ++refusees;
                 continue;
             }
             for (const QString& table : TablesAccess) {
-                QList<QVariantList> lignes;
-                QStringList colonnes;
-                if (lecteur.lireTable(table, &lignes, &colonnes)) {
+                const Lecture<TableAccess> lue = lecteur.lireTable(table);
+                if (lue.estTrouve()) {
                     ++lues;
-                    for (const QVariantList& ligne : lignes)
-                        QCOMPARE(ligne.size(), colonnes.size());
+                    for (const QVariantList& ligne : lue->lignes)
+                        QCOMPARE(ligne.size(), lue->colonnes.size());
                 } else {
-                    QVERIFY2(lecteur.derniereErreur().contains(nomNatif),
-                             qPrintable(lecteur.derniereErreur()));
-                    QVERIFY(lignes.isEmpty());
+                    QVERIFY2(lue.erreur().contains(nomNatif), qPrintable(lue.erreur()));
+                    QVERIFY(lue->lignes.isEmpty());
                     ++refusees;
                 }
             }
@@ -1320,17 +1331,17 @@ private slots:
         for (int pages = 1; pages * 4096 < fixture.size(); ++pages) {
             QVERIFY(ecrire(fichier, fixture.left(pages * 4096)));
             LecteurAccess lecteur;
-            if (!lecteur.ouvrir(fichier)) {
-                QVERIFY(lecteur.derniereErreur().contains(nomNatif));
+            const Lecture<QStringList> ouvert = lecteur.ouvrir(fichier);
+            if (ouvert.estEchec()) {
+                QVERIFY(ouvert.erreur().contains(nomNatif));
                 continue;
             }
-            QCOMPARE(lecteur.tables(), QStringList{QStringLiteral("Users")});
-            QList<QVariantList> lignes;
-            if (lecteur.lireTable(QStringLiteral("Users"), &lignes))
-                QCOMPARE(lignes.size(), 3);
+            QCOMPARE(*ouvert, QStringList{QStringLiteral("Users")});
+            const Lecture<TableAccess> lue = lecteur.lireTable(QStringLiteral("Users"));
+            if (lue.estTrouve())
+                QCOMPARE(lue->lignes.size(), 3);
             else
-                QVERIFY2(lecteur.derniereErreur().contains(nomNatif),
-                         qPrintable(lecteur.derniereErreur()));
+                QVERIFY2(lue.erreur().contains(nomNatif), qPrintable(lue.erreur()));
         }
     }
 };

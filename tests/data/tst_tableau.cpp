@@ -21,7 +21,7 @@ bool remplir(const QString& bdd, bool avecPlans)
     if (!BaseDonnees::creer(bdd))
         return false;
     const QString nom = QStringLiteral("test-tableau");
-    bool ok = BaseDonnees::preparerConnexion(bdd, nom, nullptr);
+    bool ok = BaseDonnees::preparerConnexion(bdd, nom).estReussie();
     {
         QSqlDatabase base = QSqlDatabase::database(nom);
         const auto inserer = [&](const QString& texte, const QVariantList& valeurs) {
@@ -163,7 +163,8 @@ private slots:
         QVERIFY(remplir(bdd, avecPlans));
 
         SourceTableau source;
-        QVERIFY2(source.ouvrir(bdd), qPrintable(source.derniereErreur()));
+        const Lecture<bool> ouverte = source.ouvrir(bdd);
+        QVERIFY2(!ouverte.estEchec(), qPrintable(ouverte.erreur()));
         const Lecture<DonneesTableau> lues = source.lire({debut, fin, commune});
         QVERIFY2(lues.estTrouve(), qPrintable(lues.erreur()));
         const DonneesTableau& d = lues.valeur();
@@ -204,12 +205,13 @@ private slots:
         }
         SourceTableau source;
         QString erreur;
-        if (source.ouvrir(chemin)) {
+        const Lecture<bool> ouverte = source.ouvrir(chemin);
+        if (!ouverte.estEchec()) {
             const Lecture<DonneesTableau> lues = source.lire({QDate(2026, 1, 1), QDate(2026, 12, 31), {}});
             QVERIFY(lues.estEchec());
             erreur = lues.erreur();
         } else {
-            erreur = source.derniereErreur();
+            erreur = ouverte.erreur();
         }
         QVERIFY2(erreur.contains(message), qPrintable(erreur));
         QVERIFY2(erreur.contains(QDir::toNativeSeparators(chemin)), qPrintable(erreur));

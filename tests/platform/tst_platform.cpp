@@ -1,12 +1,12 @@
 // The desktop seams: message boxes, input box, file and folder dialogs, shell open/print,
 // printing, single instance, first-start record, keep-above, French translation.
+#include "pilote.h"
 #include "soutien.h"
 
 #include "platform/bureau.h"
 #include "platform/dlgcom.h"
 #include "platform/impression.h"
 #include "platform/messages.h"
-#include "platform/modetest.h"
 #include "platform/saisie.h"
 #include "platform/shell.h"
 #include "platform/traduction.h"
@@ -60,6 +60,7 @@ private slots:
     void impressionTexte();
     void requeteNonScriptee_data();
     void requeteNonScriptee();
+    void reponsesEnTrop();
     void instanceUnique();
     void verrouAbandonne();
     void premierDemarrage();
@@ -96,9 +97,9 @@ void TestPlateforme::cleanup()
 
 void TestPlateforme::messageEnregistre()
 {
-    BoiteMessage::ajouterReponse(Reponse::Non); // not taken by a message with OK alone
+    Scripts::messages().ajouter(Reponse::Non); // not taken by a message with OK alone
     BoiteMessage::exclamation(nullptr, QStringLiteral("Le fichier de donnée n'a pas été trouvé."));
-    const MessageAffiche m = BoiteMessage::dernier();
+    const MessageAffiche m = Scripts::messages().derniere();
     QCOMPARE(m.titre, QStringLiteral("PLANORAMA"));
     QCOMPARE(m.icone, IconeMessage::Exclamation);
     QCOMPARE(m.texte, QStringLiteral("Le fichier de donnée n'a pas été trouvé."));
@@ -107,30 +108,30 @@ void TestPlateforme::messageEnregistre()
 
     BoiteMessage::information(nullptr, QStringLiteral("a"));
     BoiteMessage::critique(nullptr, QStringLiteral("b"));
-    QCOMPARE(BoiteMessage::messages().size(), 3);
-    QCOMPARE(BoiteMessage::messages().at(1).icone, IconeMessage::Information);
-    QCOMPARE(BoiteMessage::messages().at(2).icone, IconeMessage::Critique);
+    QCOMPARE(Scripts::messages().demandes().size(), 3);
+    QCOMPARE(Scripts::messages().demandes().at(1).icone, IconeMessage::Information);
+    QCOMPARE(Scripts::messages().demandes().at(2).icone, IconeMessage::Critique);
     // The scripted answer is still there for the next question.
     QCOMPARE(BoiteMessage::question(nullptr, QStringLiteral("c")), Reponse::Non);
 }
 
 void TestPlateforme::questionReponses()
 {
-    BoiteMessage::ajouterReponse(Reponse::Oui);
-    BoiteMessage::ajouterReponse(Reponse::Oui);
+    Scripts::messages().ajouter(Reponse::Oui);
+    Scripts::messages().ajouter(Reponse::Oui);
     QCOMPARE(BoiteMessage::question(nullptr, QStringLiteral("q1")), Reponse::Oui);
     QCOMPARE(BoiteMessage::question(nullptr, QStringLiteral("q2"), Reponse::Non), Reponse::Oui);
-    BoiteMessage::ajouterReponse(Reponse::Non);
-    BoiteMessage::ajouterReponse(Reponse::Annuler);
+    Scripts::messages().ajouter(Reponse::Non);
+    Scripts::messages().ajouter(Reponse::Annuler);
     QCOMPARE(BoiteMessage::question(nullptr, QStringLiteral("q3")), Reponse::Non);
     QCOMPARE(BoiteMessage::questionAnnuler(nullptr, QStringLiteral("q4")), Reponse::Annuler);
 
-    const MessageAffiche m = BoiteMessage::dernier();
+    const MessageAffiche m = Scripts::messages().derniere();
     QCOMPARE(m.icone, IconeMessage::Question);
     QCOMPARE(m.texte, QStringLiteral("q4"));
     QCOMPARE(m.boutons, (QList<Reponse>{Reponse::Oui, Reponse::Non, Reponse::Annuler}));
     QCOMPARE(m.defaut, Reponse::Oui);
-    QCOMPARE(BoiteMessage::messages().at(1).defaut, Reponse::Non);
+    QCOMPARE(Scripts::messages().demandes().at(1).defaut, Reponse::Non);
 }
 
 void TestPlateforme::boiteReelleEnFrancais()
@@ -156,22 +157,23 @@ void TestPlateforme::boiteReelleEnFrancais()
 void TestPlateforme::saisie()
 {
     bool ok = false;
-    BoiteSaisie::ajouterReponse(QStringLiteral("pdf"));
+    Scripts::saisies().ajouter(QStringLiteral("pdf"));
     QCOMPARE(BoiteSaisie::demander(nullptr, QStringLiteral("Extension ?"), QString(),
                                    QStringLiteral("pdf"), &ok),
              QStringLiteral("pdf"));
     QVERIFY(ok);
-    QCOMPARE(BoiteSaisie::dernierTitre(), QStringLiteral("PLANORAMA"));
-    BoiteSaisie::ajouterReponse(QStringLiteral("doc"));
-    BoiteSaisie::ajouterReponse(QStringLiteral("ignoré"), false);
+    QCOMPARE(Scripts::saisies().derniere().titre, QStringLiteral("PLANORAMA"));
+    QCOMPARE(Scripts::saisies().derniere().valeurDefaut, QStringLiteral("pdf"));
+    Scripts::saisies().ajouter(QStringLiteral("doc"));
+    Scripts::saisies().ajouter(std::nullopt);
     QCOMPARE(BoiteSaisie::demander(nullptr, QStringLiteral("a"), QStringLiteral("T"), {}, &ok),
              QStringLiteral("doc"));
     QVERIFY(ok);
     QCOMPARE(BoiteSaisie::demander(nullptr, QStringLiteral("b"), QStringLiteral("T"), {}, &ok),
              QString());
     QVERIFY(!ok);
-    QCOMPARE(BoiteSaisie::derniereInvite(), QStringLiteral("b"));
-    QCOMPARE(BoiteSaisie::nombreDemandes(), 3);
+    QCOMPARE(Scripts::saisies().derniere().invite, QStringLiteral("b"));
+    QCOMPARE(Scripts::saisies().nombre(), 3);
 }
 
 // ---- cDlgCom
@@ -179,11 +181,11 @@ void TestPlateforme::saisie()
 void TestPlateforme::filtreVideParDefaut()
 {
     cDlgCom dlg;
-    cDlgCom::ajouterReponse(QString()); // cancel
+    Scripts::dialogues().ajouter(QString()); // cancel
     QVERIFY(!dlg.ShowOpen());
     QCOMPARE(dlg.Filter(), QStringLiteral("Tous(*.*)|*.*"));
     QCOMPARE(dlg.FilterIndex(), 1);
-    const cDlgCom::Demande d = cDlgCom::derniereDemande();
+    const cDlgCom::Demande d = Scripts::dialogues().derniere();
     QCOMPARE(d.genre, cDlgCom::Demande::Ouvrir);
     QCOMPARE(d.filtres, QStringList{QStringLiteral("Tous(*.*)")});
     QCOMPARE(d.filtreChoisi, 0);
@@ -198,9 +200,9 @@ void TestPlateforme::deuxFiltres()
     dlg.setDialogTitle(QStringLiteral("Exporter"));
     dlg.setDefaultEx(QStringLiteral("txt"));
     dlg.setInitDir(QStringLiteral("/tmp"));
-    cDlgCom::ajouterReponse(QString());
+    Scripts::dialogues().ajouter(QString());
     QVERIFY(!dlg.ShowSave());
-    const cDlgCom::Demande d = cDlgCom::derniereDemande();
+    const cDlgCom::Demande d = Scripts::dialogues().derniere();
     QCOMPARE(d.genre, cDlgCom::Demande::Enregistrer);
     QCOMPARE(d.filtres, (QStringList{QStringLiteral("Texte (*.txt)"),
                                      QStringLiteral("Pages (*.htm *.html)"),
@@ -232,10 +234,10 @@ void TestPlateforme::fichierChoisi()
     cDlgCom dlg;
     dlg.setFlags(0x20 | 0x2 | 0x4 | 0x80000); // hook bit, overwrite prompt, hide read-only
     dlg.setFileName(QStringLiteral("propose.txt"));
-    cDlgCom::ajouterReponse(chemin);
+    Scripts::dialogues().ajouter(chemin);
     QVERIFY(dlg.ShowOpen());
-    QCOMPARE(cDlgCom::derniereDemande().flags, quint32(0x6)); // hook bit removed
-    QCOMPARE(cDlgCom::derniereDemande().nomPropose, QStringLiteral("propose.txt"));
+    QCOMPARE(Scripts::dialogues().derniere().flags, quint32(0x6)); // hook bit removed
+    QCOMPARE(Scripts::dialogues().derniere().nomPropose, QStringLiteral("propose.txt"));
     QCOMPARE(dlg.FileName(), chemin);
     QCOMPARE(dlg.FileTitle(), titre);
     QCOMPARE(dlg.Folder(), dossier);
@@ -245,32 +247,32 @@ void TestPlateforme::fichierChoisi()
 void TestPlateforme::fichierAnnule()
 {
     cDlgCom dlg;
-    cDlgCom::ajouterReponse(QStringLiteral("/tmp/plans/a.txt"));
+    Scripts::dialogues().ajouter(QStringLiteral("/tmp/plans/a.txt"));
     QVERIFY(dlg.ShowSave());
     dlg.setFlags(0x2);
-    cDlgCom::ajouterReponse(QString()); // cancel
+    Scripts::dialogues().ajouter(QString()); // cancel
     QVERIFY(!dlg.ShowSave());
     QCOMPARE(dlg.FileName(), QString());
     QCOMPARE(dlg.FileTitle(), QString());
     QCOMPARE(dlg.Flags(), quint32(0));
     QCOMPARE(dlg.Folder(), QStringLiteral("/tmp/plans")); // untouched
-    QCOMPARE(cDlgCom::nombreDemandes(), 2);
+    QCOMPARE(Scripts::dialogues().nombre(), 2);
 }
 
 void TestPlateforme::dossier()
 {
     cDlgCom frais;
     frais.setDialogTitle(QStringLiteral("Sélectionnez le dossier des plans"));
-    cDlgCom::ajouterReponse(QString());
+    Scripts::dialogues().ajouter(QString());
     QVERIFY(!frais.ShowOpenFolder());
     QCOMPARE(frais.Folder(), QString());
-    QCOMPARE(cDlgCom::derniereDemande().genre, cDlgCom::Demande::Dossier);
-    QCOMPARE(cDlgCom::derniereDemande().titre, QStringLiteral("Sélectionnez le dossier des plans"));
+    QCOMPARE(Scripts::dialogues().derniere().genre, cDlgCom::Demande::Dossier);
+    QCOMPARE(Scripts::dialogues().derniere().titre, QStringLiteral("Sélectionnez le dossier des plans"));
 
-    cDlgCom::ajouterReponse(QStringLiteral("/srv/plans"));
+    Scripts::dialogues().ajouter(QStringLiteral("/srv/plans"));
     QVERIFY(frais.ShowOpenFolder());
     QCOMPARE(frais.Folder(), QStringLiteral("/srv/plans"));
-    cDlgCom::ajouterReponse(QString());
+    Scripts::dialogues().ajouter(QString());
     QVERIFY(!frais.ShowOpenFolder());
     QCOMPARE(frais.Folder(), QStringLiteral("/srv/plans"));
 }
@@ -285,8 +287,8 @@ void TestPlateforme::navigateurDeDossiers()
     QVERIFY(QDir(racine.path()).mkdir(QStringLiteral("plans")));
     const auto fenetre = cDlgCom::navigateurDossiers(nullptr, instruction);
     QCOMPARE(fenetre->windowTitle(), QStringLiteral("Rechercher un dossier"));
-    auto* texte = fenetre->findChild<QLabel*>(QStringLiteral("lblInstruction"));
-    auto* arbre = fenetre->findChild<QFileDialog*>(QStringLiteral("dlgDossiers"));
+    auto* texte = Soutien::controle<QLabel>(fenetre.get(), QStringLiteral("lblInstruction"));
+    auto* arbre = Soutien::controle<QFileDialog>(fenetre.get(), QStringLiteral("dlgDossiers"));
     QVERIFY(texte && arbre);
     arbre->setDirectory(racine.path());
     fenetre->show();
@@ -313,10 +315,10 @@ void TestPlateforme::navigateurDeDossiers()
              QFileInfo(racine.filePath(QStringLiteral("plans"))).canonicalFilePath());
 
     const auto annule = cDlgCom::navigateurDossiers(nullptr, QString());
-    QVERIFY(annule->findChild<QLabel*>(QStringLiteral("lblInstruction"))->isHidden());
+    QVERIFY(Soutien::controle<QLabel>(annule.get(), QStringLiteral("lblInstruction"))->isHidden());
     annule->show();
     QVERIFY(QTest::qWaitForWindowExposed(annule.get()));
-    annule->findChild<QFileDialog*>()->reject();
+    Soutien::controle<QFileDialog>(annule.get(), QStringLiteral("dlgDossiers"))->reject();
     QCOMPARE(annule->result(), int(QDialog::Rejected));
     QVERIFY(!annule->isVisible());
 }
@@ -346,7 +348,7 @@ QStringList TestPlateforme::lignes(const QString& chemin)
 
 void TestPlateforme::shellOuvreEtImprime()
 {
-    Shell::activerModeTest(false);
+    Shell::definirGestionnaire({});
     QTemporaryDir tmp;
     QVERIFY(tmp.isValid());
     const QString bin = tmp.filePath(QStringLiteral("bin"));
@@ -385,7 +387,7 @@ void TestPlateforme::shellOuvreEtImprime()
 
 void TestPlateforme::shellAucuneApplication()
 {
-    Shell::activerModeTest(false);
+    Shell::definirGestionnaire({});
     QTemporaryDir tmp;
     QVERIFY(tmp.isValid());
     const QString fichier = tmp.filePath(QStringLiteral("a.xyz"));
@@ -403,23 +405,27 @@ void TestPlateforme::shellAucuneApplication()
     ecrireScript(tmp.path(), QStringLiteral("xdg-open"), QStringLiteral("exit 2"));
     QCOMPARE(Shell::ouvrir(fichier), ResultatShell::Echec);
 
-    // Test mode: nothing starts, the call is recorded and answered from the script.
-    Shell::activerModeTest(true);
-    Shell::ajouterResultat(ResultatShell::AucuneApplication);
-    Shell::ajouterResultat(ResultatShell::Reussi);
+    // Scripted: nothing starts, the call goes to the hook with its command line.
+    Scripts::installer();
+    Scripts::shell().ajouter(ResultatShell::AucuneApplication);
+    Scripts::shell().ajouter(ResultatShell::Reussi);
     QCOMPARE(Shell::ouvrir(fichier), ResultatShell::AucuneApplication);
     QCOMPARE(Shell::imprimer(fichier), ResultatShell::Reussi);
-    QCOMPARE(Shell::appels().size(), 2);
-    QCOMPARE(Shell::appels().at(0).verbe, VerbeShell::Ouvrir);
-    QCOMPARE(Shell::appels().at(1).verbe, VerbeShell::Imprimer);
-    QCOMPARE(Shell::appels().at(1).cible, fichier);
+    QCOMPARE(Scripts::shell().demandes().size(), 2);
+    QCOMPARE(Scripts::shell().demandes().at(0).verbe, VerbeShell::Ouvrir);
+    QCOMPARE(Scripts::shell().demandes().at(1).verbe, VerbeShell::Imprimer);
+    QCOMPARE(Scripts::shell().demandes().at(1).cible, fichier);
+    QCOMPARE(Scripts::shell().demandes().at(0).programme, QStringLiteral("xdg-open"));
+    QCOMPARE(Scripts::shell().demandes().at(0).arguments, QStringList{fichier});
+    QCOMPARE(Scripts::shell().demandes().at(1).programme, QStringLiteral("lp"));
+    QCOMPARE(Scripts::shell().demandes().at(1).arguments, (QStringList{QStringLiteral("--"), fichier}));
 }
 
 void TestPlateforme::shellLanceurQuiDure()
 {
     // A launcher still running after the wait has started the application: success, and it
     // is left to finish (not killed).
-    Shell::activerModeTest(false);
+    Shell::definirGestionnaire({});
     QTemporaryDir tmp;
     QVERIFY(tmp.isValid());
     const QString fini = tmp.filePath(QStringLiteral("fini"));
@@ -435,16 +441,16 @@ void TestPlateforme::shellLanceurQuiDure()
 
 void TestPlateforme::impressionTexte()
 {
-    Impression::ajouterReponseConfiguration(true);
-    Impression::ajouterReponseConfiguration(false);
+    Scripts::impression().ajouter({true});
+    Scripts::impression().ajouter({false});
     QVERIFY(Impression::configurer(nullptr));
     QVERIFY(!Impression::configurer(nullptr));
-    QCOMPARE(Impression::nombreConfigurations(), 2);
+    QCOMPARE(Scripts::nombreImpressions(Impression::Demande::Configuration), 2);
     QVERIFY(Impression::imprimerTexte(QStringLiteral("Plans: 3")));
-    QCOMPARE(Impression::textesImprimes(), QStringList{QStringLiteral("Plans: 3")});
+    QCOMPARE(Scripts::textesImprimes(), QStringList{QStringLiteral("Plans: 3")});
 
     // The real path, on the shared printer turned into a PDF file.
-    Impression::activerModeTest(false);
+    Impression::definirGestionnaire({});
     QTemporaryDir tmp;
     const QString pdf = tmp.filePath(QStringLiteral("sortie.pdf"));
     QPrinter& imprimante = Impression::imprimante();
@@ -506,10 +512,29 @@ void TestPlateforme::requeteNonScriptee()
 
     // Caught here instead of failing this test; cleanup() puts the failing report back.
     QStringList signales;
-    ModeTest::definirSignalement([&signales](const QString& message) { signales << message; });
+    Soutien::definirSignalement([&signales](const QString& message) { signales << message; });
     QCOMPARE(requete(), reponse);
     QCOMPARE(signales.size(), 1);
     QVERIFY2(signales.constFirst().startsWith(debutMessage), qPrintable(signales.constFirst()));
+}
+
+void TestPlateforme::reponsesEnTrop()
+{
+    // Answers nobody asked for are named, seam by seam, for finTest to fail the test.
+    Scripts::messages().ajouter(Reponse::Oui);
+    Scripts::dialogues().ajouter(QStringLiteral("/tmp/a.txt"));
+    Scripts::dialogues().ajouter(QString());
+    Scripts::impression().ajouter({true});
+    QCOMPARE(Scripts::restes(), (QStringList{QStringLiteral("1 BoiteMessage answer(s)"),
+                                             QStringLiteral("2 cDlgCom path(s)"),
+                                             QStringLiteral("1 Impression answer(s)")}));
+    cDlgCom dlg;
+    QVERIFY(dlg.ShowOpen());
+    QVERIFY(!dlg.ShowSave());
+    QCOMPARE(Scripts::restes(), (QStringList{QStringLiteral("1 BoiteMessage answer(s)"),
+                                             QStringLiteral("1 Impression answer(s)")}));
+    Scripts::installer();
+    QVERIFY(Scripts::restes().isEmpty());
 }
 
 // ---- Desktop services

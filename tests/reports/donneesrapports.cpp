@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QXmlStreamReader>
 
 namespace DonneesRapports {
 
@@ -97,10 +98,10 @@ bool creerBasePacific(const QString& chemin)
         });
 }
 
-QString textePdf(const QString& chemin, int premiere, int derniere)
+QString textePdf(const QString& chemin, int premiere, int derniere, bool ordreDuFichier)
 {
-    QStringList arguments{QStringLiteral("-layout"), QStringLiteral("-enc"),
-                          QStringLiteral("UTF-8")};
+    QStringList arguments{ordreDuFichier ? QStringLiteral("-raw") : QStringLiteral("-layout"),
+                          QStringLiteral("-enc"), QStringLiteral("UTF-8")};
     if (premiere > 0)
         arguments << QStringLiteral("-f") << QString::number(premiere);
     if (derniere > 0)
@@ -124,6 +125,79 @@ QByteArray contenu(const QString& chemin)
 {
     QFile fichier(chemin);
     return fichier.open(QIODevice::ReadOnly) ? fichier.readAll() : QByteArray();
+}
+
+QList<QStringList> feuilleXlsx(const QString& chemin, QString* xml)
+{
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"),
+                {QStringLiteral("-p"), chemin, QStringLiteral("xl/worksheets/sheet1.xml")});
+    if (!unzip.waitForFinished(60000) || unzip.exitCode() != 0)
+        return {};
+    const QByteArray texte = unzip.readAllStandardOutput();
+    if (xml)
+        *xml = QString::fromUtf8(texte);
+    QList<QStringList> lignes;
+    QXmlStreamReader lecteur(texte);
+    int colonne = -1;
+    while (!lecteur.atEnd()) {
+        lecteur.readNext();
+        if (!lecteur.isStartElement())
+            continue;
+        if (lecteur.name() == QLatin1String("row")) {
+            lignes.append(QStringList());
+        } else if (lecteur.name() == QLatin1String("c")) {
+            const QString reference = lecteur.attributes().value(QLatin1String("r")).toString();
+            colonne = 0;
+            for (const QChar c : reference) {
+                if (!c.isLetter())
+                    break;
+                colonne = colonne * 26 + (c.unicode() - 'A' + 1);
+            }
+            --colonne;
+        } else if ((lecteur.name() == QLatin1String("v") || lecteur.name() == QLatin1String("t")) &&
+                   !lignes.isEmpty() && colonne >= 0) {
+            QStringList& ligne = lignes.last();
+            while (ligne.size() <= colonne)
+                ligne.append(QString());
+            ligne[colonne] = lecteur.readElementText();
+        }
+    }
+    return lignes;
+}
+
+QList<QStringList> lireCsv(const QString& texte)
+{
+    QList<QStringList> lignes;
+    QStringList ligne;
+    QString champ;
+    bool cite = false;
+    for (qsizetype i = 0; i < texte.size(); ++i) {
+        const QChar c = texte.at(i);
+        if (cite) {
+            if (c == QLatin1Char('"') && i + 1 < texte.size() && texte.at(i + 1) == QLatin1Char('"')) {
+                champ += c;
+                ++i;
+            } else if (c == QLatin1Char('"')) {
+                cite = false;
+            } else {
+                champ += c;
+            }
+        } else if (c == QLatin1Char('"')) {
+            cite = true;
+        } else if (c == QLatin1Char(';')) {
+            ligne << champ;
+            champ.clear();
+        } else if (c == QLatin1Char('\n')) {
+            ligne << champ;
+            lignes << ligne;
+            ligne.clear();
+            champ.clear();
+        } else if (c != QLatin1Char('\r')) {
+            champ += c;
+        }
+    }
+    return lignes;
 }
 
 } // namespace DonneesRapports

@@ -24,12 +24,19 @@ bool creerBaseAnomalies(const QString& chemin, int nombre);
 // 35238, one of 2A004.
 bool creerBasePacific(const QString& chemin);
 
-// The text of pages `premiere` to `derniere` of a PDF file (all when 0), through pdftotext;
-// empty when it cannot be read.
-QString textePdf(const QString& chemin, int premiere = 0, int derniere = 0);
+// The text of pages `premiere` to `derniere` of a PDF file (all when 0), through pdftotext,
+// laid out as on the page or in the file's order; empty when it cannot be read.
+QString textePdf(const QString& chemin, int premiere = 0, int derniere = 0,
+                 bool ordreDuFichier = false);
 // Number of pages of a PDF file, through pdftotext's page breaks.
 int pagesPdf(const QString& chemin);
 
 QByteArray contenu(const QString& chemin);
+
+// The cells of the first sheet of an .xlsx workbook, row by row (a missing cell is empty; a
+// number as written), read through unzip; `xml` receives the sheet's XML.
+QList<QStringList> feuilleXlsx(const QString& chemin, QString* xml = nullptr);
+// The records of a CSV file with ";" between fields and quoted fields.
+QList<QStringList> lireCsv(const QString& texte);
 
 } // namespace DonneesRapports

@@ -1,3 +1,5 @@
+#include "pilote.h"
+
 #include "reports/calendrier.h"
 #include "reports/frmcalendrier.h"
 
@@ -13,12 +15,12 @@ namespace {
 
 QLabel* cellule(frmCalendrier& f, int index)
 {
-    return f.findChild<QLabel*>(QStringLiteral("lblJourSemaine_%1").arg(index));
+    return Soutien::controle<QLabel>(&f, QStringLiteral("lblJourSemaine_%1").arg(index));
 }
 
 QLabel* etiquette(frmCalendrier& f, const char* nom)
 {
-    return f.findChild<QLabel*>(QString::fromLatin1(nom));
+    return Soutien::controle<QLabel>(&f, QString::fromLatin1(nom));
 }
 
 } // namespace

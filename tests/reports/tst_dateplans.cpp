@@ -1,4 +1,5 @@
 #include "common/contexte.h"
+#include "pilote.h"
 #include "soutien.h"
 #include "common/modal.h"
 #include "platform/messages.h"
@@ -58,7 +59,7 @@ private:
     template<typename T = QWidget>
     T* controle(frmDatePlans* f, const QString& nom)
     {
-        return f->findChild<T*>(nom);
+        return Soutien::controle<T>(f, nom);
     }
     QLineEdit* date(frmDatePlans* f, int i) { return controle<QLineEdit>(f, QStringLiteral("TXTDate_%1").arg(i)); }
 
@@ -107,7 +108,7 @@ void TestDatePlans::ajouterPlan()
     plan.commune = QStringLiteral("35238");
     plan.date = QDate(2003, 2, 12);
     plan.verificateur = QStringLiteral("Martin");
-    QCOMPARE(m_contexte->base.enregistrerPlan(plan), BaseDonnees::Issue::Reussi);
+    QCOMPARE(m_contexte->base.enregistrerPlan(plan).etat(), EtatEcriture::Reussie);
 }
 
 std::unique_ptr<frmDatePlans> TestDatePlans::ouvrir()
@@ -157,7 +158,7 @@ void TestDatePlans::tousLesPlans()
 {
     ajouterPlan();
     auto f = ouvrir();
-    QVERIFY(BoiteMessage::messages().isEmpty());
+    QVERIFY(Scripts::messages().demandes().isEmpty());
     QCOMPARE(f->windowTitle(), QStringLiteral("Rapport sur les plans"));
     QVERIFY(!(f->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
     QVERIFY(controle<QRadioButton>(f.get(), QStringLiteral("optDate_0"))->isChecked());
@@ -201,7 +202,7 @@ void TestDatePlans::periode()
     date(f.get(), 0)->setText(debut);
     date(f.get(), 1)->setText(fin);
     controle<QPushButton>(f.get(), QStringLiteral("cmdAfficher"))->click();
-    QVERIFY(BoiteMessage::messages().isEmpty());
+    QVERIFY(Scripts::messages().demandes().isEmpty());
     QCOMPARE(date(f.get(), 0)->text(), debutReecrit);
     QCOMPARE(date(f.get(), 1)->text(), finReecrite);
     QCOMPARE(m_rapports.size(), 1);
@@ -247,10 +248,10 @@ void TestDatePlans::refus()
     controle<QPushButton>(f.get(), QStringLiteral("cmdAfficher"))->setFocus();
     controle<QPushButton>(f.get(), QStringLiteral("cmdAfficher"))->click();
     QVERIFY(m_rapports.isEmpty());
-    QCOMPARE(BoiteMessage::messages().size(), 1);
-    QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Information);
-    QCOMPARE(BoiteMessage::dernier().titre, QStringLiteral("PLANORAMA"));
-    QCOMPARE(BoiteMessage::dernier().texte, message);
+    QCOMPARE(Scripts::messages().demandes().size(), 1);
+    QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Information);
+    QCOMPARE(Scripts::messages().derniere().titre, QStringLiteral("PLANORAMA"));
+    QCOMPARE(Scripts::messages().derniere().texte, message);
     QCOMPARE(QApplication::focusWidget(), date(f.get(), boite));
     QCOMPARE(date(f.get(), boite)->selectedText(), selection);
 }
@@ -312,22 +313,23 @@ void TestDatePlans::calendrier()
         // From today to September 2002 with the arrows, then day 5.
         const QDate aujourdhui(c.calendrier().annee(), c.calendrier().mois(), 1);
         for (int i = 0; i < aujourdhui.year() - 2002; ++i)
-            QTest::mouseClick(c.findChild<QLabel*>(QStringLiteral("lblAnneePrecedente")),
+            QTest::mouseClick(Soutien::controle<QLabel>(&c, QStringLiteral("lblAnneePrecedente")),
                               Qt::LeftButton);
         const int ecart = aujourdhui.month() - 9;
         for (int i = 0; i < qAbs(ecart); ++i)
-            QTest::mouseClick(c.findChild<QLabel*>(ecart > 0 ? QStringLiteral("lblMoisPrecedent")
+            QTest::mouseClick(Soutien::controle<QLabel>(&c, ecart > 0 ? QStringLiteral("lblMoisPrecedent")
                                                              : QStringLiteral("lblMoisSuivant")),
                               Qt::LeftButton);
         const int cellule = c.calendrier().premiereCase() + 4;
-        QTest::mouseDClick(c.findChild<QLabel*>(QStringLiteral("lblJourSemaine_%1").arg(cellule)),
+        QTest::mouseDClick(Soutien::controle<QLabel>(&c, QStringLiteral("lblJourSemaine_%1").arg(cellule)),
                            Qt::LeftButton);
         return c.result();
     };
     controle<QPushButton>(f.get(), QStringLiteral("cmdCalendrier_%1").arg(bouton))->click();
-    QCOMPARE(position, f->positionCalendrier(bouton));
-    QCOMPARE(f->positionCalendrier(1) - f->positionCalendrier(0), QPoint(113, 0));
-    QCOMPARE(f->positionCalendrier(0) - f->pos(), QPoint(60, 100));
+    QCOMPARE(position, f->positionCalendrier(BorneDate(bouton)));
+    QCOMPARE(f->positionCalendrier(BorneDate::Fin) - f->positionCalendrier(BorneDate::Debut),
+             QPoint(113, 0));
+    QCOMPARE(f->positionCalendrier(BorneDate::Debut) - f->pos(), QPoint(60, 100));
     QCOMPARE(date(f.get(), bouton)->text(),
              doubleClic ? QStringLiteral("05/09/2002") : QStringLiteral("avant"));
     QCOMPARE(date(f.get(), 1 - bouton)->text(), QStringLiteral("avant"));
@@ -336,9 +338,9 @@ void TestDatePlans::calendrier()
 void TestDatePlans::aucunPlan()
 {
     auto f = ouvrir();
-    QCOMPARE(BoiteMessage::messages().size(), 1);
-    QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Information);
-    QCOMPARE(BoiteMessage::dernier().texte,
+    QCOMPARE(Scripts::messages().demandes().size(), 1);
+    QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Information);
+    QCOMPARE(Scripts::messages().derniere().texte,
              QStringLiteral("Le rapport ne peut être affiché car, il n'existe aucuns plans ayant "
                             "été vérifiés."));
     for (const char* nom : {"cmdAfficher", "optDate_0", "optDate_1", "cmdCalendrier_0",
@@ -360,10 +362,10 @@ void TestDatePlans::plansIllisibles()
     }
     QSqlDatabase::removeDatabase(QStringLiteral("illisible"));
     auto f = ouvrir();
-    QCOMPARE(BoiteMessage::messages().size(), 1);
-    QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Critique);
-    QVERIFY(BoiteMessage::dernier().texte.contains(QDir::toNativeSeparators(m_chemin)));
-    QVERIFY(BoiteMessage::dernier().texte.contains(QStringLiteral("plans")));
+    QCOMPARE(Scripts::messages().demandes().size(), 1);
+    QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Critique);
+    QVERIFY(Scripts::messages().derniere().texte.contains(QDir::toNativeSeparators(m_chemin)));
+    QVERIFY(Scripts::messages().derniere().texte.contains(QStringLiteral("plans")));
     QVERIFY(!controle(f.get(), QStringLiteral("cmdAfficher"))->isEnabled());
 }
 

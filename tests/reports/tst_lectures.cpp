@@ -3,6 +3,7 @@
 #include "donneesrapports.h"
 
 #include "data/basedonnees.h"
+#include "data/dates.h"
 #include "data/lecturesrapports.h"
 #include "reports/definitions.h"
 #include "reports/rapport.h"
@@ -14,6 +15,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFontInfo>
+#include <QFontMetricsF>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
@@ -146,8 +149,8 @@ private slots:
         if (uri.isEmpty())
             QSKIP("PLANORAMA_PG_URI is not set (tools/serveur_pg.sh starts a server)");
         QVERIFY(Serveur::vider(uri));
-        QString erreur;
-        QVERIFY2(BaseDonnees::copierVersServeur(m_base, uri, nullptr, &erreur), qPrintable(erreur));
+        const Ecriture<BilanCopie> copie = BaseDonnees::copierVersServeur(m_base, uri);
+        QVERIFY2(copie, qPrintable(copie.erreur()));
 
         Rapport fichier(definitionRapport(genre), m_base, formule, Subtitle);
         Rapport serveur(definitionRapport(genre), uri, formule, Subtitle);
@@ -168,10 +171,96 @@ private slots:
         }
         // Nothing can be written through the reports' connection.
         SourceRapport source;
-        QVERIFY(source.ouvrir(uri, false));
-        QVERIFY(!source.totaux(RequeteRapport{QStringLiteral("absente"), {QStringLiteral("x")}, {}, {}, {}})
-                     .estTrouve());
-        QVERIFY(source.derniereErreur().contains(QStringLiteral("absente")));
+        QVERIFY(source.ouvrir(uri, false).estTrouve());
+        const Lecture<TotauxRapport> absente =
+            source.totaux(RequeteRapport{QStringLiteral("absente"), {QStringLiteral("x")}, {}, {}, {}, {}});
+        QVERIFY(!absente.estTrouve());
+        QVERIFY(absente.erreur().contains(QStringLiteral("absente")));
+    }
+
+    // Dates stored as "dd/mm/yyyy" text are read as the program's own "yyyy-mm-dd": the
+    // period takes them, the report shows them, and dates sort by day, on a file as on a
+    // server.
+    void datesDesDeuxFormes_data()
+    {
+        QTest::addColumn<bool>("serveur");
+        QTest::newRow("fichier") << false;
+        QTest::newRow("serveur") << true;
+    }
+    void datesDesDeuxFormes()
+    {
+        QFETCH(bool, serveur);
+        const QString chemin = m_dossier.filePath(QStringLiteral("dates.mdb"));
+        QFile::remove(chemin);
+        QVERIFY(BaseDonnees::creer(chemin));
+        const QString plan = QStringLiteral("INSERT INTO plans VALUES (?, ?, '35238', 'Durand', 0)");
+        QVERIFY(executer(chemin, {{plan, {"P1", "2003-02-01"}},
+                                  {plan, {"P2", "15/02/2003"}},
+                                  {plan, {"P3", "01/03/2003"}},
+                                  {plan, {"P4", "2003-02-28 10:20:00"}},
+                                  {plan, {"P5", "31/01/2003"}}}));
+        QString source = chemin;
+        if (serveur) {
+            source = Serveur::adresse();
+            if (source.isEmpty())
+                QSKIP("PLANORAMA_PG_URI is not set (tools/serveur_pg.sh starts a server)");
+            QVERIFY(Serveur::vider(source));
+            const Ecriture<BilanCopie> copie = BaseDonnees::copierVersServeur(chemin, source);
+            QVERIFY2(copie, qPrintable(copie.erreur()));
+        }
+        Rapport rapport(definitionRapport(GenreRapport::Plans), source,
+                        QStringLiteral("{plans.date} in DateTime (2003, 02, 01, 00, 00, 00) to "
+                                       "DateTime (2003, 02, 28, 00, 00, 00)"),
+                        Subtitle);
+        QVERIFY2(rapport.ouvrir(), qPrintable(rapport.erreur()));
+        QCOMPARE(rapport.totaux().lignes, 3);
+        const Lecture<LignesRapport> lignes = rapport.lignes(0, 10);
+        QVERIFY2(lignes.estTrouve(), qPrintable(lignes.erreur()));
+        QCOMPARE(premiereColonne(lignes.valeur()), (QStringList{"P1", "P2", "P4"}));
+        QCOMPARE(RenduRapport::texte(lignes->at(1).at(1), FormatChamp::Date),
+                 QStringLiteral("15/02/2003"));
+
+        // The Pacific report sorts an identifier's anomalies by their creation day.
+        const QString pacific = m_dossier.filePath(QStringLiteral("dates-pacific.mdb"));
+        QFile::remove(pacific);
+        QVERIFY(creerBasePacific(pacific));
+        const QString ano = QStringLiteral("INSERT INTO Ano_Descr (IDENTIFIANT, CREATION_DATE, "
+                                           "INFO) VALUES ('35238P0009', ?, ?)");
+        QVERIFY(executer(pacific, {{ano, {"2004-05-06", "6 mai"}},
+                                   {ano, {"05/06/2004", "5 juin"}},
+                                   {ano, {"2004-06-30", "30 juin"}},
+                                   {ano, {"20/04/2004", "20 avril"}}}));
+        Rapport anomalies(definitionRapport(GenreRapport::Pacific), pacific,
+                          QStringLiteral("{Ano_Descr.IDENTIFIANT} startswith '35238P0009'"), Subtitle);
+        QVERIFY2(anomalies.ouvrir(), qPrintable(anomalies.erreur()));
+        QStringList infos;
+        for (const QVariantList& l : anomalies.lignes(0, 10).valeur())
+            infos << l.at(9).toString();
+        QCOMPARE(infos, (QStringList{"20 avril", "6 mai", "5 juin", "30 juin"}));
+    }
+
+    // The one reading of a stored date, both forms, and what is no date.
+    void dateStockee_data()
+    {
+        QTest::addColumn<QVariant>("valeur");
+        QTest::addColumn<QDate>("attendue");
+        QTest::newRow("iso") << QVariant("2003-02-01") << QDate(2003, 2, 1);
+        QTest::newRow("iso et heure") << QVariant("2004-05-06 10:20:00") << QDate(2004, 5, 6);
+        QTest::newRow("iso T") << QVariant("2004-05-06T10:20:00") << QDate(2004, 5, 6);
+        QTest::newRow("jj/mm/aaaa") << QVariant("15/02/2003") << QDate(2003, 2, 15);
+        QTest::newRow("jj/mm/aaaa et heure") << QVariant("15/02/2003 08:00") << QDate(2003, 2, 15);
+        QTest::newRow("blancs autour") << QVariant(" 15/02/2003 ") << QDate(2003, 2, 15);
+        QTest::newRow("jour impossible") << QVariant("31/02/2003") << QDate();
+        QTest::newRow("forme courte") << QVariant("1/2/2003") << QDate();
+        QTest::newRow("texte") << QVariant("pas une date") << QDate();
+        QTest::newRow("nul") << QVariant(QMetaType::fromType<QString>()) << QDate();
+        QTest::newRow("date") << QVariant(QDate(2001, 9, 5)) << QDate(2001, 9, 5);
+    }
+    void dateStockee()
+    {
+        QFETCH(QVariant, valeur);
+        QFETCH(QDate, attendue);
+        QCOMPARE(::dateStockee(valeur), attendue);
     }
 
     // A server that cannot be reached is named in the message, and no password shows.
@@ -206,6 +295,26 @@ private slots:
                  QStringLiteral("pas une date"));
         QCOMPARE(RenduRapport::texte(QStringLiteral("a\nb"), FormatChamp::Texte),
                  QStringLiteral("a b"));
+    }
+
+    // The total line adds the counters as the rows show them: halves to the even number,
+    // blanks inside a number ignored, the leading number of a text.
+    void totauxCommeLesLignes()
+    {
+        const QString chemin = m_dossier.filePath(QStringLiteral("compteurs.mdb"));
+        QVERIFY(BaseDonnees::creer(chemin));
+        const QString ville = QStringLiteral("INSERT INTO villes VALUES (?, 'x', ?, ?, ?)");
+        QVERIFY(executer(chemin, {{ville, {"1", 2.5, "1 2", "7 plans"}},
+                                  {ville, {"2", 3.5, " 4", "-1.5"}},
+                                  {ville, {"3", "2.5", 1, QVariant()}}}));
+        Rapport rapport(definitionRapport(GenreRapport::Communes), chemin, QString(), Subtitle);
+        QVERIFY(rapport.ouvrir());
+        QList<qint64> sommes(3, 0);
+        for (const QVariantList& ligne : rapport.lignes(0, 10).valeur())
+            for (int i = 0; i < 3; ++i)
+                sommes[i] += RenduRapport::texte(ligne.at(i + 2), FormatChamp::Compteur).toLongLong();
+        QCOMPARE(sommes, (QList<qint64>{8, 17, 5}));
+        QCOMPARE(rapport.totaux().sommes, sommes);
     }
 
     // Pages hold a fixed number of rows; a forward read gives the same rows as the pages.
@@ -333,6 +442,134 @@ private slots:
         QCOMPARE(QFontInfo(police).family(), QStringLiteral("DejaVu Sans"));
     }
 
+    // Every field up to its declared length is drawn whole, even in the widest capitals:
+    // the columns share the page by their fields' lengths, and a cell that still does not
+    // fit goes on more lines, its row growing; the pages hold fewer such rows.
+    void champsEntiers_data()
+    {
+        QTest::addColumn<GenreRapport>("genre");
+        QTest::addColumn<int>("lignes");
+        QTest::newRow("Pacific") << GenreRapport::Pacific << 60;
+        QTest::newRow("anomalies") << GenreRapport::Anomalies << 150;
+    }
+    void champsEntiers()
+    {
+        QFETCH(GenreRapport, genre);
+        QFETCH(int, lignes);
+        const DefinitionRapport& definition = definitionRapport(genre);
+        // Words of nine capitals, each numbered, filling the declared length.
+        const auto mots = [](const QString& cle, int longueur) {
+            QString t;
+            for (int i = 0; t.size() < longueur; ++i)
+                t += (t.isEmpty() ? QString() : QStringLiteral(" ")) +
+                     (cle + QString::number(i)).leftJustified(9, QLatin1Char('W'));
+            return t.left(longueur);
+        };
+        const QString chemin = m_dossier.filePath(QStringLiteral("entiers-%1.mdb").arg(lignes));
+        QList<QPair<QString, QVariantList>> instructions;
+        QStringList attendus;
+        if (genre == GenreRapport::Pacific) {
+            QVERIFY(creerBasePacific(chemin));
+            instructions.append({QStringLiteral("DELETE FROM Ano_Descr"), {}});
+            for (int r = 0; r < lignes; ++r) {
+                const QString id = QStringLiteral("P%1").arg(r, 4, 10, QLatin1Char('0'));
+                const QVariantList valeurs{id + QStringLiteral("MMMMMMMMMM"), 1, "WMW",
+                                           mots(id + QStringLiteral("G"), 25), 2, "2004-05-06",
+                                           mots(id + QStringLiteral("A"), 20), "2004-06-07",
+                                           mots(id + QStringLiteral("C"), 20),
+                                           mots(id + QStringLiteral("I"), 50), "MWM"};
+                instructions.append(
+                    {QStringLiteral("INSERT INTO Ano_Descr VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                     valeurs});
+                for (const QVariant& v : valeurs)
+                    attendus << v.toString();
+            }
+        } else {
+            QVERIFY(BaseDonnees::creer(chemin));
+            for (int r = 0; r < lignes; ++r) {
+                const QString id = QStringLiteral("35238-%1").arg(r, 5, 10, QLatin1Char('0'));
+                const QVariantList valeurs{id, mots(QStringLiteral("C%1-").arg(r), 40),
+                                           QStringLiteral("35238WWWWWWWWWW"), "2003-01-01",
+                                           mots(QStringLiteral("V%1-").arg(r), 15), "WWWWWW"};
+                instructions.append(
+                    {QStringLiteral("INSERT INTO anomalies VALUES (?, ?, ?, ?, ?, ?)"), valeurs});
+                for (const QVariant& v : valeurs)
+                    attendus << v.toString();
+            }
+        }
+        attendus.removeAll(QStringLiteral("2004-05-06"));
+        attendus.removeAll(QStringLiteral("2004-06-07"));
+        attendus.removeAll(QStringLiteral("2003-01-01"));
+        QVERIFY(executer(chemin, instructions));
+
+        // The cells' lines hold the whole text and fit their column.
+        const RenduRapport rendu(definition,
+                                 RenduRapport::miseEnPage(definition).fullRect(QPageLayout::Point).size());
+        const QFont police = [] {
+            QFont f(QStringLiteral("DejaVu Sans"));
+            f.setPixelSize(8);
+            return f;
+        }();
+        for (int c = 0; c < definition.colonnes.size(); ++c) {
+            const QString texte = mots(QStringLiteral("X"), definition.colonnes.at(c).longueur);
+            const QStringList morceaux = rendu.lignesCellule(c, texte);
+            QCOMPARE(morceaux.join(QString()).remove(QLatin1Char(' ')),
+                     QString(texte).remove(QLatin1Char(' ')));
+            for (const QString& m : morceaux)
+                QVERIFY2(QFontMetricsF(police).horizontalAdvance(m) <= rendu.largeurColonne(c),
+                         qPrintable(m));
+        }
+
+        Rapport rapport(definition, chemin, QString(), Subtitle);
+        QVERIFY2(rapport.ouvrir(), qPrintable(rapport.erreur()));
+        PaginationRapport pagination(rendu, rapport);
+        QVERIFY(pagination.toutes());
+        QVERIFY(pagination.lignes(1) < rendu.lignesParPage());
+        const QString pdf = m_dossier.filePath(QStringLiteral("entiers-%1.pdf").arg(lignes));
+        const ResultatTirage resultat = exporterPdf(pdf, rapport, QDate::currentDate(), {});
+        QCOMPARE(resultat.fin, FinTirage::Termine);
+        QCOMPARE(resultat.pages, pagination.pagesConnues());
+        // In the file's order, a cell's lines follow one another.
+        const QString texte = textePdf(pdf, 0, 0, true);
+        const QString serre = QString(texte).remove(QRegularExpression(QStringLiteral("\\s")));
+        for (const QString& attendu : std::as_const(attendus))
+            QVERIFY2(serre.contains(QString(attendu).remove(QLatin1Char(' '))), qPrintable(attendu));
+        QVERIFY(!texte.contains(QChar(0x2026)));
+        QVERIFY(texte.contains(QStringLiteral("Page %1 / %1").arg(resultat.pages)));
+        QVERIFY(texte.contains(QStringLiteral("Total: %1 anomalies").arg(lignes)));
+    }
+
+    // Every script is drawn shaped (Arabic letters joined, Hebrew right to left) and its
+    // text reads back from the PDF as the characters written.
+    void ecrituresRelues_data()
+    {
+        QTest::addColumn<QString>("texte");
+        QTest::newRow("arabe") << QStringLiteral("القاهرة بيروت");
+        QTest::newRow("hébreu") << QStringLiteral("ירושלים חיפה");
+        QTest::newRow("chinois") << QStringLiteral("日本 北京 上海");
+        QTest::newRow("japonais") << QStringLiteral("東京 大阪");
+        QTest::newRow("latin") << QStringLiteral("Saint-Malo Pacific œuf");
+    }
+    void ecrituresRelues()
+    {
+        QFETCH(QString, texte);
+        const QString chemin =
+            m_dossier.filePath(QStringLiteral("ecriture-%1.mdb").arg(QTest::currentDataTag()));
+        QVERIFY(BaseDonnees::creer(chemin));
+        QVERIFY(executer(chemin, {{QStringLiteral("INSERT INTO villes VALUES (?, ?, 1, 1, 1)"),
+                                   {"35238", texte}}}));
+        Rapport rapport(definitionRapport(GenreRapport::Communes), chemin, QString(), texte);
+        QVERIFY(rapport.ouvrir());
+        const QString pdf = m_dossier.filePath(QStringLiteral("ecriture.pdf"));
+        QCOMPARE(exporterPdf(pdf, rapport, QDate::currentDate(), {}).fin, FinTirage::Termine);
+        // pdftotext marks right-to-left runs with embeddings.
+        const QStringList lus = textePdf(pdf)
+                                    .remove(QRegularExpression(QStringLiteral("[\\x{202A}-\\x{202E}]")))
+                                    .split(QRegularExpression(QStringLiteral("\\s+")));
+        for (const QString& mot : texte.split(QLatin1Char(' ')))
+            QVERIFY2(lus.count(mot) == 2, qPrintable(mot + QStringLiteral(" / ") + lus.join(QLatin1Char(' '))));
+    }
+
     // A cancelled export leaves no file, and an existing file stays as it was.
     void exportAnnule()
     {
@@ -399,7 +636,8 @@ private slots:
     void sourceAccess()
     {
         SourceRapport source;
-        QVERIFY2(source.ouvrir(AccessFixture, true), qPrintable(source.derniereErreur()));
+        const Lecture<bool> ouverte = source.ouvrir(AccessFixture, true);
+        QVERIFY2(ouverte.estTrouve(), qPrintable(ouverte.erreur()));
         RequeteRapport requete;
         requete.table = QStringLiteral("Users");
         requete.colonnes = QStringList{"UserId", "UserName", "UserSex", "UserBirthday"};
@@ -426,8 +664,9 @@ private slots:
 
         // Without the Access reader the same file is refused.
         SourceRapport sansAccess;
-        QVERIFY(!sansAccess.ouvrir(AccessFixture, false));
-        QVERIFY(sansAccess.derniereErreur().contains(QStringLiteral("n'est pas une base de données PLANORAMA")));
+        const Lecture<bool> refusee = sansAccess.ouvrir(AccessFixture, false);
+        QVERIFY(refusee.estEchec());
+        QVERIFY(refusee.erreur().contains(QStringLiteral("n'est pas une base de données PLANORAMA")));
     }
 
     // The Pacific report on a SQLite file at the bdd_pacific path, with its selection.
@@ -552,7 +791,7 @@ private slots:
                      FinTirage::Termine);
         }
         SourceRapport access;
-        QVERIFY(access.ouvrir(AccessFixture, true));
+        QVERIFY(access.ouvrir(AccessFixture, true).estTrouve());
         access.fermer();
         QCOMPARE(empreinte(m_base), avantBase);
         QCOMPARE(empreinte(pacific), avantPacific);

@@ -1,4 +1,5 @@
 #include "common/contexte.h"
+#include "pilote.h"
 #include "soutien.h"
 #include "common/modal.h"
 #include "platform/messages.h"
@@ -57,7 +58,7 @@ private:
     template<typename T = QWidget>
     T* controle(frmListeCommunes* f, const char* nom)
     {
-        return f->findChild<T*>(QString::fromLatin1(nom));
+        return Soutien::controle<T>(f, QString::fromLatin1(nom));
     }
 
     std::unique_ptr<QTemporaryDir> m_dossier;
@@ -172,7 +173,7 @@ void TestListeCommunes::modes()
     auto* liste = controle<QComboBox>(f.get(), "cboCommunes_0");
     liste->setCurrentIndex(liste->findText(QStringLiteral("35238 - Rennes")));
     controle<QPushButton>(f.get(), "cmdAfficher")->click();
-    QVERIFY(BoiteMessage::messages().isEmpty());
+    QVERIFY(Scripts::messages().demandes().isEmpty());
     QCOMPARE(m_rapports.size(), 1);
     QCOMPARE(m_rapports[0].titre, rapport);
     QCOMPARE(m_rapports[0].formule, formule);
@@ -207,9 +208,9 @@ void TestListeCommunes::aucuneCommuneChoisie()
     controle<QPushButton>(f.get(), "cmdAfficher")->setFocus();
     controle<QPushButton>(f.get(), "cmdAfficher")->click();
     QVERIFY(m_rapports.isEmpty());
-    QCOMPARE(BoiteMessage::messages().size(), 1);
-    QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Information);
-    QCOMPARE(BoiteMessage::dernier().texte, QStringLiteral("Sélectionnez une commune dans la liste."));
+    QCOMPARE(Scripts::messages().demandes().size(), 1);
+    QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Information);
+    QCOMPARE(Scripts::messages().derniere().texte, QStringLiteral("Sélectionnez une commune dans la liste."));
     QCOMPARE(QApplication::focusWidget(), liste);
 }
 
@@ -269,9 +270,9 @@ void TestListeCommunes::numeroAvecApostrophe()
 void TestListeCommunes::baseVide()
 {
     auto f = ouvrir(ModeListe::Communes);
-    QCOMPARE(BoiteMessage::messages().size(), 1);
-    QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Information);
-    QCOMPARE(BoiteMessage::dernier().texte,
+    QCOMPARE(Scripts::messages().demandes().size(), 1);
+    QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Information);
+    QCOMPARE(Scripts::messages().derniere().texte,
              QStringLiteral("Le rapport ne peut être affiché car, il n'existe aucune commune."));
     for (const char* nom : {"optCommune_0", "optCommune_1", "cboCommunes_0", "cboCommunes_1",
                             "cboCommunes_2", "cmdAfficher"})
@@ -283,9 +284,9 @@ void TestListeCommunes::communesIllisibles()
     remplir();
     executer(QStringLiteral("DROP TABLE villes"));
     auto f = ouvrir(ModeListe::Communes);
-    QCOMPARE(BoiteMessage::messages().size(), 1);
-    QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Critique);
-    QVERIFY(BoiteMessage::dernier().texte.contains(QDir::toNativeSeparators(m_chemin)));
+    QCOMPARE(Scripts::messages().demandes().size(), 1);
+    QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Critique);
+    QVERIFY(Scripts::messages().derniere().texte.contains(QDir::toNativeSeparators(m_chemin)));
     QVERIFY(!controle(f.get(), "cmdAfficher")->isEnabled());
     QCOMPARE(controle<QComboBox>(f.get(), "cboCommunes_0")->count(), 0);
 }

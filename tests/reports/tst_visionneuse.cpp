@@ -1,6 +1,7 @@
 // The viewer window: opened through AfficherRapport, its pages, zoom, print, PDF export,
 // refresh, and the reports it refuses to show.
 #include "donneesrapports.h"
+#include "pilote.h"
 #include "soutien.h"
 
 #include "common/contexte.h"
@@ -11,7 +12,9 @@
 #include "platform/messages.h"
 #include "platform/shell.h"
 #include "reports/frmetat.h"
+#include "reports/rapport.h"
 #include "reports/rapports.h"
+#include "reports/rendu.h"
 #include "reports/vuepage.h"
 
 #include <QApplication>
@@ -52,7 +55,7 @@ class TestVisionneuse : public QObject
 
     template <typename T> static T* controle(QWidget* fenetre, const char* nom)
     {
-        return fenetre->findChild<T*>(QString::fromLatin1(nom));
+        return Soutien::controle<T>(fenetre, QString::fromLatin1(nom));
     }
 
 private slots:
@@ -104,7 +107,7 @@ private slots:
         QCOMPARE(vus, (QStringList{"frmEtatPacific", "Liste des anomalies (base de Pacific)",
                                    "{Ano_Descr.IDENTIFIANT} startswith '35238'",
                                    "Rennes (35238)", "1", "dialogue de l'ouvreur"}));
-        QVERIFY(BoiteMessage::messages().isEmpty());
+        QVERIFY(Scripts::messages().demandes().isEmpty());
     }
 
     // A formula or a file the report cannot read: the message, and no viewer.
@@ -119,16 +122,16 @@ private slots:
                         QStringLiteral("{plans.date} in DateTime (2003, 02, 31, 00, 00, 00) to "
                                        "DateTime (2003, 03, 01, 00, 00, 00)"),
                         QStringLiteral("x"), nullptr);
-        QCOMPARE(BoiteMessage::messages().size(), 1);
-        QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Information);
-        QCOMPARE(BoiteMessage::dernier().titre, QStringLiteral("PLANORAMA"));
-        QVERIFY(BoiteMessage::dernier().texte.contains(QStringLiteral("la date 31/02/2003 n'existe pas")));
+        QCOMPARE(Scripts::messages().demandes().size(), 1);
+        QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Information);
+        QCOMPARE(Scripts::messages().derniere().titre, QStringLiteral("PLANORAMA"));
+        QVERIFY(Scripts::messages().derniere().texte.contains(QStringLiteral("la date 31/02/2003 n'existe pas")));
 
         Contexte autre;
         autre.config.cheminPacific = m_dossier.filePath(QStringLiteral("absent.mdb"));
         AfficherRapport(autre, GenreRapport::Pacific, QString(), QStringLiteral("x"), nullptr);
-        QCOMPARE(BoiteMessage::messages().size(), 2);
-        QCOMPARE(BoiteMessage::dernier().texte,
+        QCOMPARE(Scripts::messages().demandes().size(), 2);
+        QCOMPARE(Scripts::messages().derniere().texte,
                  QStringLiteral("Erreur dans l'ouverture de la base de données.\nLe fichier %1 "
                                 "n'existe pas.")
                      .arg(QDir::toNativeSeparators(autre.config.cheminPacific)));
@@ -164,6 +167,25 @@ private slots:
         numero->setValue(1);
         QCOMPARE(fenetre->page(), 1);
         QCOMPARE(controle<QLabel>(fenetre.get(), "lblPages")->text(), QStringLiteral("/ 3"));
+    }
+
+    // The first page shows once its own rows are measured; the pages after it are laid out
+    // while the viewer waits for the user, the count shown with a "+" until then.
+    void paginationALaDemande()
+    {
+        Contexte contexte;
+        contexte.config.cheminBase = m_dossier.filePath(QStringLiteral("long.mdb"));
+        QVERIFY(creerBaseAnomalies(contexte.config.cheminBase, 5000));
+        frmEtat fenetre(contexte, GenreRapport::Anomalies, QString(), QStringLiteral("(Tous)"));
+        QVERIFY(fenetre.ouvrir());
+        auto* pages = controle<QLabel>(&fenetre, "lblPages");
+        QCOMPARE(pages->text(), QStringLiteral("/ 1+"));
+        QCOMPARE(fenetre.lignesAffichees().size(), m_parPage);
+        const int attendu = (5000 + m_parPage - 1) / m_parPage;
+        QTRY_COMPARE(pages->text(), QStringLiteral("/ %1").arg(attendu));
+        QCOMPARE(fenetre.nombrePages(), attendu);
+        QTest::mouseClick(controle<QToolButton>(&fenetre, "cmdDerniere"), Qt::LeftButton);
+        QCOMPARE(fenetre.lignesAffichees().last().first().toString(), QStringLiteral("35238-05000"));
     }
 
     void zoom()
@@ -207,10 +229,10 @@ private slots:
         const auto fenetre = ouvrir(GenreRapport::Communes);
         QVERIFY(fenetre);
         fenetre->activateWindow();
-        Shell::ajouterResultat(ResultatShell::Reussi);
+        Scripts::shell().ajouter(ResultatShell::Reussi);
         QTest::keyClick(fenetre.get(), Qt::Key_F1);
-        QCOMPARE(Shell::appels().size(), 1);
-        QVERIFY(Shell::appels().first().cible.endsWith(QStringLiteral("rapports.htm")));
+        QCOMPARE(Scripts::shell().demandes().size(), 1);
+        QVERIFY(Scripts::shell().demandes().first().cible.endsWith(QStringLiteral("rapports.htm")));
         QTest::keyClick(fenetre.get(), Qt::Key_Escape);
         QVERIFY(!fenetre->isVisible());
     }
@@ -221,15 +243,15 @@ private slots:
         const auto fenetre = ouvrir(GenreRapport::Anomalies, QString(), QStringLiteral("Imprimé"));
         QVERIFY(fenetre);
         const QString sortie = m_dossier.filePath(QStringLiteral("impression.pdf"));
-        Impression::definirSortieTest(sortie);
-        Impression::ajouterReponsePages(false);
+        Scripts::definirSortieImpression(sortie);
+        Scripts::impression().ajouter({false});
         QTest::mouseClick(controle<QToolButton>(fenetre.get(), "cmdImprimer"), Qt::LeftButton);
         QVERIFY(!QFile::exists(sortie));
 
-        Impression::definirSortieTest(sortie);
-        Impression::ajouterReponsePages(true, 2, 3);
+        Scripts::definirSortieImpression(sortie);
+        Scripts::impression().ajouter({true, 2, 3});
         QTest::mouseClick(controle<QToolButton>(fenetre.get(), "cmdImprimer"), Qt::LeftButton);
-        QCOMPARE(Impression::dernierNombrePages(), 3);
+        QCOMPARE(Scripts::impression().derniere().pages, 3);
         QTRY_VERIFY(QFile::exists(sortie));
         QCOMPARE(pagesPdf(sortie), 2);
         const QString texte = textePdf(sortie);
@@ -238,7 +260,7 @@ private slots:
         QVERIFY(!texte.contains(QStringLiteral("Page 1 / 3")));
         QVERIFY(texte.contains(QStringLiteral("Imprimé")));
         QVERIFY(texte.contains(QStringLiteral("N° anomalie")));
-        QVERIFY(BoiteMessage::messages().isEmpty());
+        QVERIFY(Scripts::messages().demandes().isEmpty());
     }
 
     // Export to PDF through the save dialog.
@@ -247,19 +269,21 @@ private slots:
         const auto fenetre = ouvrir(GenreRapport::Anomalies);
         QVERIFY(fenetre);
         const QString pdf = m_dossier.filePath(QStringLiteral("export.pdf"));
-        cDlgCom::ajouterReponse(pdf);
+        Scripts::dialogues().ajouter(pdf);
         QTest::mouseClick(controle<QToolButton>(fenetre.get(), "cmdExporter"), Qt::LeftButton);
-        const cDlgCom::Demande demande = cDlgCom::derniereDemande();
+        const cDlgCom::Demande demande = Scripts::dialogues().derniere();
         QCOMPARE(demande.genre, cDlgCom::Demande::Enregistrer);
-        QCOMPARE(demande.filtres, QStringList{QStringLiteral("Document PDF (*.pdf)")});
+        QCOMPARE(demande.filtres, (QStringList{QStringLiteral("Document PDF (*.pdf)"),
+                                               QStringLiteral("Classeur Excel (*.xlsx)"),
+                                               QStringLiteral("CSV (*.csv)")}));
         QCOMPARE(demande.nomPropose, QStringLiteral("Liste des anomalies.pdf"));
         QCOMPARE(pagesPdf(pdf), 3);
         QVERIFY(textePdf(pdf, 3, 3).contains(QStringLiteral("Total: %1 anomalies").arg(2 * m_parPage + 3)));
-        QVERIFY(BoiteMessage::messages().isEmpty());
+        QVERIFY(Scripts::messages().demandes().isEmpty());
 
         // Cancelled from its progress window: no file.
         const QString annule = m_dossier.filePath(QStringLiteral("annule.pdf"));
-        cDlgCom::ajouterReponse(annule);
+        Scripts::dialogues().ajouter(annule);
         QTimer::singleShot(0, fenetre.get(), [&fenetre] {
             if (auto* progression = fenetre->findChild<QProgressDialog*>())
                 progression->cancel();
@@ -267,12 +291,121 @@ private slots:
         QTest::mouseClick(controle<QToolButton>(fenetre.get(), "cmdExporter"), Qt::LeftButton);
         QVERIFY(!QFile::exists(annule));
 
-        // Never over one of the databases.
+        // Never over one of the databases, whatever the path that leads to it.
         const QByteArray base = contenu(m_contexte.config.cheminBase);
-        cDlgCom::ajouterReponse(m_contexte.config.cheminBase);
+        const QString detour = m_dossier.filePath(QStringLiteral("sous/../planorama.mdb"));
+        QVERIFY(QDir(m_dossier.path()).mkpath(QStringLiteral("sous")));
+        Scripts::dialogues().ajouter(detour);
         QTest::mouseClick(controle<QToolButton>(fenetre.get(), "cmdExporter"), Qt::LeftButton);
-        QVERIFY(BoiteMessage::dernier().texte.contains(QStringLiteral("c'est une base de données")));
+        QCOMPARE(Scripts::messages().derniere().texte,
+                 QStringLiteral("Le fichier %1 ne peut pas être remplacé: c'est la base de "
+                                "données du programme, en cours d'utilisation.")
+                     .arg(QDir::toNativeSeparators(detour)));
         QCOMPARE(contenu(m_contexte.config.cheminBase), base);
+    }
+
+    // Export to a workbook or a CSV file, chosen by the file's extension: read back, the
+    // rows, their dates and counters and the total line are the report's; a cancelled
+    // export leaves no file, and the INI file is never a target.
+    void exportTableur_data()
+    {
+        QTest::addColumn<GenreRapport>("genre");
+        QTest::addColumn<QString>("extension");
+        QTest::newRow("communes, xlsx") << GenreRapport::Communes << "xlsx";
+        QTest::newRow("communes, csv") << GenreRapport::Communes << "csv";
+        QTest::newRow("plans, xlsx") << GenreRapport::Plans << "xlsx";
+        QTest::newRow("plans, csv") << GenreRapport::Plans << "csv";
+    }
+    void exportTableur()
+    {
+        QFETCH(GenreRapport, genre);
+        QFETCH(QString, extension);
+        Contexte contexte;
+        contexte.config.cheminBase = m_dossier.filePath(QStringLiteral("tableur.mdb"));
+        contexte.config.cheminIni = m_dossier.filePath(QStringLiteral("planorama.ini"));
+        QFile::remove(contexte.config.cheminBase);
+        QVERIFY(creerBase(contexte.config.cheminBase));
+        QVERIFY(executer(contexte.config.cheminBase,
+                         {{QStringLiteral("INSERT INTO villes VALUES (?, ?, ?, ?, ?)"),
+                           {"35999", "Saint-Jean; \"le Haut\"", "1 2", 2.5, 1}},
+                          {QStringLiteral("INSERT INTO plans VALUES (?, ?, ?, ?, ?)"),
+                           {"35999AB0001", "15/02/2003", "35999", "Le Goff; Jr", "1 2"}}}));
+        const QString sousTitre = QStringLiteral("(Sous-titre; \"cité\")");
+        const DefinitionRapport& definition = definitionRapport(genre);
+
+        // The report as the database gives it, in the report's own words.
+        Rapport rapport(definition, contexte.config.cheminBase, QString(), sousTitre);
+        QVERIFY(rapport.ouvrir());
+        QList<QStringList> attendu;
+        QStringList ligne;
+        for (const ColonneRapport& c : definition.colonnes)
+            ligne << c.titre;
+        attendu << ligne;
+        for (const QVariantList& valeurs : rapport.lignes(0, 100).valeur()) {
+            ligne.clear();
+            for (int i = 0; i < definition.colonnes.size(); ++i)
+                ligne << RenduRapport::texte(valeurs.at(i), definition.colonnes.at(i).format);
+            attendu << ligne;
+        }
+        ligne = QStringList{QStringLiteral("Total: ") + definition.nombre(rapport.totaux().lignes)};
+        qsizetype s = 0;
+        for (int i = 1; i < definition.colonnes.size(); ++i)
+            ligne << (definition.colonnes.at(i).somme
+                          ? QString::number(rapport.totaux().sommes.at(s++))
+                          : QString());
+        attendu << ligne;
+
+        frmEtat fenetre(contexte, genre, QString(), sousTitre);
+        QVERIFY(fenetre.ouvrir());
+        const QString fichier = m_dossier.filePath(QStringLiteral("rapport.") + extension);
+        QFile::remove(fichier);
+        Scripts::dialogues().ajouter(fichier);
+        QTest::mouseClick(controle<QToolButton>(&fenetre, "cmdExporter"), Qt::LeftButton);
+        QVERIFY2(Scripts::messages().demandes().isEmpty(),
+                 qPrintable(Scripts::messages().demandes().value(0).texte));
+        QList<QStringList> lu;
+        if (extension == QLatin1String("csv")) {
+            const QByteArray octets = contenu(fichier);
+            QVERIFY(octets.startsWith("\xEF\xBB\xBF"));
+            QVERIFY(octets.contains("\"Saint-Jean; \"\"le Haut\"\"\";") || genre != GenreRapport::Communes);
+            lu = lireCsv(QString::fromUtf8(octets.mid(3)));
+        } else {
+            QString xml;
+            lu = feuilleXlsx(fichier, &xml);
+            QVERIFY(!lu.isEmpty());
+            QCOMPARE(lu.takeFirst().value(0), sousTitre);
+            QVERIFY(xml.contains(QStringLiteral("ySplit=\"2\"")) && xml.contains(QStringLiteral("state=\"frozen\"")));
+            QVERIFY(xml.contains(QStringLiteral("<col ")));
+            // Dates are day numbers shown dd/mm/yyyy; counters are numbers.
+            for (int i = 1; i < lu.size() - 1; ++i)
+                for (int c = 0; c < definition.colonnes.size(); ++c)
+                    if (c < lu[i].size() && definition.colonnes.at(c).format == FormatChamp::Date)
+                        lu[i][c] = QDate(1899, 12, 30).addDays(lu[i][c].toLongLong()).toString(QStringLiteral("dd/MM/yyyy"));
+        }
+        for (QStringList& l : lu)
+            while (l.size() < definition.colonnes.size())
+                l << QString();
+        QCOMPARE(lu, attendu);
+
+        // Cancelled from its progress window: no file.
+        QVERIFY(QFile::remove(fichier));
+        Scripts::dialogues().ajouter(fichier);
+        QTimer::singleShot(0, &fenetre, [&fenetre] {
+            if (auto* progression = fenetre.findChild<QProgressDialog*>())
+                progression->cancel();
+        });
+        QTest::mouseClick(controle<QToolButton>(&fenetre, "cmdExporter"), Qt::LeftButton);
+        QVERIFY(!QFile::exists(fichier));
+
+        // Never over the INI file.
+        QFile ini(contexte.config.cheminIni);
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[PARAMETRES]\r\n");
+        ini.close();
+        Scripts::dialogues().ajouter(contexte.config.cheminIni);
+        QTest::mouseClick(controle<QToolButton>(&fenetre, "cmdExporter"), Qt::LeftButton);
+        QVERIFY(Scripts::messages().derniere().texte.contains(QStringLiteral("fichier de paramètres")));
+        QCOMPARE(contenu(contexte.config.cheminIni), QByteArray("[PARAMETRES]\r\n"));
     }
 
     // A refresh reads the file again and applies the viewer's own formula again.
@@ -297,7 +430,7 @@ private slots:
         // A file gone since: the reason on the page, the buttons that need data greyed.
         QVERIFY(QFile::remove(pacific));
         QTest::mouseClick(controle<QToolButton>(&fenetre, "cmdActualiser"), Qt::LeftButton);
-        QVERIFY(BoiteMessage::dernier().texte.contains(QStringLiteral("n'existe pas")));
+        QVERIFY(Scripts::messages().derniere().texte.contains(QStringLiteral("n'existe pas")));
         QVERIFY(!controle<QToolButton>(&fenetre, "cmdExporter")->isEnabled());
     }
 };

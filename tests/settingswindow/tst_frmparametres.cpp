@@ -1,6 +1,7 @@
 // The settings window driven through its real widgets, on a temporary application
 // folder, INI file and database file.
 
+#include "pilote.h"
 #include "soutien.h"
 
 #include "common/contexte.h"
@@ -93,6 +94,8 @@ private slots:
     void copieBase();
     void copieBaseEchec_data();
     void copieBaseEchec();
+    void copieSurBaseEnUsage_data();
+    void copieSurBaseEnUsage();
     void copieBasePannes_data();
     void copieBasePannes();
     void touchesFenetre();
@@ -164,10 +167,7 @@ std::unique_ptr<frmParametres> TestFrmParametres::ouvrir(bool premiereUtilisatio
 
 QLineEdit* TestFrmParametres::champ(const QString& nom) const
 {
-    auto* c = m_fenetre->findChild<QLineEdit*>(nom);
-    if (!c)
-        qFatal("no field %s", qPrintable(nom));
-    return c;
+    return Soutien::champ(m_fenetre, nom);
 }
 
 void TestFrmParametres::remplir(const Champs& c)
@@ -181,9 +181,7 @@ void TestFrmParametres::remplir(const Champs& c)
 
 void TestFrmParametres::cliquer(const QString& bouton)
 {
-    auto* b = m_fenetre->findChild<QPushButton*>(bouton);
-    QVERIFY(b);
-    QTest::mouseClick(b, Qt::LeftButton);
+    Soutien::cliquer(m_fenetre, bouton);
 }
 
 QString TestFrmParametres::cle(const QString& nom) const
@@ -233,9 +231,9 @@ void TestFrmParametres::refusEnregistrement()
     champ(QStringLiteral("txtOuvrir"))->setFocus();
     cliquer(QStringLiteral("Bouton_1"));
 
-    QCOMPARE(BoiteMessage::messages().size(), 1);
-    QCOMPARE(BoiteMessage::dernier().texte, message);
-    QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Information);
+    QCOMPARE(Scripts::messages().demandes().size(), 1);
+    QCOMPARE(Scripts::messages().derniere().texte, message);
+    QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Information);
     QCOMPARE(fenetre->focusWidget(), champ(champFautif));
     QVERIFY(fenetre->isVisible());
     QVERIFY(!QFile::exists(m_contexte.config.cheminIni));
@@ -254,7 +252,7 @@ void TestFrmParametres::refusBaseIlisible()
     remplir(Champs{base, {}, {}, {}, {}});
     cliquer(QStringLiteral("Bouton_1"));
 
-    QCOMPARE(BoiteMessage::dernier().texte, MessageBddIncorrect);
+    QCOMPARE(Scripts::messages().derniere().texte, MessageBddIncorrect);
     QCOMPARE(fenetre->focusWidget(), champ(QStringLiteral("txtBDD_0")));
     QVERIFY(!QFile::exists(m_contexte.config.cheminIni));
 }
@@ -280,8 +278,8 @@ void TestFrmParametres::enregistrementComplet()
                    QStringLiteral(" pdf "), QStringLiteral("*.pdf")});
     cliquer(QStringLiteral("Bouton_1"));
 
-    QCOMPARE(BoiteMessage::messages().size(), 1);
-    QCOMPARE(BoiteMessage::dernier().texte,
+    QCOMPARE(Scripts::messages().demandes().size(), 1);
+    QCOMPARE(Scripts::messages().derniere().texte,
              QStringLiteral("Les parametres ont été enregistrés.\n\nInformation(s):\n\n") +
                  Remarque);
     QCOMPARE(enregistre.count(), 1);
@@ -318,7 +316,7 @@ void TestFrmParametres::enregistrementBaseSeule()
     remplir(Champs{base, {}, QStringLiteral("  "), {}, {}});
     cliquer(QStringLiteral("Bouton_1"));
 
-    QCOMPARE(BoiteMessage::dernier().texte,
+    QCOMPARE(Scripts::messages().derniere().texte,
              QStringLiteral(
                  "Les parametres ont été enregistrés.\n\nInformation(s):\n"
                  "- Vous ne pourrez pas afficher de rapport détaillé des anomalies car, vous "
@@ -332,7 +330,7 @@ void TestFrmParametres::enregistrementBaseSeule()
                  "spécifié l'extension de ces fichiers.\n"
                  "\n") +
                  Remarque);
-    QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Information);
+    QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Information);
     QCOMPARE(cle(QStringLiteral("bdd")), base);
     QCOMPARE(cle(QStringLiteral("ouvrir")), QString());
     QCOMPARE(m_contexte.config.extensionOuvrir, QString());
@@ -363,14 +361,14 @@ void TestFrmParametres::enregistrementDisquePlein()
     PannesFichiers::desarmer();
 
     QVERIFY(pannes > 0);
-    QCOMPARE(BoiteMessage::messages().size(), 1);
-    QCOMPARE(BoiteMessage::dernier().texte,
+    QCOMPARE(Scripts::messages().demandes().size(), 1);
+    QCOMPARE(Scripts::messages().derniere().texte,
              QStringLiteral("Les paramètres n'ont pas pu être enregistrés dans le fichier:\n") +
                  QDir::toNativeSeparators(ini) +
                  QStringLiteral("\n\nParamètres non enregistrés: bdd, bdd_pacific, "
                                 "dossier_anomalies, ouvrir, imprimer\n\nVérifiez que ce fichier "
                                 "n'est pas en lecture seule et que vous pouvez y écrire."));
-    QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Exclamation);
+    QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Exclamation);
     QCOMPARE(lireFichier(ini), avant);
     QCOMPARE(enregistre.count(), 0);
     QCOMPARE(m_contexte.config.cheminBase, ancienne);
@@ -378,8 +376,8 @@ void TestFrmParametres::enregistrementDisquePlein()
     QVERIFY(fenetre->isVisible());
 
     cliquer(QStringLiteral("Bouton_1"));
-    QCOMPARE(BoiteMessage::messages().size(), 2);
-    QVERIFY(BoiteMessage::dernier().texte.startsWith(
+    QCOMPARE(Scripts::messages().demandes().size(), 2);
+    QVERIFY(Scripts::messages().derniere().texte.startsWith(
         QStringLiteral("Les parametres ont été enregistrés.")));
     QCOMPARE(enregistre.count(), 1);
     QCOMPARE(cle(QStringLiteral("bdd")), base);
@@ -412,9 +410,9 @@ void TestFrmParametres::enregistrementImpossible()
     QVERIFY(QFile::setPermissions(ini, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
 
     // Not the success message: what was not written, and where.
-    QCOMPARE(BoiteMessage::messages().size(), 1);
-    QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Exclamation);
-    QCOMPARE(BoiteMessage::dernier().texte,
+    QCOMPARE(Scripts::messages().demandes().size(), 1);
+    QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Exclamation);
+    QCOMPARE(Scripts::messages().derniere().texte,
              QStringLiteral("Les paramètres n'ont pas pu être enregistrés dans le fichier:\n") +
                  QDir::toNativeSeparators(ini) +
                  QStringLiteral("\n\nParamètres non enregistrés: bdd, bdd_pacific, "
@@ -429,9 +427,9 @@ void TestFrmParametres::enregistrementImpossible()
     QCOMPARE(m_contexte.config.extensionOuvrir, QStringLiteral("doc"));
 
     // Writable again, the same save succeeds.
-    BoiteMessage::effacer();
+    Scripts::messages().effacer();
     cliquer(QStringLiteral("Bouton_1"));
-    QVERIFY(BoiteMessage::dernier().texte.startsWith(
+    QVERIFY(Scripts::messages().derniere().texte.startsWith(
         QStringLiteral("Les parametres ont été enregistrés.")));
     QCOMPARE(cle(QStringLiteral("ouvrir")), QStringLiteral("pdf"));
     QCOMPARE(m_contexte.config.extensionOuvrir, QStringLiteral("pdf"));
@@ -481,7 +479,7 @@ void TestFrmParametres::ouvertureNormaleEtPremiereUtilisation()
     QCOMPARE(champ(QStringLiteral("txtImprimer"))->text(), QStringLiteral("pdf"));
     fenetre.reset();
     QCOMPARE(lireFichier(ini), vide);
-    QVERIFY(BoiteMessage::messages().isEmpty());
+    QVERIFY(Scripts::messages().demandes().isEmpty());
 }
 
 void TestFrmParametres::parcourirBase()
@@ -493,25 +491,25 @@ void TestFrmParametres::parcourirBase()
     QLineEdit* base = champ(QStringLiteral("txtBDD_0"));
     base->setText(QStringLiteral("ancien"));
 
-    cDlgCom::ajouterReponse(m_ext + QStringLiteral("anomalies"));
+    Scripts::dialogues().ajouter(m_ext + QStringLiteral("anomalies"));
     cliquer(QStringLiteral("cmdParcourir_0"));
-    QCOMPARE(cDlgCom::derniereDemande().genre, cDlgCom::Demande::Dossier);
-    QCOMPARE(cDlgCom::derniereDemande().titre, titre);
-    QCOMPARE(BoiteMessage::messages().size(), 1);
-    QCOMPARE(BoiteMessage::dernier().texte,
+    QCOMPARE(Scripts::dialogues().derniere().genre, cDlgCom::Demande::Dossier);
+    QCOMPARE(Scripts::dialogues().derniere().titre, titre);
+    QCOMPARE(Scripts::messages().demandes().size(), 1);
+    QCOMPARE(Scripts::messages().derniere().texte,
              QStringLiteral("Le dossier sélectionné ne contient pas le fichier de données du "
                             "programme <planorama.mdb>"));
-    QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Information);
+    QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Information);
     QCOMPARE(base->text(), QStringLiteral("ancien"));
 
-    cDlgCom::ajouterReponse(QString()); // cancelled
+    Scripts::dialogues().ajouter(QString()); // cancelled
     cliquer(QStringLiteral("cmdParcourir_0"));
     QCOMPARE(base->text(), QStringLiteral("ancien"));
 
-    cDlgCom::ajouterReponse(m_temp->path() + QStringLiteral("/app"));
+    Scripts::dialogues().ajouter(m_temp->path() + QStringLiteral("/app"));
     cliquer(QStringLiteral("cmdParcourir_0"));
     QCOMPARE(base->text(), m_app + QStringLiteral("planorama.mdb"));
-    QCOMPARE(BoiteMessage::messages().size(), 1);
+    QCOMPARE(Scripts::messages().demandes().size(), 1);
     QVERIFY(!QFile::exists(m_contexte.config.cheminIni));
 }
 
@@ -521,9 +519,9 @@ void TestFrmParametres::parcourirDossierGardeSeparateur()
     auto fenetre = ouvrir();
     champ(QStringLiteral("txtBDD_0"))->setText(m_app + QStringLiteral("planorama.mdb"));
 
-    cDlgCom::ajouterReponse(dossier);
+    Scripts::dialogues().ajouter(dossier);
     cliquer(QStringLiteral("cmdParcourir_2"));
-    QCOMPARE(cDlgCom::derniereDemande().titre,
+    QCOMPARE(Scripts::dialogues().derniere().titre,
              QStringLiteral("Selectionnez le dossier dans lequel sont stockées les fichiers "
                             "d'anomalies de Pacific:"));
     QCOMPARE(champ(QStringLiteral("txtBDD_2"))->text(), dossier + QLatin1Char('/'));
@@ -542,13 +540,13 @@ void TestFrmParametres::copieBase()
 
     auto fenetre = ouvrir();
     QLineEdit* base = champ(QStringLiteral("txtBDD_0"));
-    cDlgCom::ajouterReponse(m_ext);
+    Scripts::dialogues().ajouter(m_ext);
     cliquer(QStringLiteral("cmdCopier"));
 
-    QCOMPARE(cDlgCom::derniereDemande().titre,
+    QCOMPARE(Scripts::dialogues().derniere().titre,
              QStringLiteral("Sélectionnez le dossier dans lequel doit être copié le fichier de "
                             "données du programme:"));
-    QVERIFY(BoiteMessage::messages().isEmpty());
+    QVERIFY(Scripts::messages().demandes().isEmpty());
     QCOMPARE(lireFichier(destination), QByteArray("base du programme"));
     QCOMPARE(base->text(), destination);
     QCOMPARE(QDir(m_ext).entryList(QDir::Files), QStringList({"assemb.mdb", "planorama.mdb"}));
@@ -611,13 +609,13 @@ void TestFrmParametres::copieBasePannes()
         QVERIFY(ecrireFichier(dossier + QStringLiteral("/planorama.mdb"), "ancienne copie"));
     };
     ecriture.faire = [this](const QString& dossier, QString* message) {
-        BoiteMessage::effacer();
+        Scripts::messages().effacer();
         auto fenetre = ouvrir();
         champ(QStringLiteral("txtBDD_0"))->setText(QStringLiteral("avant"));
-        cDlgCom::ajouterReponse(dossier);
+        Scripts::dialogues().ajouter(dossier);
         cliquer(QStringLiteral("cmdCopier"));
-        if (!BoiteMessage::messages().isEmpty())
-            *message = BoiteMessage::dernier().texte;
+        if (!Scripts::messages().demandes().isEmpty())
+            *message = Scripts::messages().derniere().texte;
         const QString texte = champ(QStringLiteral("txtBDD_0"))->text();
         return texte == dossier + QStringLiteral("/planorama.mdb") && message->isEmpty();
     };
@@ -645,18 +643,53 @@ void TestFrmParametres::copieBaseEchec()
     auto fenetre = ouvrir();
     QLineEdit* base = champ(QStringLiteral("txtBDD_0"));
     base->setText(QStringLiteral("/srv/planorama.mdb"));
-    cDlgCom::ajouterReponse(chemin(dossier));
+    Scripts::dialogues().ajouter(chemin(dossier));
     cliquer(QStringLiteral("cmdCopier"));
 
-    QCOMPARE(BoiteMessage::messages().size(), 1);
-    QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Exclamation);
-    QVERIFY2(BoiteMessage::dernier().texte.startsWith(debutMessage),
-             qPrintable(BoiteMessage::dernier().texte));
+    QCOMPARE(Scripts::messages().demandes().size(), 1);
+    QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Exclamation);
+    QVERIFY2(Scripts::messages().derniere().texte.startsWith(debutMessage),
+             qPrintable(Scripts::messages().derniere().texte));
     QCOMPARE(base->text(), QStringLiteral("/srv/planorama.mdb"));
     if (QFile::exists(source))
         QCOMPARE(lireFichier(source), QByteArray("base du programme"));
     // No copy and no temporary file left behind.
     QCOMPARE(QDir(m_ext).entryList(QDir::Files | QDir::Hidden), QStringList({"assemb.mdb"}));
+}
+
+void TestFrmParametres::copieSurBaseEnUsage_data()
+{
+    QTest::addColumn<QString>("dossier");
+    QTest::newRow("le dossier de la base") << "@ext";
+    QTest::newRow("par un lien") << "@app/lien";
+    QTest::newRow("par ..") << "@app/../ext/";
+}
+
+// The database in use lies where the copy would go: refused before anything is written.
+void TestFrmParametres::copieSurBaseEnUsage()
+{
+    QFETCH(QString, dossier);
+    const QString enUsage = m_ext + QStringLiteral("planorama.mdb");
+    QVERIFY(ecrireFichier(enUsage, "base en usage"));
+    QVERIFY(QFile::link(m_ext, m_app + QStringLiteral("lien")));
+    m_contexte.config.cheminBase = enUsage;
+
+    auto fenetre = ouvrir();
+    QLineEdit* base = champ(QStringLiteral("txtBDD_0"));
+    base->setText(QStringLiteral("avant"));
+    Scripts::dialogues().ajouter(chemin(dossier));
+    cliquer(QStringLiteral("cmdCopier"));
+
+    QCOMPARE(Scripts::messages().demandes().size(), 1);
+    QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Exclamation);
+    QVERIFY2(Scripts::messages().derniere().texte.endsWith(
+                 QStringLiteral(" ne peut pas être remplacé: c'est la base de données du "
+                                "programme, en cours d'utilisation.")),
+             qPrintable(Scripts::messages().derniere().texte));
+    QCOMPARE(lireFichier(enUsage), QByteArray("base en usage"));
+    QCOMPARE(base->text(), QStringLiteral("avant"));
+    QCOMPARE(QDir(m_ext).entryList(QDir::Files | QDir::Hidden),
+             QStringList({"assemb.mdb", "planorama.mdb"}));
 }
 
 void TestFrmParametres::touchesFenetre()
@@ -665,12 +698,12 @@ void TestFrmParametres::touchesFenetre()
     auto fenetre = ouvrir();
     champ(QStringLiteral("txtBDD_1"))->setFocus();
 
-    Shell::ajouterResultat(ResultatShell::Reussi);
-    Shell::ajouterResultat(ResultatShell::Reussi);
+    Scripts::shell().ajouter(ResultatShell::Reussi);
+    Scripts::shell().ajouter(ResultatShell::Reussi);
     QTest::keyClick(champ(QStringLiteral("txtBDD_1")), Qt::Key_F1);
     cliquer(QStringLiteral("Bouton_0"));
-    QCOMPARE(Shell::appels().size(), 2);
-    for (const Shell::Appel& appel : Shell::appels())
+    QCOMPARE(Scripts::shell().demandes().size(), 2);
+    for (const Shell::Appel& appel : Scripts::shell().demandes())
         QCOMPARE(appel.cible, m_app + QStringLiteral("parametres.htm"));
 
     QTest::keyClick(champ(QStringLiteral("txtBDD_1")), Qt::Key_Escape);
@@ -678,7 +711,7 @@ void TestFrmParametres::touchesFenetre()
     fenetre->show();
     cliquer(QStringLiteral("Bouton_2"));
     QVERIFY(!fenetre->isVisible());
-    QVERIFY(BoiteMessage::messages().isEmpty());
+    QVERIFY(Scripts::messages().demandes().isEmpty());
 }
 
 void TestFrmParametres::serveurRefuse_data()
@@ -704,23 +737,23 @@ void TestFrmParametres::serveurRefuse()
     auto fenetre = ouvrir();
     remplir(Champs{uri, {}, {}, "pdf", "pdf"});
     cliquer(QStringLiteral("Bouton_1"));
-    QCOMPARE(BoiteMessage::messages().size(), 1);
-    QVERIFY2(BoiteMessage::dernier().texte.contains(attendu),
-             qPrintable(BoiteMessage::dernier().texte));
+    QCOMPARE(Scripts::messages().demandes().size(), 1);
+    QVERIFY2(Scripts::messages().derniere().texte.contains(attendu),
+             qPrintable(Scripts::messages().derniere().texte));
     if (secret.isEmpty())
-        QVERIFY(BoiteMessage::dernier().texte.contains(chemin(uri)));
+        QVERIFY(Scripts::messages().derniere().texte.contains(chemin(uri)));
     else
-        QVERIFY(!BoiteMessage::dernier().texte.contains(secret));
+        QVERIFY(!Scripts::messages().derniere().texte.contains(secret));
     QCOMPARE(fenetre->focusWidget(), champ(QStringLiteral("txtBDD_0")));
     QVERIFY(!QFile::exists(m_contexte.config.cheminIni));
 
     // "Copier" with an address copies to it, and refuses the same way.
-    BoiteMessage::effacer();
+    Scripts::messages().effacer();
     cliquer(QStringLiteral("cmdCopier"));
-    QCOMPARE(cDlgCom::nombreDemandes(), 0);
-    QVERIFY(!BoiteMessage::messages().isEmpty());
+    QCOMPARE(Scripts::dialogues().nombre(), 0);
+    QVERIFY(!Scripts::messages().demandes().isEmpty());
     if (!secret.isEmpty())
-        QVERIFY(!BoiteMessage::dernier().texte.contains(secret));
+        QVERIFY(!Scripts::messages().derniere().texte.contains(secret));
 }
 
 // An empty server database takes the tables after a question; "Copier" fills it from the
@@ -734,20 +767,18 @@ void TestFrmParametres::serveurVideEtCopie()
     auto fenetre = ouvrir();
     remplir(Champs{uri, {}, {}, "pdf", "pdf"});
 
-    BoiteMessage::ajouterReponse(Reponse::Non);
+    Scripts::messages().ajouter(Reponse::Non);
     cliquer(QStringLiteral("Bouton_1"));
-    QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Question);
+    QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Question);
     QVERIFY(!QFile::exists(m_contexte.config.cheminIni));
-    bool vide = false;
-    QVERIFY(!BaseDonnees::verifier(uri, nullptr, &vide));
-    QVERIFY(vide);
+    QCOMPARE(BaseDonnees::verifier(uri).etat(), EtatEcriture::Vide);
 
-    BoiteMessage::effacer();
-    BoiteMessage::ajouterReponse(Reponse::Oui);
+    Scripts::messages().effacer();
+    Scripts::messages().ajouter(Reponse::Oui);
     cliquer(QStringLiteral("Bouton_1"));
-    QVERIFY2(BoiteMessage::dernier().texte.startsWith(QStringLiteral("Les parametres ont été "
+    QVERIFY2(Scripts::messages().derniere().texte.startsWith(QStringLiteral("Les parametres ont été "
                                                                      "enregistrés.")),
-             qPrintable(BoiteMessage::dernier().texte));
+             qPrintable(Scripts::messages().derniere().texte));
     QCOMPARE(cle(QStringLiteral("bdd")), uri);
     QVERIFY(BaseDonnees::verifier(uri));
 
@@ -760,13 +791,13 @@ void TestFrmParametres::serveurVideEtCopie()
         QVERIFY(source.ajouterCommune(QStringLiteral("35238"), QStringLiteral("L'Hermitage")));
     }
     m_contexte.config.cheminBase = fichier;
-    BoiteMessage::effacer();
-    BoiteMessage::ajouterReponse(Reponse::Oui);
+    Scripts::messages().effacer();
+    Scripts::messages().ajouter(Reponse::Oui);
     cliquer(QStringLiteral("cmdCopier"));
-    QVERIFY2(BoiteMessage::dernier().texte.startsWith(
+    QVERIFY2(Scripts::messages().derniere().texte.startsWith(
                  QStringLiteral("La copie est terminée: 1 commune, 0 plan et 0 anomalie copiés")),
-             qPrintable(BoiteMessage::dernier().texte));
-    QCOMPARE(cDlgCom::nombreDemandes(), 0);
+             qPrintable(Scripts::messages().derniere().texte));
+    QCOMPARE(Scripts::dialogues().nombre(), 0);
     QVERIFY(Serveur::vider(uri));
 }
 

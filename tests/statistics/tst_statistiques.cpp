@@ -80,21 +80,21 @@ private slots:
         Configuration config;
         frmStatistiques fenetre(config);
         QCOMPARE(fenetre.windowTitle(), QStringLiteral("Statistiques"));
-        auto* liste = fenetre.findChild<QListWidget*>("lstDonnee");
+        auto* liste = Soutien::controle<QListWidget>(&fenetre, "lstDonnee");
         QCOMPARE(liste->count(), 14);
         QCOMPARE(liste->item(0)->text(), QStringLiteral("Nombre d'anomalies dont la description"));
         QCOMPARE(liste->item(5)->text(), QStringLiteral("Nombre d'anomalies créées le"));
         QCOMPARE(liste->item(13)->text(), QStringLiteral("Nombre de plans dont le réseau GAZ"));
         QCOMPARE(liste->currentRow(), 0);
-        auto* operateur = fenetre.findChild<QComboBox*>("cboOperateur_0");
+        auto* operateur = Soutien::controle<QComboBox>(&fenetre, "cboOperateur_0");
         QStringList operateurs;
         for (int i = 0; i < operateur->count(); ++i)
             operateurs << operateur->itemText(i);
         QCOMPARE(operateurs, QStringList({"est comme", "est différent de", "commence par",
                                           "contient", "fini par"}));
         QCOMPARE(operateur->currentIndex(), 0);
-        QVERIFY(fenetre.findChild<QLineEdit*>("txtValeur")->text().isEmpty());
-        QVERIFY(fenetre.findChild<QLabel*>("lblExplication")
+        QVERIFY(Soutien::controle<QLineEdit>(&fenetre, "txtValeur")->text().isEmpty());
+        QVERIFY(Soutien::controle<QLabel>(&fenetre, "lblExplication")
                     ->text()
                     .contains(QStringLiteral("données  peuvent")));
         QVERIFY(fenetre.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
@@ -172,25 +172,25 @@ private slots:
         QVERIFY(creerPacific(config.cheminPacific));
         frmStatistiques fenetre(config);
         QSignalSpy listes(&fenetre, &frmStatistiques::listeDemandee);
-        fenetre.findChild<QListWidget*>("lstDonnee")->setCurrentRow(donnee);
-        fenetre.findChild<QComboBox*>("cboOperateur_0")->setCurrentIndex(operateur);
-        fenetre.findChild<QLineEdit*>("txtValeur")->setText(valeur);
+        Soutien::controle<QListWidget>(&fenetre, "lstDonnee")->setCurrentRow(donnee);
+        Soutien::controle<QComboBox>(&fenetre, "cboOperateur_0")->setCurrentIndex(operateur);
+        Soutien::controle<QLineEdit>(&fenetre, "txtValeur")->setText(valeur);
 
         Soutien::cliquer(&fenetre, QStringLiteral("Bouton_2"));
-        QCOMPARE(BoiteMessage::messages().size(), 1);
-        QCOMPARE(BoiteMessage::dernier().icone, IconeMessage::Information);
-        QCOMPARE(BoiteMessage::dernier().texte, message);
+        QCOMPARE(Scripts::messages().demandes().size(), 1);
+        QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Information);
+        QCOMPARE(Scripts::messages().derniere().texte, message);
 
         // The list: the same selection, read by the Pacific report's reader.
         Soutien::cliquer(&fenetre, QStringLiteral("cmdLister"));
         QCOMPARE(listes.size(), lignes < 0 ? 0 : 1);
-        QCOMPARE(BoiteMessage::messages().size(), lignes < 0 ? 2 : 1);
+        QCOMPARE(Scripts::messages().demandes().size(), lignes < 0 ? 2 : 1);
         if (lignes < 0)
             return;
         const FiltreLignes filtre = listes.first().at(0).value<FiltreLignes>();
         QVERIFY(listes.first().at(1).toString().startsWith(QStringLiteral("(anomalies ")));
         SourceRapport source;
-        QVERIFY(source.ouvrir(config.cheminPacific, true));
+        QVERIFY(!source.ouvrir(config.cheminPacific, true).estEchec());
         RequeteRapport requete;
         requete.table = QStringLiteral("Ano_Descr");
         requete.colonnes = {QStringLiteral("IDENTIFIANT")};
@@ -234,19 +234,19 @@ private slots:
         frmStatistiques fenetre(config);
         QSignalSpy parametres(&fenetre, &frmStatistiques::parametresDemandes);
         QSignalSpy listes(&fenetre, &frmStatistiques::listeDemandee);
-        fenetre.findChild<QLineEdit*>("txtValeur")->setText(QStringLiteral("x"));
+        Soutien::controle<QLineEdit>(&fenetre, "txtValeur")->setText(QStringLiteral("x"));
         const bool question = icone == int(IconeMessage::Question);
         if (question)
-            BoiteMessage::ajouterReponse(Reponse::Oui);
+            Scripts::messages().ajouter(Reponse::Oui);
         Soutien::cliquer(&fenetre, QStringLiteral("Bouton_2"));
-        QCOMPARE(BoiteMessage::messages().size(), 1);
-        QCOMPARE(int(BoiteMessage::dernier().icone), icone);
-        QVERIFY2(BoiteMessage::dernier().texte.startsWith(debut),
-                 qPrintable(BoiteMessage::dernier().texte));
+        QCOMPARE(Scripts::messages().demandes().size(), 1);
+        QCOMPARE(int(Scripts::messages().derniere().icone), icone);
+        QVERIFY2(Scripts::messages().derniere().texte.startsWith(debut),
+                 qPrintable(Scripts::messages().derniere().texte));
         QCOMPARE(parametres.size(), question ? 1 : 0);
         if (question) {
             // No: nothing asked of the settings.
-            BoiteMessage::ajouterReponse(Reponse::Non);
+            Scripts::messages().ajouter(Reponse::Non);
             Soutien::cliquer(&fenetre, QStringLiteral("cmdLister"));
             QCOMPARE(parametres.size(), 1);
         }
@@ -260,7 +260,7 @@ private slots:
         QSignalSpy tableau(&fenetre, &frmStatistiques::tableauDemande);
         Soutien::cliquer(&fenetre, QStringLiteral("cmdTableau"));
         QCOMPARE(tableau.size(), 1);
-        QVERIFY(BoiteMessage::messages().isEmpty());
+        QVERIFY(Scripts::messages().demandes().isEmpty());
     }
 
     void aideEtFermeture()
@@ -271,11 +271,11 @@ private slots:
         frmStatistiques fenetre(config);
         fenetre.show();
         QVERIFY(QTest::qWaitForWindowExposed(&fenetre));
-        QTest::keyClick(fenetre.findChild<QListWidget*>("lstDonnee"), Qt::Key_F1);
-        QCOMPARE(BoiteMessage::messages().size(), 1);
-        QVERIFY(BoiteMessage::dernier().texte.startsWith(
+        QTest::keyClick(Soutien::controle<QListWidget>(&fenetre, "lstDonnee"), Qt::Key_F1);
+        QCOMPARE(Scripts::messages().demandes().size(), 1);
+        QVERIFY(Scripts::messages().derniere().texte.startsWith(
             QStringLiteral("Fichier d'aide [recherche.htm] introuvable.")));
-        QTest::keyClick(fenetre.findChild<QLineEdit*>("txtValeur"), Qt::Key_Escape);
+        QTest::keyClick(Soutien::controle<QLineEdit>(&fenetre, "txtValeur"), Qt::Key_Escape);
         QVERIFY(!fenetre.isVisible());
     }
 };

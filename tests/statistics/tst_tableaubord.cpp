@@ -5,6 +5,7 @@
 #include "soutien.h"
 
 #include "common/contexte.h"
+#include "common/fichierspropres.h"
 #include "platform/dlgcom.h"
 #include "platform/impression.h"
 #include "platform/messages.h"
@@ -130,7 +131,7 @@ private slots:
         QFETCH(int, lignes);
         Tableau t;
         frmTableauBord fenetre(t.contexte, {});
-        QVERIFY(BoiteMessage::messages().isEmpty());
+        QVERIFY(Scripts::messages().demandes().isEmpty());
         QCOMPARE(Soutien::champ(&fenetre, QStringLiteral("txtDebut"))->text(),
                  QStringLiteral("01/01/%1").arg(QDate::currentDate().year()));
         auto* communes = Soutien::controle<QComboBox>(&fenetre, QStringLiteral("cboCommune"));
@@ -141,7 +142,7 @@ private slots:
         Soutien::champ(&fenetre, QStringLiteral("txtFin"))->setText(fin);
         communes->setCurrentIndex(commune);
         Soutien::cliquer(&fenetre, QStringLiteral("cmdActualiser"));
-        QVERIFY(BoiteMessage::messages().isEmpty());
+        QVERIFY(Scripts::messages().demandes().isEmpty());
         QCOMPARE((QStringList{texte(&fenetre, "lblPlans"), texte(&fenetre, "lblPlansAnomalies"),
                               texte(&fenetre, "lblPart"), texte(&fenetre, "lblAnomalies"),
                               texte(&fenetre, "lblAnomaliesParPlan"),
@@ -179,8 +180,8 @@ private slots:
         Soutien::champ(&fenetre, QStringLiteral("txtDebut"))->setText(debut);
         Soutien::champ(&fenetre, QStringLiteral("txtFin"))->setText(fin);
         Soutien::cliquer(&fenetre, QStringLiteral("cmdActualiser"));
-        QCOMPARE(BoiteMessage::messages().size(), 1);
-        QCOMPARE(BoiteMessage::dernier().texte, message);
+        QCOMPARE(Scripts::messages().demandes().size(), 1);
+        QCOMPARE(Scripts::messages().derniere().texte, message);
     }
 
     void lectureEchouee()
@@ -188,8 +189,8 @@ private slots:
         Tableau t;
         t.contexte.config.cheminBase = t.env.chemin(QStringLiteral("disparue.mdb"));
         frmTableauBord fenetre(t.contexte, {});
-        QCOMPARE(BoiteMessage::messages().size(), 1);
-        QVERIFY(BoiteMessage::dernier().texte.startsWith(
+        QCOMPARE(Scripts::messages().demandes().size(), 1);
+        QVERIFY(Scripts::messages().derniere().texte.startsWith(
             QStringLiteral("Le tableau de bord ne peut pas être affiché.\nLe fichier ")));
         QCOMPARE(texte(&fenetre, "lblPlans"), QStringLiteral("0"));
     }
@@ -218,22 +219,22 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&fenetre));
 
         const QString pdfImprime = t.env.chemin(QStringLiteral("imprime.pdf"));
-        Impression::definirSortieTest(pdfImprime);
-        Impression::ajouterReponsePages(true);
+        Scripts::definirSortieImpression(pdfImprime);
+        Scripts::impression().ajouter({true, 1, 1});
         Soutien::cliquer(&fenetre, QStringLiteral("cmdImprimer"));
-        QCOMPARE(Impression::dernierNombrePages(), 1);
+        QCOMPARE(Scripts::impression().derniere().pages, 1);
         QVERIFY(QFile(pdfImprime).size() > 1000);
 
         const QString png = t.env.chemin(QStringLiteral("tableau.png"));
-        cDlgCom::ajouterReponse(png);
+        Scripts::dialogues().ajouter(png);
         Soutien::cliquer(&fenetre, QStringLiteral("cmdExporter"));
-        QVERIFY(BoiteMessage::messages().isEmpty());
+        QVERIFY(Scripts::messages().demandes().isEmpty());
         const QImage image(png);
         QVERIFY(!image.isNull());
         QVERIFY(image.width() > 400);
 
         const QString pdf = t.env.chemin(QStringLiteral("tableau.PDF"));
-        cDlgCom::ajouterReponse(pdf);
+        Scripts::dialogues().ajouter(pdf);
         Soutien::cliquer(&fenetre, QStringLiteral("cmdExporter"));
         QFile document(pdf);
         QVERIFY(document.open(QIODevice::ReadOnly));
@@ -245,11 +246,12 @@ private slots:
             QVERIFY(f.open(QIODevice::ReadOnly));
             const QByteArray contenu = f.readAll();
             f.close();
-            BoiteMessage::effacer();
-            cDlgCom::ajouterReponse(propre);
+            Scripts::messages().effacer();
+            Scripts::dialogues().ajouter(propre);
             Soutien::cliquer(&fenetre, QStringLiteral("cmdExporter"));
-            QCOMPARE(BoiteMessage::messages().size(), 1);
-            QVERIFY(BoiteMessage::dernier().texte.endsWith(QStringLiteral("c'est un fichier du programme.")));
+            QCOMPARE(Scripts::messages().demandes().size(), 1);
+            QVERIFY(Scripts::messages().derniere().texte.startsWith(QStringLiteral("Le fichier ")));
+            QCOMPARE(Scripts::messages().derniere().texte, refusFichierPropre(propre, t.contexte.config));
             QVERIFY(f.open(QIODevice::ReadOnly));
             QCOMPARE(f.readAll(), contenu);
         }

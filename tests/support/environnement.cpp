@@ -55,15 +55,18 @@ QString Environnement::creerBase(const QList<QPair<QString, QString>>& communes,
                                  const QString& nom)
 {
     const QString fichier = chemin(nom);
-    QString erreur;
-    if (!BaseDonnees::creer(fichier, &erreur))
-        qFatal("%s", qPrintable(erreur));
+    const Ecriture<> creee = BaseDonnees::creer(fichier);
+    if (!creee)
+        qFatal("%s", qPrintable(creee.erreur()));
     BaseDonnees base;
-    if (!base.ouvrir(fichier))
-        qFatal("%s", qPrintable(base.derniereErreur()));
-    for (const auto& [numero, libelle] : communes)
-        if (!base.ajouterCommune(numero, libelle))
-            qFatal("%s", qPrintable(base.derniereErreur()));
+    const Ecriture<> ouverte = base.ouvrir(fichier);
+    if (!ouverte)
+        qFatal("%s", qPrintable(ouverte.erreur()));
+    for (const auto& [numero, libelle] : communes) {
+        const Ecriture<> ajoutee = base.ajouterCommune(numero, libelle);
+        if (!ajoutee)
+            qFatal("%s", qPrintable(ajoutee.erreur()));
+    }
     return fichier;
 }
 
@@ -71,8 +74,9 @@ void Environnement::remplirContexte(Contexte& contexte, const QString& base) con
 {
     contexte.config.cheminIni = ini();
     contexte.config.cheminBase = base;
-    if (!contexte.base.ouvrir(base))
-        qFatal("%s", qPrintable(contexte.base.derniereErreur()));
+    const Ecriture<> ouverte = contexte.base.ouvrir(base);
+    if (!ouverte)
+        qFatal("%s", qPrintable(ouverte.erreur()));
 }
 
 void Environnement::marquerPremierDemarrage() const

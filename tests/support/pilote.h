@@ -9,8 +9,9 @@
 
 namespace Soutien {
 
+// The control named `nom` of type T (a widget, or an action or any object of the window).
 template<typename T = QWidget>
-T* controle(const QWidget* fenetre, const QString& nom)
+T* controle(const QObject* fenetre, const QString& nom)
 {
     T* c = fenetre->findChild<T*>(nom);
     if (!c)
@@ -19,25 +20,25 @@ T* controle(const QWidget* fenetre, const QString& nom)
     return c;
 }
 
-inline QLineEdit* champ(const QWidget* fenetre, const QString& nom)
+inline QLineEdit* champ(const QObject* fenetre, const QString& nom)
 {
     return controle<QLineEdit>(fenetre, nom);
 }
 
-inline QPushButton* bouton(const QWidget* fenetre, const QString& nom)
+inline QPushButton* bouton(const QObject* fenetre, const QString& nom)
 {
     return controle<QPushButton>(fenetre, nom);
 }
 
 // A click with the mouse, as the user does: a disabled or hidden button does nothing.
-inline void cliquer(const QWidget* fenetre, const QString& nom)
+inline void cliquer(const QObject* fenetre, const QString& nom)
 {
     QPushButton* b = bouton(fenetre, nom);
     QTest::mouseClick(b, Qt::LeftButton);
 }
 
 // Replaces the field's text by typing it, key by key.
-inline void taper(const QWidget* fenetre, const QString& nom, const QString& texte)
+inline void taper(const QObject* fenetre, const QString& nom, const QString& texte)
 {
     QLineEdit* c = champ(fenetre, nom);
     c->clear();

@@ -15,7 +15,7 @@ QString adresse()
 bool vider(const QString& uri)
 {
     const QString nom = QStringLiteral("tests-vider-serveur");
-    bool ok = BaseDonnees::preparerConnexion(uri, nom, nullptr);
+    bool ok = BaseDonnees::preparerConnexion(uri, nom).estReussie();
     {
         QSqlDatabase base = QSqlDatabase::database(nom);
         ok = ok && QSqlQuery(base).exec(

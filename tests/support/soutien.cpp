@@ -1,15 +1,10 @@
 #include "soutien.h"
 
+#include "scripts.h"
+
 #include "common/modal.h"
 #include "common/partage.h"
 #include "platform/bureau.h"
-#include "platform/dlgcom.h"
-#include "platform/impression.h"
-#include "platform/infossysteme.h"
-#include "platform/messages.h"
-#include "platform/modetest.h"
-#include "platform/saisie.h"
-#include "platform/shell.h"
 
 #include <QDialog>
 #include <QTemporaryDir>
@@ -23,12 +18,31 @@ void echouer(const QString& message)
     QTest::qFail(qPrintable(message), __FILE__, __LINE__);
 }
 
+Soutien::Signalement& signalementCourant()
+{
+    static Soutien::Signalement signalement;
+    return signalement;
+}
+
 } // namespace
+
+void Soutien::definirSignalement(Signalement signalement)
+{
+    signalementCourant() = signalement ? std::move(signalement) : Signalement(echouer);
+}
+
+void Soutien::signalerNonScripte(const QString& message)
+{
+    if (signalementCourant())
+        signalementCourant()(message);
+    else
+        qFatal("%s", qPrintable(message));
+}
 
 void Soutien::refuserFenetresModales()
 {
     Modal::definirGestionnaire([](QDialog& fenetre) {
-        ModeTest::nonScripte(QStringLiteral("Modal: window %1 (\"%2\") opened with no script "
+        Soutien::signalerNonScripte(QStringLiteral("Modal: window %1 (\"%2\") opened with no script "
                                "(Modal::definirGestionnaire)")
                     .arg(QString::fromLatin1(fenetre.metaObject()->className()),
                          fenetre.windowTitle()));
@@ -46,18 +60,7 @@ std::unique_ptr<QTemporaryDir>& dossierUtilisateur()
 
 void effacerSeams()
 {
-    BoiteMessage::effacer();
-    BoiteSaisie::effacer();
-    cDlgCom::effacer();
-    Impression::effacer();
-    Shell::effacer();
-    InfosSysteme::definirCheminsRecherche({}, false);
-    InfosSysteme::definirLanceur([](const QString& programme) {
-        ModeTest::nonScripte(QStringLiteral("InfosSysteme: %1 started with no script "
-                               "(InfosSysteme::definirLanceur)")
-                    .arg(programme));
-        return false;
-    });
+    Scripts::installer();
     Soutien::refuserFenetresModales();
 }
 
@@ -67,12 +70,7 @@ namespace Soutien {
 
 void activer()
 {
-    ModeTest::definirSignalement(echouer);
-    BoiteMessage::activerModeTest(true);
-    BoiteSaisie::activerModeTest(true);
-    cDlgCom::activerModeTest(true);
-    Impression::activerModeTest(true);
-    Shell::activerModeTest(true);
+    definirSignalement({});
     effacerSeams();
     // Outside a test (initTestCase, a test object's constructor) the user's own store is
     // never touched either.
@@ -87,17 +85,7 @@ void debutTest()
 
 void finTest()
 {
-    QStringList restes;
-    if (const int n = BoiteMessage::reponsesRestantes())
-        restes << QStringLiteral("%1 BoiteMessage answer(s)").arg(n);
-    if (const int n = BoiteSaisie::reponsesRestantes())
-        restes << QStringLiteral("%1 BoiteSaisie answer(s)").arg(n);
-    if (const int n = cDlgCom::reponsesRestantes())
-        restes << QStringLiteral("%1 cDlgCom path(s)").arg(n);
-    if (const int n = Impression::reponsesRestantes())
-        restes << QStringLiteral("%1 Impression answer(s)").arg(n);
-    if (const int n = Shell::resultatsRestants())
-        restes << QStringLiteral("%1 Shell result(s)").arg(n);
+    const QStringList restes = Scripts::restes();
     activer();
     DefinirCheminApplication(QString());
     if (!restes.isEmpty() && !QTest::currentTestFailed())

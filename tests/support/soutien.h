@@ -1,20 +1,23 @@
 #pragma once
-// What every test executable shares: every desktop seam in test mode, a request no test
-// scripted failing the running test at once, and the scripts and records cleared between
-// tests.
+// What every test executable shares: every desktop seam's hook answered from a script
+// (scripts.h), a request no test scripted failing the running test at once, and the
+// scripts and records cleared between tests.
 //
 // A test class calls Soutien::debutTest() from its init() and Soutien::finTest() from its
 // cleanup(); its executable starts through PLANORAMA_TEST_MAIN or Soutien::executer.
 
 #include <QList>
+#include <QString>
+#include <functional>
 
 class QObject;
 
 namespace Soutien {
 
-// Puts every seam in test mode (messages, input box, file dialogs, printing, shell, the
-// system information launcher, modal windows) and makes an unscripted request fail the
-// running test. Soutien::executer calls it before the first test.
+// Gives every seam's hook its scripted queue (scripts.h: messages, input box, file
+// dialogs, printing, shell, the system information launcher; modal windows refused) and
+// makes an unscripted request fail the running test. Soutien::executer calls it before
+// the first test.
 void activer();
 
 // Before each test: scripts and records of every seam emptied, modal windows refused
@@ -30,6 +33,13 @@ void finTest();
 // cannot return: a false condition fails the running test, named by `quoi`.
 bool verifier(bool condition, const char* quoi);
 
+// Where a request no test scripted is reported: by default it fails the running test; a
+// test that checks the report itself installs its own function until the next
+// debutTest/finTest (an empty function brings back the default).
+using Signalement = std::function<void(const QString& message)>;
+void definirSignalement(Signalement signalement);
+void signalerNonScripte(const QString& message);
+
 // Modal windows fail the running test (the state debutTest leaves).
 void refuserFenetresModales();
 
@@ -37,6 +47,8 @@ void refuserFenetresModales();
 int executer(int argc, char** argv, const QList<QObject*>& tests);
 
 } // namespace Soutien
+
+#include "scripts.h"
 
 #include <QApplication>
 

@@ -1,0 +1,63 @@
+#include "common/controles.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace {
+
+class AidesAuSurvol : public QObject
+{
+public:
+    AidesAuSurvol(QWidget* fenetre, QLabel* ligne, const QString& aideGenerale)
+        : QObject(fenetre)
+        , m_ligne(ligne)
+        , m_aideGenerale(aideGenerale)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* objet, QEvent* evenement) override
+    {
+        const QEvent::Type genre = evenement->type();
+        if (genre != QEvent::Enter && genre != QEvent::MouseMove)
+            return false;
+        const auto* controle = qobject_cast<QWidget*>(objet);
+        const QString aide = controle ? controle->statusTip() : QString();
+        // A mouse move over a control is the control's business, not the surface's.
+        if (!aide.isEmpty() && (genre == QEvent::Enter || aide == m_aideGenerale))
+            m_ligne->setText(aide);
+        return false;
+    }
+
+private:
+    QLabel* m_ligne;
+    QString m_aideGenerale;
+};
+
+} // namespace
+
+void InstallerAidesAuSurvol(QWidget* fenetre, QLabel* ligne, const QString& aideGenerale,
+                            const QList<QWidget*>& surfaces)
+{
+    for (QWidget* surface : surfaces)
+        surface->setMouseTracking(true);
+    auto* filtre = new AidesAuSurvol(fenetre, ligne, aideGenerale);
+    fenetre->installEventFilter(filtre);
+    for (QWidget* enfant : fenetre->findChildren<QWidget*>())
+        enfant->installEventFilter(filtre);
+}
+
+void MajusculesALaSaisie(QLineEdit* champ)
+{
+    QObject::connect(champ, &QLineEdit::textEdited, champ, [champ](const QString& texte) {
+        const QString majuscules = texte.toUpper();
+        if (majuscules == texte)
+            return;
+        // The cursor stays after the upper-cased text that stood before it, so the next
+        // letters land in order.
+        const int curseur = int(texte.left(champ->cursorPosition()).toUpper().size());
+        champ->setText(majuscules);
+        champ->setCursorPosition(curseur);
+    });
+}

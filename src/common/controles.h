@@ -1,0 +1,19 @@
+#pragma once
+// Behaviours given to a window's controls once, in its constructor.
+
+#include <QList>
+
+class QLabel;
+class QLineEdit;
+class QWidget;
+
+// The status line of a window: entering a control writes its hint (status tip) into
+// `ligne`; moving over one of `surfaces` (the window's background and frames) brings back
+// the general hint `aideGenerale`, which those surfaces carry as their own. Applies to the
+// controls the window holds when called.
+void InstallerAidesAuSurvol(QWidget* fenetre, QLabel* ligne, const QString& aideGenerale,
+                            const QList<QWidget*>& surfaces);
+
+// Letters typed into the field show in upper case; the cursor stays where it was in the
+// text, which upper case may lengthen ("ß" gives "SS").
+void MajusculesALaSaisie(QLineEdit* champ);

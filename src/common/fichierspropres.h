@@ -1,0 +1,17 @@
+#pragma once
+// The program's own files in use are never the target of a file it writes: its database,
+// the Pacific database, the INI file, and the journals SQLite keeps beside a database. A
+// slip in a save dialog or a folder browser would otherwise destroy them.
+
+#include <QByteArray>
+#include <QString>
+
+struct Configuration;
+
+// Empty when `cible` may be written; otherwise the refusal, naming the file and saying
+// why. The same file reached by another path (a link, "..", another letter case on a
+// mount that ignores it) counts: by device and inode when the target exists, otherwise by
+// the identity of its folder and its name, letter case ignored.
+QString refusFichierPropre(const QString& cible, const Configuration& config);
+// The same for a target named by the bytes the system holds.
+QString refusFichierPropre(const QByteArray& cible, const Configuration& config);

@@ -1,0 +1,20 @@
+#pragma once
+// A report written for spreadsheets, with its selection: an .xlsx workbook (one sheet: the
+// subtitle, the headings, one row per record, the total line; dates as dates shown
+// dd/mm/yyyy, counters as numbers, columns as wide as their texts, the headings frozen) or
+// a CSV file as French spreadsheets read it (UTF-8 with a BOM, ";" between fields, quotes
+// where needed, dates dd/mm/yyyy). The file is replaced only when the export is complete.
+
+#include "reports/rendu.h"
+
+class Rapport;
+
+// Told after each batch of rows (rows done, rows in all); false stops the export.
+ResultatTirage exporterClasseur(const QString& chemin, Rapport& rapport,
+                                const Progression& progression);
+ResultatTirage exporterCsv(const QString& chemin, Rapport& rapport,
+                           const Progression& progression);
+
+// A field for a CSV file: quoted when it holds the separator, a quote, a line end or
+// surrounding blanks, its quotes doubled.
+QString champCsv(const QString& texte);
