@@ -8,10 +8,13 @@
 #include "comparison/frmcomparaison.h"
 #include "correction/frmcorrection.h"
 #include "platform/messages.h"
+#include "reports/frmcalendrier.h"
 #include "reports/frmdateplans.h"
 #include "reports/frmlistecommunes.h"
+#include "reports/rapports.h"
 #include "settingswindow/frmparametres.h"
 #include "statistics/frmstatistiques.h"
+#include "statistics/frmtableaubord.h"
 
 Aiguillage::Aiguillage(Contexte& contexte, QWidget* fenetre)
     : m_contexte(contexte)
@@ -85,7 +88,34 @@ bool Aiguillage::correction(const QString& numeroCommune, const QString& numeroP
 
 void Aiguillage::statistiques()
 {
-    frmStatistiques fenetre(m_fenetre);
+    frmStatistiques fenetre(m_contexte.config, m_fenetre);
+    connect(&fenetre, &frmStatistiques::listeDemandee, this,
+            [this, &fenetre](const FiltreLignes& filtre, const QString& sousTitre) {
+                AfficherRapport(m_contexte, GenreRapport::Pacific, filtre, sousTitre, &fenetre);
+            });
+    connect(&fenetre, &frmStatistiques::tableauDemande, this,
+            [this, &fenetre] { ouvrirTableau(&fenetre); });
+    connect(&fenetre, &frmStatistiques::parametresDemandes, this,
+            [this, &fenetre] { ouvrirParametres(&fenetre); });
+    Modal::executer(fenetre);
+}
+
+void Aiguillage::tableau()
+{
+    ouvrirTableau(m_fenetre);
+}
+
+void Aiguillage::ouvrirTableau(QWidget* parent)
+{
+    // The reports' calendar, under the button that asks for it.
+    const auto choisirDate = [](QWidget* bouton) {
+        frmCalendrier calendrier(bouton->window());
+        calendrier.move(bouton->mapToGlobal(QPoint(0, bouton->height())));
+        if (Modal::executer(calendrier) != QDialog::Accepted)
+            return QString();
+        return calendrier.dateRetenue();
+    };
+    frmTableauBord fenetre(m_contexte, choisirDate, parent);
     Modal::executer(fenetre);
 }
 
@@ -98,19 +128,13 @@ void Aiguillage::rapportPlans()
 void Aiguillage::listeCommunes(ModeListe mode, const QString& numeroCommune,
                                const QString& nomCommune)
 {
-    const QString& pacific = m_contexte.config.cheminPacific;
-    if (mode == ModeListe::Pacific && !FichierExiste(pacific)) {
-        const QString question =
-            pacific.isEmpty()
-                ? QStringLiteral("L'accès au fichier de données de Pacific <assemb.mdb> n'a "
-                                 "pas été défini.\nDésirez-vous le définir maintenant ?")
-                : QStringLiteral("Impossible d'afficher le rapport des anomalies de la base "
-                                 "Pacific.\nLe fichier de données de Pacific <assemb.mdb> doit "
-                                 "normalement se trouver dans le dossier:\n") +
-                      pacific + QStringLiteral("\n\nDésirez-vous le redéfinir maintenant ?");
-        if (BoiteMessage::question(m_fenetre, question) != Reponse::Non)
-            parametres();
-        return;
+    if (mode == ModeListe::Pacific) {
+        const QString question = QuestionPacific(m_contexte.config.cheminPacific);
+        if (!question.isEmpty()) {
+            if (BoiteMessage::question(m_fenetre, question) != Reponse::Non)
+                parametres();
+            return;
+        }
     }
     frmListeCommunes fenetre(m_contexte, mode, numeroCommune, nomCommune, m_fenetre);
     Modal::executer(fenetre);
@@ -118,7 +142,12 @@ void Aiguillage::listeCommunes(ModeListe mode, const QString& numeroCommune,
 
 void Aiguillage::parametres()
 {
-    frmParametres fenetre(m_contexte, false, m_fenetre->isVisible() ? m_fenetre : nullptr);
+    ouvrirParametres(m_fenetre->isVisible() ? m_fenetre : nullptr);
+}
+
+void Aiguillage::ouvrirParametres(QWidget* parent)
+{
+    frmParametres fenetre(m_contexte, false, parent);
     Modal::executer(fenetre);
     emit parametresFermes();
 }

@@ -28,7 +28,11 @@ public:
     // True once the plan has been corrected; a plan not found is said.
     bool correction(const QString& numeroCommune, const QString& numeroPlan,
                     const QString& nomCommune);
+    // The searches, with the ways they give to the Pacific viewer, the dashboard and the
+    // settings, each over the search window.
     void statistiques();
+    // The dashboard, over the main window.
+    void tableau();
     void rapportPlans();
     // The Pacific report checks that the Pacific database is there, else offers the settings.
     void listeCommunes(ModeListe mode, const QString& numeroCommune, const QString& nomCommune);
@@ -44,6 +48,9 @@ signals:
     void parametresFermes();
 
 private:
+    void ouvrirTableau(QWidget* parent);
+    void ouvrirParametres(QWidget* parent);
+
     Contexte& m_contexte;
     QWidget* m_fenetre;
 };

@@ -110,7 +110,7 @@ frmFolio::frmFolio(Contexte& contexte, QWidget* parent)
     cmdPlan = {ui->cmdPlan_0, ui->cmdPlan_1};
     cmdPlusMoins = {ui->cmdPlusMoins_0, ui->cmdPlusMoins_1};
     mnuDeRapport = {ui->mnuDeRapport_0, ui->mnuDeRapport_1, ui->mnuDeRapport_2, nullptr,
-                    ui->mnuDeRapport_4};
+                    ui->mnuDeRapport_4, nullptr, ui->mnuDeRapport_6};
     mnuDeParametres = {ui->mnuDeParametres_0, ui->mnuDeParametres_1, ui->mnuDeParametres_2,
                        nullptr, ui->mnuDeParametres_4};
 
@@ -321,7 +321,9 @@ void frmFolio::Etat_Controles(Mode mode)
         {{ui->cmdAutreFolio}, {Etat::Actif, Etat::Actif, Etat::Inactif}},
         {{Bouton[BoutonFolio::Fermer]}, {Etat::Actif, Etat::Actif, Etat::Inactif}},
         {{Bouton[BoutonFolio::Rapports], ui->cmdComparaison, ui->cmdAnomalies}, {Etat::Liste, Etat::Inactif, Etat::Inactif}},
-        {{ui->cmdGestionVilles, ui->cmdParametres}, {Etat::Actif, Etat::Inactif, Etat::Inactif}},
+        // The statistics lead to the settings and the reports: out of reach as they are.
+        {{ui->cmdGestionVilles, ui->cmdParametres, ui->cmdRecherche},
+         {Etat::Actif, Etat::Inactif, Etat::Inactif}},
     };
     const int colonne = static_cast<int>(mode);
     ui->fraFolio->setVisible(mode == Mode::SelectionPlan);
@@ -402,7 +404,11 @@ void frmFolio::choixRapport(EntreeRapport entree)
     case EntreeRapport::Pacific:
         m_aiguillage->listeCommunes(ModeListe::Pacific, numero, nom);
         break;
+    case EntreeRapport::Tableau:
+        m_aiguillage->tableau();
+        break;
     case EntreeRapport::Separateur:
+    case EntreeRapport::SeparateurTableau:
         break;
     }
 }

@@ -27,7 +27,15 @@ class frmFolio;
 enum class BoutonFolio { PlanVerifie = 0, Fermer = 1, Rapports = 2 };
 enum class BoutonPlan { ArrierePlan = 0, AuPremierPlan = 1 };
 enum class BoutonPlusMoins { Precedente = 0, Suivante = 1 };
-enum class EntreeRapport { Plans = 0, Communes = 1, Anomalies = 2, Separateur = 3, Pacific = 4 };
+enum class EntreeRapport {
+    Plans = 0,
+    Communes = 1,
+    Anomalies = 2,
+    Separateur = 3,
+    Pacific = 4,
+    SeparateurTableau = 5,
+    Tableau = 6,
+};
 enum class EntreeParametres {
     DossierAnomalies = 0,
     ExtensionOuvrir = 1,
@@ -111,7 +119,7 @@ private:
     Rangee<BoutonFolio, QPushButton*, 3> Bouton{};
     Rangee<BoutonPlan, QPushButton*, 2> cmdPlan{};
     Rangee<BoutonPlusMoins, QPushButton*, 2> cmdPlusMoins{};
-    Rangee<EntreeRapport, QAction*, 5> mnuDeRapport{};
+    Rangee<EntreeRapport, QAction*, 7> mnuDeRapport{};
     Rangee<EntreeParametres, QAction*, 5> mnuDeParametres{};
     // Position read at loading (the frame's corner), given before the window exists.
     std::optional<QPoint> m_positionInitiale;

@@ -154,3 +154,16 @@ void AfficherAide(QWidget* fenetre, const QString& fichier)
         BoiteMessage::information(
             fenetre, QStringLiteral("Aucune application associée avec ce type de fichier [HTM]."));
 }
+
+QString QuestionPacific(const QString& cheminPacific)
+{
+    if (cheminPacific.isEmpty())
+        return QStringLiteral("L'accès au fichier de données de Pacific <assemb.mdb> n'a pas été "
+                              "défini.\nDésirez-vous le définir maintenant ?");
+    if (FichierExiste(cheminPacific))
+        return {};
+    return QStringLiteral("Impossible d'afficher le rapport des anomalies de la base Pacific.\nLe "
+                          "fichier de données de Pacific <assemb.mdb> doit normalement se trouver "
+                          "dans le dossier:\n") +
+           cheminPacific + QStringLiteral("\n\nDésirez-vous le redéfinir maintenant ?");
+}

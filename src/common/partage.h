@@ -35,3 +35,6 @@ bool DossierExiste(const QString& chemin);
 // Opens the help page `fichier` of the help folder (the application folder, or the
 // installed data folder) with the user's application.
 void AfficherAide(QWidget* fenetre, const QString& fichier);
+// The question asked when the Pacific database cannot be reached: its path not set, or no
+// file there (Yes leads to the settings). Empty when the file exists.
+QString QuestionPacific(const QString& cheminPacific);

@@ -3,8 +3,10 @@
 
 #include "data/adresse.h"
 #include "data/dates.h"
+#include "data/datessql.h"
 #include "data/valeurs.h"
 #include "data/lecteuraccess.h"
+#include "data/lectureseule.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -54,21 +56,83 @@ QString liste(const QStringList& noms)
     return cites.join(QStringLiteral(", "));
 }
 
-// "%", "_" and the escape character itself are plain characters of the prefix.
-QString motifPrefixe(const QString& prefixe)
+// A LIKE pattern for `texte`, with "%" before and after it as asked: "%", "_" and the
+// escape character itself are plain characters of the text.
+QString motifLike(const QString& texte, bool avant, bool apres)
 {
     QString motif;
-    for (const QChar c : prefixe) {
+    if (avant)
+        motif += QLatin1Char('%');
+    for (const QChar c : texte) {
         if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
             motif += QLatin1Char('\\');
         motif += c;
     }
-    return motif + QLatin1Char('%');
+    if (apres)
+        motif += QLatin1Char('%');
+    return motif;
+}
+
+QString motifPrefixe(const QString& prefixe)
+{
+    return motifLike(prefixe, false, true);
 }
 
 QString dateIso(const QDate& date)
 {
     return date.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+// The condition of a Comparaison filter and its values.
+QString clauseComparaison(const FiltreLignes& filtre, QVariantList* valeurs, bool serveur)
+{
+    using Op = FiltreLignes::Operateur;
+    using Nature = FiltreLignes::Nature;
+    const QString colonne = identifiant(filtre.colonne);
+    const Op op = filtre.operateur;
+    const bool egalite = op == Op::Egal || op == Op::Different;
+    const QString nul = QStringLiteral("%1 IS NULL OR ").arg(colonne);
+
+    if (filtre.nature == Nature::Entier && egalite) {
+        valeurs->append(filtre.valeur.trimmed().toLongLong());
+        const QString nombre = serveur ? QStringLiteral("CAST(? AS BIGINT)") : QStringLiteral("?");
+        return op == Op::Egal
+                   ? QStringLiteral("CAST(%1 AS INTEGER) = %2").arg(colonne, nombre)
+                   : QStringLiteral("(%1CAST(%2 AS INTEGER) <> %3)").arg(nul, colonne, nombre);
+    }
+    if (filtre.nature == Nature::Jour && egalite) {
+        valeurs->append(dateIso(filtre.debut));
+        const QString jour = jourStockeSql(colonne, serveur);
+        const QString valeur = serveur ? QStringLiteral("CAST(? AS TEXT)") : QStringLiteral("?");
+        return op == Op::Egal ? QStringLiteral("%1 = %2").arg(jour, valeur)
+                              : QStringLiteral("(%1%2 <> %3)").arg(nul, jour, valeur);
+    }
+
+    // Everything else compares texts: the column's own, a number's digits, a day as shown.
+    QString texte;
+    QString valeur = filtre.valeur;
+    switch (filtre.nature) {
+    case Nature::Texte:
+        texte = serveur ? QStringLiteral("CAST(%1 AS TEXT)").arg(colonne) : colonne;
+        break;
+    case Nature::Entier:
+        texte = QStringLiteral("CAST(CAST(%1 AS INTEGER) AS TEXT)").arg(colonne);
+        valeur = QString::number(filtre.valeur.trimmed().toLongLong());
+        break;
+    case Nature::Jour:
+        texte = jourAfficheSql(colonne, serveur);
+        break;
+    }
+    texte = QStringLiteral("COALESCE(%1, '')").arg(texte);
+    if (egalite) {
+        valeurs->append(valeur);
+        const QString comparaison = op == Op::Egal ? QStringLiteral("=") : QStringLiteral("<>");
+        return serveur ? QStringLiteral("lower(%1) %2 lower(CAST(? AS TEXT))").arg(texte, comparaison)
+                       : QStringLiteral("%1 %2 ? COLLATE NOCASE").arg(texte, comparaison);
+    }
+    valeurs->append(motifLike(valeur, op != Op::CommencePar, op != Op::FinitPar));
+    return serveur ? QStringLiteral("lower(%1) LIKE lower(CAST(? AS TEXT)) ESCAPE '\\'").arg(texte)
+                   : QStringLiteral("%1 LIKE ? ESCAPE '\\'").arg(texte);
 }
 
 // The WHERE clause of the filter and its values: LIKE on a prefix (the table's indexes stay
@@ -93,6 +157,8 @@ QString clauseFiltre(const FiltreLignes& filtre, QVariantList* valeurs, bool ser
         return (serveur ? QStringLiteral(" WHERE %1 COLLATE \"C\" >= ? AND %1 COLLATE \"C\" < ?")
                         : QStringLiteral(" WHERE %1 >= ? AND %1 < ?"))
             .arg(expressionDateIso(identifiant(filtre.colonne), serveur));
+    case FiltreLignes::Genre::Comparaison:
+        return QStringLiteral(" WHERE ") + clauseComparaison(filtre, valeurs, serveur);
     }
     return {};
 }
@@ -316,34 +382,13 @@ struct SourceRapport::Prive {
     // The file in place, read only: the reason of a failure, or empty.
     QString ouvrirSqlite(const QString& fichier)
     {
-        QSqlDatabase b = QSqlDatabase::addDatabase(Pilote, connexion);
-        b.setDatabaseName(fichier);
-        b.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
-        if (!b.open())
-            return QStringLiteral("Le fichier %1 ne peut pas être ouvert: %2")
-                .arg(natif(fichier), texteErreur(b.lastError()));
-        QSqlQuery essai(b);
-        if (!essai.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
-            return QStringLiteral("Le fichier %1 ne peut pas être lu: %2")
-                .arg(natif(fichier), texteErreur(essai.lastError()));
-        return {};
+        return LectureSeule::ouvrirFichier(connexion, fichier);
     }
 
     // The server's database, in read-only transactions: the reason of a failure, or empty.
     QString ouvrirServeur(const QString& adresse)
     {
-        const Ecriture<> preparee = Adresse::preparerConnexion(adresse, connexion);
-        if (!preparee)
-            return preparee.erreur();
-        QSqlDatabase b = base();
-        if (!b.open())
-            return QStringLiteral("Impossible de se connecter au serveur %1: %2")
-                .arg(natif(adresse), texteErreur(b.lastError()));
-        QSqlQuery lecture(b);
-        if (!lecture.exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY")))
-            return QStringLiteral("Le serveur %1 ne peut pas être lu: %2")
-                .arg(natif(adresse), texteErreur(lecture.lastError()));
-        return {};
+        return LectureSeule::ouvrirServeur(connexion, adresse);
     }
 
     // The memory database that receives the tables of an Access file.

@@ -13,9 +13,13 @@
 #include <QVariant>
 #include <memory>
 
+// The first line of the message when a report's database cannot be read.
+inline const QString ErreurOuvertureBase =
+    QStringLiteral("Erreur dans l'ouverture de la base de données.");
+
 // Which rows of the table a report takes.
 struct FiltreLignes {
-    enum class Genre { Toutes, Prefixe, Periode };
+    enum class Genre { Toutes, Prefixe, Periode, Comparaison };
     Genre genre = Genre::Toutes;
     QString colonne;
     // Prefixe: the column begins with this text, letter case ignored; "%" and "_" are
@@ -25,6 +29,17 @@ struct FiltreLignes {
     // both included.
     QDate debut;
     QDate fin;
+
+    // Comparaison: the column against `valeur`, read as its nature says. Texts ignore
+    // letter case and take "%", "_" and quotes as plain characters; a null reads as the
+    // empty text, so that it differs from any other value. A number (Entier) compares as a
+    // whole number, and as its digits for the text operators. A date (Jour) equals or
+    // differs from the day `debut`, and meets the text operators as its "dd/mm/yyyy" text.
+    enum class Operateur { Egal, Different, CommencePar, Contient, FinitPar };
+    enum class Nature { Texte, Entier, Jour };
+    Operateur operateur = Operateur::Egal;
+    Nature nature = Nature::Texte;
+    QString valeur;
 };
 
 struct RequeteRapport {

@@ -57,6 +57,25 @@ frmEtat::frmEtat(Contexte& contexte, GenreRapport genre, const QString& formule,
                                             .size())
     , m_pagination(m_rendu, m_rapport)
 {
+    preparer(formule);
+}
+
+frmEtat::frmEtat(Contexte& contexte, GenreRapport genre, const FiltreLignes& filtre,
+                 const QString& sousTitre, QWidget* parent)
+    : QDialog(parent)
+    , ui(new Ui::frmEtat)
+    , m_contexte(contexte)
+    , m_rapport(definitionRapport(genre), contexte.config, filtre, sousTitre)
+    , m_rendu(definitionRapport(genre), RenduRapport::miseEnPage(definitionRapport(genre))
+                                            .fullRect(QPageLayout::Point)
+                                            .size())
+    , m_pagination(m_rendu, m_rapport)
+{
+    preparer(QString());
+}
+
+void frmEtat::preparer(const QString& formule)
+{
     ui->setupUi(this);
     m_suite.setInterval(0);
     connect(&m_suite, &QTimer::timeout, this, &frmEtat::poursuivrePagination);
@@ -64,7 +83,7 @@ frmEtat::frmEtat(Contexte& contexte, GenreRapport genre, const QString& formule,
     setObjectName(definition.fenetre);
     setWindowTitle(definition.legende);
     setProperty("formule", formule);
-    setProperty("sousTitre", sousTitre);
+    setProperty("sousTitre", m_rapport.sousTitre());
     // A dialog, so that the window manager keeps it above the window that opened it (the
     // main window may be kept above all others); it can still be maximised.
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |

@@ -24,6 +24,9 @@ public:
     // Kept for the viewer's life: its own copy of the formula and the subtitle.
     frmEtat(Contexte& contexte, GenreRapport genre, const QString& formule,
             const QString& sousTitre, QWidget* parent = nullptr);
+    // The rows the filter selects.
+    frmEtat(Contexte& contexte, GenreRapport genre, const FiltreLignes& filtre,
+            const QString& sousTitre, QWidget* parent = nullptr);
     ~frmEtat() override;
 
     // Reads the report's data under the busy cursor. False when it cannot be shown: the
@@ -42,6 +45,7 @@ protected:
     bool eventFilter(QObject* objet, QEvent* evenement) override;
 
 private:
+    void preparer(const QString& formule);
     void imprimer();
     void exporter();
     void lirePage();

@@ -2,6 +2,7 @@
 // What the report option windows turn the user's choice into: the selection formula and
 // the subtitle handed to the viewer, and the dates typed in their short forms.
 
+#include "common/saisiedate.h"
 #include "reports/rapports.h"
 
 #include <QDate>
@@ -28,9 +29,3 @@ QString formulePeriode(QDate debut, QDate fin);
 QString sousTitrePeriode(QDate debut, QDate fin);
 inline const QString SousTitreTousPlans = QStringLiteral("(Tous les plans vérifiés)");
 
-// A date typed day first: "28/02/2003", "1/2/03", "1-2-2003" or "1.2.03". A year of one or
-// two digits is 2000-2029 for 0-29 and 1930-1999 for 30-99. Null for any other text and
-// for a day that does not exist (31/02/2003).
-std::optional<QDate> lireDateSaisie(const QString& texte);
-// "dd/mm/yyyy".
-QString texteDate(QDate date);

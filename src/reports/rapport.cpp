@@ -6,8 +6,6 @@
 namespace
 {
 
-const QString ErreurOuverture = QStringLiteral("Erreur dans l'ouverture de la base de données.");
-
 QString cheminSource(const DefinitionRapport& definition, const Configuration& configuration)
 {
     return definition.source == SourceDonnees::Pacific ? configuration.cheminPacific
@@ -79,26 +77,37 @@ Rapport::Rapport(const DefinitionRapport& definition, QString chemin, QString fo
     m_requete.tri = definition.tri;
 }
 
+Rapport::Rapport(const DefinitionRapport& definition, const Configuration& configuration,
+                 FiltreLignes filtre, QString sousTitre)
+    : Rapport(definition, cheminSource(definition, configuration), QString(), std::move(sousTitre))
+{
+    m_filtre = std::move(filtre);
+}
+
 bool Rapport::ouvrir()
 {
     m_erreur.clear();
     m_totaux = TotauxRapport{};
     m_source.fermer();
-    const FiltreLu filtre = filtreDuRapport(m_definition, m_formule);
-    if (!filtre.valide) {
-        m_erreur = filtre.erreur;
-        return false;
+    if (m_filtre) {
+        m_requete.filtre = *m_filtre;
+    } else {
+        const FiltreLu filtre = filtreDuRapport(m_definition, m_formule);
+        if (!filtre.valide) {
+            m_erreur = filtre.erreur;
+            return false;
+        }
+        m_requete.filtre = filtre.filtre;
     }
-    m_requete.filtre = filtre.filtre;
     const Lecture<bool> ouverte =
         m_source.ouvrir(m_chemin, m_definition.source == SourceDonnees::Pacific);
     if (ouverte.estEchec()) {
-        m_erreur = ErreurOuverture + QLatin1Char('\n') + ouverte.erreur();
+        m_erreur = ErreurOuvertureBase + QLatin1Char('\n') + ouverte.erreur();
         return false;
     }
     const Lecture<TotauxRapport> totaux = m_source.totaux(m_requete);
     if (!totaux.reussie()) {
-        m_erreur = ErreurOuverture + QLatin1Char('\n') + totaux.erreur();
+        m_erreur = ErreurOuvertureBase + QLatin1Char('\n') + totaux.erreur();
         m_source.fermer();
         return false;
     }

@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <memory>
+#include <optional>
 
 struct Configuration;
 
@@ -26,6 +27,9 @@ public:
             QString formule, QString sousTitre);
     Rapport(const DefinitionRapport& definition, QString chemin, QString formule,
             QString sousTitre);
+    // A selection given as it stands rather than by a formula (the statistics' search).
+    Rapport(const DefinitionRapport& definition, const Configuration& configuration,
+            FiltreLignes filtre, QString sousTitre);
 
     // Reads the formula, opens the file and reads the totals. False with the message to show.
     // Called again, it opens the file anew and applies its own copy of the formula again.
@@ -46,6 +50,7 @@ private:
     const DefinitionRapport& m_definition;
     QString m_chemin;
     QString m_formule; // the report's own copy, applied again on each opening
+    std::optional<FiltreLignes> m_filtre; // given instead of a formula
     QString m_sousTitre;
     QString m_erreur;
     SourceRapport m_source;

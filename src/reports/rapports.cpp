@@ -12,3 +12,12 @@ void AfficherRapport(Contexte& contexte, GenreRapport genre, const QString& form
         return;
     Modal::executer(fenetre);
 }
+
+void AfficherRapport(Contexte& contexte, GenreRapport genre, const FiltreLignes& filtre,
+                     const QString& sousTitre, QWidget* parent)
+{
+    frmEtat fenetre(contexte, genre, filtre, sousTitre, parent);
+    if (!fenetre.ouvrir())
+        return;
+    Modal::executer(fenetre);
+}

@@ -10,9 +10,13 @@
 #include <QString>
 
 struct Contexte;
+struct FiltreLignes;
 class QWidget;
 
 enum class GenreRapport { Communes, Plans, Anomalies, Pacific };
 
 void AfficherRapport(Contexte& contexte, GenreRapport genre, const QString& formule,
+                     const QString& sousTitre, QWidget* parent);
+// The rows a filter selects, for a search made elsewhere; "formule" is then empty.
+void AfficherRapport(Contexte& contexte, GenreRapport genre, const FiltreLignes& filtre,
                      const QString& sousTitre, QWidget* parent);

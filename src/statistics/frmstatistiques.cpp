@@ -1,15 +1,18 @@
 #include "statistics/frmstatistiques.h"
 #include "ui_frmstatistiques.h"
 
+#include "common/contexte.h"
 #include "common/partage.h"
 #include "common/touches.h"
 #include "platform/messages.h"
 
+#include <QApplication>
 #include <QKeySequence>
 
-frmStatistiques::frmStatistiques(QWidget* parent)
+frmStatistiques::frmStatistiques(const Configuration& configuration, QWidget* parent)
     : QDialog(parent)
     , ui(new Ui::frmStatistiques)
+    , m_configuration(configuration)
 {
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -30,6 +33,9 @@ frmStatistiques::frmStatistiques(QWidget* parent)
     ui->txtValeur->clear();
 
     Bouton.relier(&QPushButton::clicked, this, [this](BoutonStatistiques b) { clicBouton(b); });
+    connect(ui->cmdLister, &QPushButton::clicked, this, &frmStatistiques::afficherListe);
+    connect(ui->cmdTableau, &QPushButton::clicked, this, &frmStatistiques::tableauDemande);
+
     InstallerTouches(
         this, [this] { clicBouton(BoutonStatistiques::Aide); },
         [this] { clicBouton(BoutonStatistiques::Fermer); });
@@ -46,27 +52,12 @@ frmStatistiques::~frmStatistiques() = default;
 
 QStringList frmStatistiques::donnees()
 {
-    return {QStringLiteral("Nombre d'anomalies dont la description"),
-            QStringLiteral("Nombre d'anomalies dont la classe"),
-            QStringLiteral("Nombre d'anomalies dont la sous-classe"),
-            QStringLiteral("Nombre d'anomalies sur le réseau"),
-            QStringLiteral("Nombre d'anomalies sur le plan"),
-            QStringLiteral("Nombre d'anomalies créées le"),
-            QStringLiteral("Nombre d'anomalies créées par"),
-            QStringLiteral("Nombre d'anomalies corrigées le"),
-            QStringLiteral("Nombre d'anomalies corrigées par"),
-            QStringLiteral("Nombre d'anomalies dont le statut"),
-            QStringLiteral("Nombre de plans au format est"),
-            QStringLiteral("Nombre de plans dont le réseau BT"),
-            QStringLiteral("Nombre de plans dont le réseau HTA"),
-            QStringLiteral("Nombre de plans dont le réseau GAZ")};
+    return Recherche::donnees();
 }
 
 QStringList frmStatistiques::operateurs()
 {
-    return {QStringLiteral("est comme"), QStringLiteral("est différent de"),
-            QStringLiteral("commence par"), QStringLiteral("contient"),
-            QStringLiteral("fini par")};
+    return Recherche::operateurs();
 }
 
 void frmStatistiques::clicBouton(BoutonStatistiques bouton)
@@ -84,9 +75,67 @@ void frmStatistiques::clicBouton(BoutonStatistiques bouton)
     }
 }
 
+Recherche::Donnee frmStatistiques::donneeChoisie() const
+{
+    return static_cast<Recherche::Donnee>(qMax(0, ui->lstDonnee->currentRow()));
+}
+
+Recherche::Operateur frmStatistiques::operateurChoisi() const
+{
+    return static_cast<Recherche::Operateur>(qMax(0, cboOperateur[0]->currentIndex()));
+}
+
+std::optional<Recherche::Preparation> frmStatistiques::preparerRecherche()
+{
+    const Recherche::Preparation p =
+        Recherche::preparer(donneeChoisie(), operateurChoisi(), ui->txtValeur->text());
+    switch (p.issue) {
+    case Recherche::Preparation::Issue::SansColonne:
+        BoiteMessage::information(this, p.message);
+        return std::nullopt;
+    case Recherche::Preparation::Issue::ValeurRefusee:
+        BoiteMessage::information(this, p.message);
+        ui->txtValeur->setFocus();
+        ui->txtValeur->selectAll();
+        return std::nullopt;
+    case Recherche::Preparation::Issue::Prete:
+        break;
+    }
+    // A date is shown as it was read.
+    if (p.valeur != ui->txtValeur->text() &&
+        p.filtre.nature == FiltreLignes::Nature::Jour)
+        ui->txtValeur->setText(p.valeur);
+
+    const QString question = QuestionPacific(m_configuration.cheminPacific);
+    if (!question.isEmpty()) {
+        if (BoiteMessage::question(this, question) != Reponse::Non)
+            emit parametresDemandes();
+        return std::nullopt;
+    }
+    return p;
+}
+
 void frmStatistiques::afficherResultat()
 {
-    // The window only names the chosen datum: no count is made.
-    const QListWidgetItem* choix = ui->lstDonnee->currentItem();
-    BoiteMessage::information(this, (choix ? choix->text() : QString()) + QLatin1Char('\n'));
+    const std::optional<Recherche::Preparation> p = preparerRecherche();
+    if (!p)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const Lecture<qint64> nombre = Recherche::compter(m_configuration.cheminPacific, p->filtre);
+    QApplication::restoreOverrideCursor();
+    if (!nombre.reussie()) {
+        BoiteMessage::information(this, nombre.erreur());
+        return;
+    }
+    BoiteMessage::information(this, Recherche::resultat(donneeChoisie(), operateurChoisi(),
+                                                        p->valeur, nombre.valeur()));
+}
+
+void frmStatistiques::afficherListe()
+{
+    const std::optional<Recherche::Preparation> p = preparerRecherche();
+    if (!p)
+        return;
+    emit listeDemandee(p->filtre,
+                       Recherche::sousTitre(donneeChoisie(), operateurChoisi(), p->valeur));
 }

@@ -4,6 +4,7 @@
 
 #include "about/frmapropos.h"
 #include "app/frmfolio.h"
+#include "reports/frmetat.h"
 #include "platform/impression.h"
 #include "platform/messages.h"
 #include "platform/shell.h"
@@ -14,6 +15,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -270,12 +272,12 @@ private slots:
         QTest::addColumn<Mode>("mode");
         QTest::addColumn<bool>("liste");
         // Enabled state of: TXTDate, txtUtilisateur, Bouton_0, cmdAutreFolio, Bouton_1,
-        // Bouton_2, cmdComparaison, cmdAnomalies, cmdGestionVilles, cmdParametres.
+        // Bouton_2, cmdComparaison, cmdAnomalies, cmdGestionVilles, cmdParametres, cmdRecherche.
         QTest::addColumn<QString>("attendu");
-        QTest::newRow("sélection") << Mode::SelectionPlan << true << "1101111111";
-        QTest::newRow("sélection, liste vide") << Mode::SelectionPlan << false << "1101100011";
-        QTest::newRow("vérification") << Mode::Verification << true << "0011100000";
-        QTest::newRow("vérification, anomalie") << Mode::VerificationAnomalie << true << "0010000000";
+        QTest::newRow("sélection") << Mode::SelectionPlan << true << "11011111111";
+        QTest::newRow("sélection, liste vide") << Mode::SelectionPlan << false << "11011000111";
+        QTest::newRow("vérification") << Mode::Verification << true << "00111000000";
+        QTest::newRow("vérification, anomalie") << Mode::VerificationAnomalie << true << "00100000000";
     }
 
     void modes()
@@ -290,8 +292,8 @@ private slots:
         f.folio->Etat_Controles(mode);
         const char* noms[] = {"TXTDate", "txtUtilisateur", "Bouton_0", "cmdAutreFolio", "Bouton_1",
                               "Bouton_2", "cmdComparaison", "cmdAnomalies", "cmdGestionVilles",
-                              "cmdParametres"};
-        for (int i = 0; i < 10; ++i)
+                              "cmdParametres", "cmdRecherche"};
+        for (int i = 0; i < 11; ++i)
             QVERIFY2(f.controle(noms[i])->isEnabled() == (attendu.at(i) == QLatin1Char('1')), noms[i]);
         const bool selection = mode == Mode::SelectionPlan;
         QCOMPARE(f.controle("fraFolio")->isVisible(), selection);
@@ -377,7 +379,7 @@ private slots:
         QCOMPARE(f.env.fenetresOuvertes, (QStringList{QStringLiteral("frmParametres"),
                                                       QStringLiteral("frmApropos"),
                                                       QStringLiteral("frmStatistiques")}));
-        QVERIFY(f.bouton("cmdRecherche")->isHidden());
+        QVERIFY(!f.bouton("cmdRecherche")->isHidden());
         Scripts::impression().ajouter({false});
         f.bouton("cmdImprimante")->click();
         QCOMPARE(Scripts::nombreImpressions(Impression::Demande::Configuration), 1);
@@ -582,6 +584,65 @@ private slots:
                                            "Claire Martin depuis %1.")
                                 .arg(quand));
         QCOMPARE(f.folio->mode(), mode);
+    }
+
+    void statistiquesEtTableauDeBord()
+    {
+        // The search lists its rows in the Pacific viewer; the dashboard opens from the
+        // statistics window and from the report menu; a missing Pacific file leads to the
+        // settings over the statistics window.
+        Fenetre f;
+        const QString pacific = f.env.chemin(QStringLiteral("assemb.mdb"));
+        {
+            QSqlDatabase base = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
+                                                          QStringLiteral("test-pacific"));
+            base.setDatabaseName(pacific);
+            QVERIFY(base.open());
+            QSqlQuery q(base);
+            QVERIFY(q.exec(QStringLiteral(
+                "CREATE TABLE Ano_Descr (IDENTIFIANT TEXT, CLASSE INTEGER, SOUS_CLASSE TEXT, "
+                "IDENT_GE TEXT, STATUT INTEGER, CREATION_DATE TEXT, CREATION_AUTEUR TEXT, "
+                "CORRECTION_DATE TEXT, CORRECTION_AUTEUR TEXT, INFO TEXT, RESEAU TEXT)")));
+            QVERIFY(q.exec(QStringLiteral("INSERT INTO Ano_Descr VALUES ('35238P1', 1, 'A', 'G', 1, "
+                                          "'2004-05-06', 'Martin', NULL, NULL, 'Poteau', 'BT'), "
+                                          "('35238P2', 2, 'B', 'H', 1, '2004-05-07', 'Martin', "
+                                          "NULL, NULL, 'Câble', 'HTA')")));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("test-pacific"));
+        f.contexte.config.cheminPacific = pacific;
+
+        QString sousTitre;
+        qint64 lignes = -1;
+        QWidget* parentParametres = nullptr;
+        QWidget* statistiques = nullptr;
+        f.env.action = [&](QDialog& d) {
+            const QString classe = QString::fromLatin1(d.metaObject()->className());
+            if (classe == QLatin1String("frmStatistiques")) {
+                statistiques = &d;
+                Soutien::controle<QListWidget>(&d, QStringLiteral("lstDonnee"))->setCurrentRow(3);
+                Soutien::controle<QLineEdit>(&d, QStringLiteral("txtValeur"))->setText(QStringLiteral("bt"));
+                Soutien::controle<QPushButton>(&d, QStringLiteral("cmdLister"))->click();
+                Soutien::controle<QPushButton>(&d, QStringLiteral("cmdTableau"))->click();
+                f.contexte.config.cheminPacific = f.env.chemin(QStringLiteral("disparu.mdb"));
+                Scripts::messages().ajouter(Reponse::Oui);
+                Soutien::controle<QPushButton>(&d, QStringLiteral("Bouton_2"))->click();
+            } else if (classe == QLatin1String("frmEtat")) {
+                sousTitre = d.property("sousTitre").toString();
+                lignes = static_cast<frmEtat&>(d).rapport().totaux().lignes;
+            } else if (classe == QLatin1String("frmParametres")) {
+                parentParametres = d.parentWidget();
+            }
+        };
+        f.bouton("cmdRecherche")->click();
+        QCOMPARE(f.env.fenetresOuvertes,
+                 (QStringList{"frmStatistiques", "frmEtat", "frmTableauBord", "frmParametres"}));
+        QCOMPARE(sousTitre, QStringLiteral("(anomalies sur le réseau est comme « bt »)"));
+        QCOMPARE(lignes, 1);
+        QCOMPARE(parentParametres, statistiques);
+
+        f.env.fenetresOuvertes.clear();
+        Soutien::controle<QAction>(f.folio.get(), QStringLiteral("mnuDeRapport_6"))->trigger();
+        QCOMPARE(f.env.fenetresOuvertes, QStringList{QStringLiteral("frmTableauBord")});
     }
 
     void fermetureRefuseePendantUneAnomalie()

@@ -19,6 +19,7 @@
 #include "reports/frmlistecommunes.h"
 #include "settingswindow/frmparametres.h"
 #include "statistics/frmstatistiques.h"
+#include "statistics/frmtableaubord.h"
 
 #include <QDialog>
 #include <QFileInfo>
@@ -89,8 +90,12 @@ void TestFenetres::touches_data()
     QTest::newRow("comparaison") << Fabrique([](Contexte& c) {
         return new frmComparaison(c, QStringLiteral("35238"));
     }) << "comparaison.htm";
-    QTest::newRow("statistiques") << Fabrique([](Contexte&) { return new frmStatistiques(); })
-                                  << "recherche.htm";
+    QTest::newRow("statistiques") << Fabrique([](Contexte& c) {
+        return new frmStatistiques(c.config);
+    }) << "recherche.htm";
+    QTest::newRow("tableau de bord") << Fabrique([](Contexte& c) {
+        return new frmTableauBord(c, {});
+    }) << "recherche.htm";
     QTest::newRow("liste des communes") << Fabrique([](Contexte& c) {
         return new frmListeCommunes(c, ModeListe::Communes, QString(), QString());
     }) << "rapports.htm";
@@ -200,7 +205,7 @@ void TestFenetres::entreeSurLesBoutons()
 void TestFenetres::entreeHorsDesBoutons()
 {
     // Enter held down, with a modifier, or on a disabled button presses nothing.
-    frmStatistiques fenetre;
+    frmStatistiques fenetre(m_contexte.config);
     fenetre.show();
     QVERIFY(QTest::qWaitForWindowActive(&fenetre));
     auto* rechercher = Soutien::controle<QPushButton>(&fenetre, QStringLiteral("Bouton_2"));
@@ -210,6 +215,8 @@ void TestFenetres::entreeHorsDesBoutons()
     QKeyEvent repetee(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
     QApplication::sendEvent(rechercher, &repetee);
     QCOMPARE(clics.size(), 0);
+    // The search asks for the Pacific database, which is not set.
+    Scripts::messages().ajouter(Reponse::Non);
     QTest::keyClick(rechercher, Qt::Key_Enter, Qt::KeypadModifier);
     QCOMPARE(clics.size(), 1);
     rechercher->setEnabled(false);

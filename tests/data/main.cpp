@@ -5,6 +5,7 @@
 QObject* creerTestData();
 QObject* creerTestRegles();
 QObject* creerTestImportCommunes();
+QObject* creerTestTableau();
 
 int main(int argc, char** argv)
 {
@@ -12,5 +13,6 @@ int main(int argc, char** argv)
     const std::unique_ptr<QObject> donnees(creerTestData());
     const std::unique_ptr<QObject> regles(creerTestRegles());
     const std::unique_ptr<QObject> import(creerTestImportCommunes());
-    return Soutien::executer(argc, argv, {donnees.get(), regles.get(), import.get()});
+    const std::unique_ptr<QObject> tableau(creerTestTableau());
+    return Soutien::executer(argc, argv, {donnees.get(), regles.get(), import.get(), tableau.get()});
 }

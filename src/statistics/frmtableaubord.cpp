@@ -1,0 +1,486 @@
+#include "statistics/frmtableaubord.h"
+#include "ui_frmtableaubord.h"
+
+#include "common/contexte.h"
+#include "common/enregistrement.h"
+#include "common/fichierspropres.h"
+#include "common/partage.h"
+#include "common/saisiedate.h"
+#include "common/touches.h"
+#include "platform/dlgcom.h"
+#include "platform/impression.h"
+#include "platform/messages.h"
+
+#include <QApplication>
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QHorizontalStackedBarSeries>
+#include <QImage>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QSaveFile>
+#include <QScreen>
+#include <QStackedBarSeries>
+#include <QStringListModel>
+#include <QValueAxis>
+#include <algorithm>
+
+namespace
+{
+
+// The communes and checkers a chart can still name legibly.
+constexpr int CommunesChartees = 20;
+constexpr int VerificateursChartes = 12;
+constexpr int LongueurNom = 18;
+
+// OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST
+constexpr quint32 OptionsEnregistrement = 0x2 | 0x4 | 0x800;
+
+const QColor CouleurSans(0x4e, 0x79, 0xa7);
+const QColor CouleurAvec(0xe1, 0x57, 0x59);
+
+QBarSet* serie(const QString& nom, const QColor& couleur)
+{
+    auto* s = new QBarSet(nom);
+    s->setColor(couleur);
+    s->setBorderColor(couleur);
+    return s;
+}
+
+// An axis of whole numbers from 0, never empty.
+QValueAxis* axeValeurs(qint64 maximum)
+{
+    auto* axe = new QValueAxis;
+    axe->setLabelFormat(QStringLiteral("%d"));
+    axe->setRange(0, double(qMax<qint64>(maximum, 1)));
+    axe->applyNiceNumbers();
+    return axe;
+}
+
+// Category names in a small font, turned when there are many, so that they stay legible.
+QBarCategoryAxis* axeCategories(const QStringList& libelles, bool tourner)
+{
+    auto* axe = new QBarCategoryAxis;
+    axe->append(libelles);
+    axe->setTruncateLabels(false);
+    QFont police = axe->labelsFont();
+    police.setPointSizeF(7);
+    axe->setLabelsFont(police);
+    if (tourner && libelles.size() > 6)
+        axe->setLabelsAngle(-60);
+    return axe;
+}
+
+QChart* nouveauGraphique(const QString& titre)
+{
+    auto* g = new QChart;
+    g->setTitle(titre);
+    g->setAnimationOptions(QChart::NoAnimation);
+    g->legend()->setAlignment(Qt::AlignBottom);
+    g->setMargins(QMargins(4, 4, 4, 4));
+    return g;
+}
+
+// The busy cursor for the life of the object.
+class CurseurOccupe
+{
+public:
+    CurseurOccupe() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~CurseurOccupe() { QApplication::restoreOverrideCursor(); }
+    CurseurOccupe(const CurseurOccupe&) = delete;
+    CurseurOccupe& operator=(const CurseurOccupe&) = delete;
+};
+
+} // namespace
+
+frmTableauBord::frmTableauBord(Contexte& contexte, ChoixDate choisirDate, QWidget* parent)
+    : QDialog(parent)
+    , ui(new Ui::frmTableauBord)
+    , m_contexte(contexte)
+    , m_choisirDate(std::move(choisirDate))
+{
+    ui->setupUi(this);
+    // A dialog of the window that opened it, so that it stays above it; it can be maximised.
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    setSizeGripEnabled(true);
+    cmdCalendrier = {ui->cmdCalendrier_0, ui->cmdCalendrier_1};
+
+    for (QChartView* vue : {ui->chtPlans, ui->chtVerificateurs, ui->chtCommunes}) {
+        vue->setRenderHint(QPainter::Antialiasing);
+        vue->setChart(nouveauGraphique(QString()));
+    }
+    ui->tblCommunes->setModel(&m_modele);
+    ui->tblCommunes->verticalHeader()->hide();
+    ui->tblCommunes->horizontalHeader()->setStretchLastSection(true);
+    // Widths from the first rows, not from tens of thousands.
+    ui->tblCommunes->horizontalHeader()->setResizeContentsPrecision(50);
+    ui->tblCommunes->horizontalHeader()->setSortIndicatorShown(true);
+    ui->tblCommunes->horizontalHeader()->setSortIndicator(TableauBord::ModeleCommunes::Plans,
+                                                          Qt::DescendingOrder);
+    // The rows come sorted; a click on a heading sorts again.
+    connect(ui->tblCommunes->horizontalHeader(), &QHeaderView::sortIndicatorChanged, &m_modele,
+            &TableauBord::ModeleCommunes::sort);
+
+    for (QPushButton* bouton : cmdCalendrier)
+        bouton->setEnabled(bool(m_choisirDate));
+    cmdCalendrier.relier(&QPushButton::clicked, this,
+                         [this](BoutonCalendrier b) { demanderDate(b); });
+    connect(ui->cmdActualiser, &QPushButton::clicked, this, &frmTableauBord::actualiser);
+    connect(ui->cmdImprimer, &QPushButton::clicked, this, &frmTableauBord::imprimer);
+    connect(ui->cmdExporter, &QPushButton::clicked, this, &frmTableauBord::exporter);
+    connect(ui->cmdFermer, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui->cmdAide, &QPushButton::clicked, this,
+            [this] { AfficherAide(this, QStringLiteral("recherche.htm")); });
+    InstallerTouches(this, QStringLiteral("recherche.htm"));
+    CentrerAuPremierAffichage(this);
+
+    if (const QScreen* ecran = screen()) {
+        const QRect zone = ecran->availableGeometry();
+        resize(qMin(zone.width(), 1100), qMin(zone.height(), 820));
+    }
+
+    const DemandeTableau annee = TableauBord::anneeDe(QDate::currentDate());
+    ui->txtDebut->setText(texteDate(annee.debut));
+    ui->txtFin->setText(texteDate(annee.fin));
+    remplirCommunes();
+    actualiser();
+}
+
+frmTableauBord::~frmTableauBord() = default;
+
+void frmTableauBord::remplirCommunes()
+{
+    QStringList entrees{QStringLiteral("(Toutes les communes)")};
+    m_numeros.clear();
+    // Without the list the dashboard still covers all communes; the read below says why.
+    const Lecture<QList<Commune>> communes = m_contexte.base.communes();
+    if (communes.reussie()) {
+        for (const Commune& commune : communes.valeur()) {
+            if (commune.numero.trimmed().isEmpty())
+                continue;
+            entrees << commune.numero + QStringLiteral(" - ") + commune.libelle;
+            m_numeros << commune.numero;
+        }
+    }
+    // A model set at once: tens of thousands of communes, one signal.
+    ui->cboCommune->setModel(new QStringListModel(entrees, ui->cboCommune));
+    ui->cboCommune->setCurrentIndex(0);
+}
+
+void frmTableauBord::refuserDate(const QString& texte, QLineEdit* champ)
+{
+    BoiteMessage::information(this, texte);
+    champ->setFocus();
+    champ->selectAll();
+}
+
+bool frmTableauBord::actualiser()
+{
+    const std::optional<QDate> debut = lireDateSaisie(ui->txtDebut->text());
+    if (!debut) {
+        refuserDate(QStringLiteral("Saisissez une date valide de début de période au format "
+                                   "JJ/MM/AAAA."),
+                    ui->txtDebut);
+        return false;
+    }
+    const std::optional<QDate> fin = lireDateSaisie(ui->txtFin->text());
+    if (!fin) {
+        refuserDate(QStringLiteral("Saisissez une date valide de fin de période au format "
+                                   "JJ/MM/AAAA."),
+                    ui->txtFin);
+        return false;
+    }
+    ui->txtDebut->setText(texteDate(*debut));
+    ui->txtFin->setText(texteDate(*fin));
+    if (*fin < *debut) {
+        refuserDate(QStringLiteral("La date de fin de période précède la date de début."),
+                    ui->txtFin);
+        return false;
+    }
+
+    m_demande.debut = *debut;
+    m_demande.fin = *fin;
+    const int commune = ui->cboCommune->currentIndex();
+    m_demande.commune = commune > 0 ? m_numeros.value(commune - 1) : QString();
+
+    QString erreur;
+    {
+        CurseurOccupe occupe;
+        SourceTableau source;
+        const Lecture<bool> ouverte = source.ouvrir(m_contexte.config.cheminBase);
+        if (ouverte.estEchec()) {
+            erreur = ouverte.erreur();
+        } else {
+            Lecture<DonneesTableau> lues = source.lire(m_demande);
+            if (lues.reussie())
+                m_donnees = std::move(lues).valeur();
+            else
+                erreur = lues.erreur();
+        }
+        if (!erreur.isEmpty())
+            m_donnees = DonneesTableau{};
+        afficher();
+    }
+    if (!erreur.isEmpty()) {
+        BoiteMessage::information(isVisible() ? this : parentWidget(),
+                                  QStringLiteral("Le tableau de bord ne peut pas être affiché.\n") +
+                                      erreur);
+        return false;
+    }
+    return true;
+}
+
+QString frmTableauBord::titre() const
+{
+    const int commune = ui->cboCommune->currentIndex();
+    return QStringLiteral("Tableau de bord du %1 au %2 — %3")
+        .arg(texteDate(m_demande.debut), texteDate(m_demande.fin),
+             commune > 0 ? ui->cboCommune->currentText()
+                         : QStringLiteral("toutes les communes"));
+}
+
+void frmTableauBord::remplacerGraphique(QChartView* vue, QChart* graphique)
+{
+    QChart* ancien = vue->chart();
+    vue->setChart(graphique);
+    delete ancien;
+}
+
+void frmTableauBord::afficher()
+{
+    using namespace TableauBord;
+    const ChiffresTableau& total = m_donnees.total;
+    ui->lblTitre->setText(titre());
+    ui->lblPlans->setText(entier(total.plans));
+    ui->lblPlansAnomalies->setText(entier(total.plansAnomalies));
+    ui->lblPart->setText(part(total.plansAnomalies, total.plans));
+    ui->lblAnomalies->setText(entier(total.anomalies));
+    ui->lblAnomaliesParPlan->setText(moyenne(total.anomalies, total.plans));
+    ui->lblCommunes->setText(entier(m_donnees.communes.size()));
+
+    // Plans per month or per week, with and without anomalies.
+    {
+        const QList<Barre> barres = barresPlans(m_demande.debut, m_demande.fin, m_donnees.jours);
+        QChart* g = nouveauGraphique(parSemaine(m_demande.debut, m_demande.fin)
+                                         ? QStringLiteral("Plans vérifiés par semaine")
+                                         : QStringLiteral("Plans vérifiés par mois"));
+        auto* sans = serie(QStringLiteral("Sans anomalie"), CouleurSans);
+        auto* avec = serie(QStringLiteral("Avec anomalies"), CouleurAvec);
+        QStringList libelles;
+        qint64 maximum = 0;
+        for (const Barre& b : barres) {
+            *sans << double(b.sansAnomalie);
+            *avec << double(b.avecAnomalies);
+            libelles << b.libelle;
+            maximum = qMax(maximum, b.sansAnomalie + b.avecAnomalies);
+        }
+        auto* series = new QStackedBarSeries;
+        series->append(sans);
+        series->append(avec);
+        g->addSeries(series);
+        QBarCategoryAxis* categories = axeCategories(libelles, barres.size() > 12);
+        g->addAxis(categories, Qt::AlignBottom);
+        series->attachAxis(categories);
+        QValueAxis* valeurs = axeValeurs(maximum);
+        g->addAxis(valeurs, Qt::AlignLeft);
+        series->attachAxis(valeurs);
+        remplacerGraphique(ui->chtPlans, g);
+    }
+
+    // Anomalies per checker.
+    {
+        const QList<Valeur> barres =
+            barresVerificateurs(m_donnees.verificateurs, VerificateursChartes);
+        QChart* g = nouveauGraphique(QStringLiteral("Anomalies par vérificateur"));
+        g->legend()->hide();
+        auto* anomalies = serie(QStringLiteral("Anomalies"), CouleurAvec);
+        QStringList libelles;
+        qint64 maximum = 0;
+        for (const Valeur& v : barres) {
+            *anomalies << double(v.valeur);
+            libelles << v.libelle;
+            maximum = qMax(maximum, v.valeur);
+        }
+        auto* series = new QBarSeries;
+        series->append(anomalies);
+        g->addSeries(series);
+        QBarCategoryAxis* categories = axeCategories(libelles, true);
+        g->addAxis(categories, Qt::AlignBottom);
+        series->attachAxis(categories);
+        QValueAxis* valeurs = axeValeurs(maximum);
+        g->addAxis(valeurs, Qt::AlignLeft);
+        series->attachAxis(valeurs);
+        remplacerGraphique(ui->chtVerificateurs, g);
+    }
+
+    // The communes with the most verified plans, the first at the top.
+    {
+        const qsizetype nombre = qMin<qsizetype>(CommunesChartees, m_donnees.communes.size());
+        QChart* g = nouveauGraphique(
+            QStringLiteral("Les %1 communes les plus vérifiées").arg(CommunesChartees));
+        auto* avec = serie(QStringLiteral("Avec anomalies"), CouleurAvec);
+        auto* sans = serie(QStringLiteral("Sans anomalie"), CouleurSans);
+        QStringList libelles;
+        qint64 maximum = 0;
+        for (qsizetype i = nombre - 1; i >= 0; --i) {
+            const CommuneTableau& c = m_donnees.communes.at(i);
+            *avec << double(c.chiffres.plansAnomalies);
+            *sans << double(c.chiffres.plans - c.chiffres.plansAnomalies);
+            // Long names shortened: the chart keeps its room for the bars.
+            QString nom = nomCourt(c);
+            if (nom.size() > LongueurNom)
+                nom = nom.left(LongueurNom - 1) + QChar(0x2026);
+            const QString partAnomalies = part(c.chiffres.plansAnomalies, c.chiffres.plans);
+            QString libelle = nom + QStringLiteral(" — ") + partAnomalies;
+            // An axis takes each name once: namesakes are told apart by their number.
+            if (libelles.contains(libelle))
+                libelle = nom + QStringLiteral(" (") + c.numero + QStringLiteral(") — ") +
+                          partAnomalies;
+            libelles << libelle;
+            maximum = qMax(maximum, c.chiffres.plans);
+        }
+        auto* series = new QHorizontalStackedBarSeries;
+        series->append(avec);
+        series->append(sans);
+        g->addSeries(series);
+        QBarCategoryAxis* categories = axeCategories(libelles, false);
+        g->addAxis(categories, Qt::AlignLeft);
+        series->attachAxis(categories);
+        QValueAxis* valeurs = axeValeurs(maximum);
+        g->addAxis(valeurs, Qt::AlignBottom);
+        series->attachAxis(valeurs);
+        remplacerGraphique(ui->chtCommunes, g);
+    }
+
+    const QHeaderView* entete = ui->tblCommunes->horizontalHeader();
+    m_modele.definir(m_donnees.communes);
+    if (entete->sortIndicatorSection() != ModeleCommunes::Plans ||
+        entete->sortIndicatorOrder() != Qt::DescendingOrder)
+        m_modele.sort(entete->sortIndicatorSection(), entete->sortIndicatorOrder());
+    ui->tblCommunes->resizeColumnsToContents();
+    ui->tblCommunes->setColumnWidth(ModeleCommunes::Libelle, 220);
+}
+
+void frmTableauBord::demanderDate(BoutonCalendrier bouton)
+{
+    if (!m_choisirDate)
+        return;
+    const QString date = m_choisirDate(cmdCalendrier[bouton]);
+    if (!date.isEmpty())
+        (bouton == BoutonCalendrier::Debut ? ui->txtDebut : ui->txtFin)->setText(date);
+}
+
+void frmTableauBord::dessinerPage(QPainter& peintre, const QRectF& cible)
+{
+    QWidget* page = ui->pagTableau;
+    if (!isVisible()) {
+        // Never shown: the page takes the size it would have on screen.
+        ensurePolished();
+        layout()->activate();
+    }
+    const QSizeF taille = page->size();
+    if (taille.isEmpty())
+        return;
+    const double echelle = qMin(cible.width() / taille.width(), cible.height() / taille.height());
+    peintre.save();
+    peintre.translate(cible.topLeft());
+    peintre.scale(echelle, echelle);
+    page->render(&peintre, QPoint(), QRegion(), QWidget::DrawChildren | QWidget::DrawWindowBackground);
+    peintre.restore();
+}
+
+void frmTableauBord::imprimer()
+{
+    int premiere = 1, derniere = 1;
+    if (!Impression::choisirPages(this, 1, &premiere, &derniere))
+        return;
+    QPrinter& imprimante = Impression::imprimante();
+    imprimante.setPageOrientation(QPageLayout::Landscape);
+    // At 300 dpi: at the printer's full resolution the charts would be drawn as images of
+    // its size, slowly and heavily. The reports keep the resolution they are used to.
+    const int resolution = imprimante.resolution();
+    imprimante.setResolution(300);
+    QPainter peintre;
+    bool reussi = peintre.begin(&imprimante);
+    if (reussi) {
+        dessinerPage(peintre, imprimante.pageLayout().paintRectPixels(imprimante.resolution()));
+        reussi = peintre.end() && imprimante.printerState() != QPrinter::Error;
+    }
+    imprimante.setResolution(resolution);
+    if (!reussi)
+        BoiteMessage::information(this, QStringLiteral("Le tableau de bord n'a pas pu être "
+                                                       "imprimé."));
+}
+
+void frmTableauBord::exporter()
+{
+    cDlgCom dialogue;
+    dialogue.setParent(this);
+    dialogue.setDialogTitle(QStringLiteral("Exporter le tableau de bord"));
+    dialogue.setFilter(QStringLiteral("Image PNG|*.png|Document PDF|*.pdf"));
+    dialogue.setDefaultEx(QStringLiteral("png"));
+    dialogue.setFileName(QStringLiteral("Tableau de bord.png"));
+    dialogue.setFlags(OptionsEnregistrement);
+    if (!dialogue.ShowSave())
+        return;
+    const QString chemin = QDir::fromNativeSeparators(dialogue.FileName());
+    // A slip in the dialog must not replace the database, Pacific's or the INI file.
+    const QString refus = refusFichierPropre(chemin, m_contexte.config);
+    if (!refus.isEmpty()) {
+        BoiteMessage::information(this, refus);
+        return;
+    }
+    const bool pdf = QFileInfo(chemin).suffix().compare(QStringLiteral("pdf"),
+                                                        Qt::CaseInsensitive) == 0;
+    QSaveFile fichier(chemin);
+    QString erreur;
+    bool reussi = fichier.open(QIODevice::WriteOnly);
+    if (!reussi)
+        erreur = fichier.errorString();
+    if (reussi && pdf) {
+        QPdfWriter document(&fichier);
+        document.setTitle(titre());
+        document.setCreator(QStringLiteral("PLANORAMA"));
+        document.setPageSize(QPageSize(QPageSize::A4));
+        document.setPageOrientation(QPageLayout::Landscape);
+        document.setResolution(300);
+        QPainter peintre;
+        reussi = peintre.begin(&document);
+        if (reussi) {
+            dessinerPage(peintre, QRectF(QPointF(0, 0), QSizeF(document.width(), document.height())));
+            reussi = peintre.end();
+        }
+        if (!reussi)
+            erreur = QStringLiteral("le document PDF n'a pas pu être écrit.");
+    } else if (reussi) {
+        // Twice the screen's resolution, for a sharp image.
+        const QSize taille = ui->pagTableau->size() * 2;
+        QImage image(taille, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter peintre(&image);
+        dessinerPage(peintre, QRectF(QPointF(0, 0), QSizeF(taille)));
+        peintre.end();
+        reussi = image.save(&fichier, "PNG");
+        if (!reussi)
+            erreur = QStringLiteral("l'image n'a pas pu être écrite.");
+    }
+    if (reussi) {
+        const Ecriture<> terminee = terminerEcriture(fichier);
+        reussi = terminee.estReussie();
+        erreur = terminee.erreur();
+    } else {
+        fichier.cancelWriting();
+    }
+    if (!reussi)
+        BoiteMessage::information(
+            this, QStringLiteral("Le tableau de bord n'a pas été enregistré dans le fichier %1:\n%2")
+                      .arg(QDir::toNativeSeparators(chemin), erreur));
+}

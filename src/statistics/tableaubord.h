@@ -1,0 +1,68 @@
+#pragma once
+// The dashboard's logic, without widgets: the default period, the bars of the plans chart
+// (months, or weeks for a period under three months), the checkers and communes charted, the
+// figures as the window writes them, and the model of the communes' table.
+
+#include "data/tableau.h"
+
+#include <QAbstractTableModel>
+#include <QDate>
+#include <QList>
+#include <QString>
+
+namespace TableauBord {
+
+// This year, from 1 January to 31 December.
+DemandeTableau anneeDe(QDate aujourdhui);
+
+// True when the period is charted by week: it covers less than three months.
+bool parSemaine(QDate debut, QDate fin);
+
+struct Barre {
+    QString libelle;
+    qint64 sansAnomalie = 0;
+    qint64 avecAnomalies = 0;
+};
+
+// One bar per month (or per week, from its Monday) of the period, empty ones included.
+QList<Barre> barresPlans(QDate debut, QDate fin, const QList<JourTableau>& jours);
+
+// The checkers with the most anomalies, the others gathered in one last bar "Autres";
+// a checker without a name is "(sans nom)". Values are the anomalies.
+struct Valeur {
+    QString libelle;
+    qint64 valeur = 0;
+};
+QList<Valeur> barresVerificateurs(const QList<VerificateurTableau>& verificateurs, int nombre);
+
+// "Rennes", or the number for a commune no longer in the register.
+QString nomCourt(const CommuneTableau& commune);
+
+// Figures in French: "1 234", "12,5 %", "1,25".
+QString entier(qint64 n);
+QString part(qint64 partie, qint64 tout);
+QString moyenne(qint64 somme, qint64 nombre);
+
+// Every commune of the period with its figures, sortable by any column.
+class ModeleCommunes : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    enum Colonne { Numero, Libelle, Plans, PlansAnomalies, Part, Anomalies, NombreColonnes };
+
+    explicit ModeleCommunes(QObject* parent = nullptr);
+    void definir(QList<CommuneTableau> communes);
+    const QList<CommuneTableau>& communes() const { return m_communes; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    void sort(int colonne, Qt::SortOrder ordre) override;
+
+private:
+    QList<CommuneTableau> m_communes;
+};
+
+} // namespace TableauBord
