@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading a sound Access file: the reader, with its bounds and its own catalog, against
 // libmdb used bare (its catalog, every column bound, every row fetched) on the same file.
 #include "data/lecteuraccess.h"

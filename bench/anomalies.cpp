@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The anomaly files window on a folder of 100,000 names (100 communes, two extensions):
 // the time the window takes to list and filter one commune's files, against
 // `find FOLDER -maxdepth 1 -name PATTERN | sort` on the same folder.

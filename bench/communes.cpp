@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The import of the official list of communes on a generated national file (35,000
 // communes, 2,600 delegated or associated ones, 45 districts), in CPU time against the
 // SQLite shell's `.import --csv` of the same file into a database in memory:

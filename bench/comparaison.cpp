@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The comparison engine against two references run in the same process:
 // - at n = m = 20,000, the plain nested scan on the same names (target: 200 times faster);
 // - at n = m = 100,000 and 1,000,000, sort + join of the same normalised keys written to

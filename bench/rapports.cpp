@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reports, in CPU time: page 1 of a long report against page 1 of a short one (the pages are laid out
 // on demand), and full PDF and .xlsx exports against the SQLite shell's CSV dump of the same
 // table.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dashboard, in CPU time: opening it on 35,000 communes, 300,000 plans and 1,000,000
 // anomalies (figures read, charts and table drawn) against the sqlite3 shell running the same
 // aggregate statements on the same file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Access reader on any file: opened, every table listed and read. It either reads or
 // refuses with a message naming the file; it never crashes, hangs or prints without end.
 #include "commun.h"

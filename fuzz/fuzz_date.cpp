@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The date checks on any text typed as a verification date.
 #include "app/verification.h"
 #include "commun.h"

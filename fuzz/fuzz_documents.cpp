@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The comparison's three documents: any list of plan names, put through both passes and
 // written as text, RTF and HTML, reads back with the same names, in the same order, from
 // each document as a reader of its format sees it.

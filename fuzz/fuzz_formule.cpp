@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The selection formulas of the reports: any text is read or refused with its reason, and
 // a formula built for any commune number or any period reads back as what it was built
 // from.

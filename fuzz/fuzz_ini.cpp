@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The INI file: any file, one of the program's keys written into it with any value, then
 // every key read again. The key written reads back as the profile reader gives it; every
 // other key keeps its value.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any file as the official list of communes: read or refused with a reason; every commune
 // kept has a number the register accepts, in capitals, a name without blanks around it
 // and a département; rows left out are named by their line, in order; an import of every

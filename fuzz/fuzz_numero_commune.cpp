@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The commune-number rule on any text typed or pasted as a commune number, against a
 // plain reading of the rule: digits only, or "2A"/"2B" (any case) followed by digits, the
 // whole text; worth looking up once trimmed and 5 characters long at least.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The check of a database file before it is opened, on any file: it accepts or refuses
 // with a message naming the file, and never changes the file.
 #include "commun.h"

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes the capture of the main window that the AppStream metadata shows
 # (resources/captures/fenetre-principale.png): the real program's first start under Xvfb
 # and openbox, walked by tools/essai_xvfb.sh, on a copy of the build folder whose empty

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Build tool: writes the empty database shipped beside the program.
 #include "data/basedonnees.h"
 

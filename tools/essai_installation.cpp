@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Check of an installed copy, run by tools/essai_installation.sh: the first start of a new
 // user, unattended, with the program's start-up pointed at the installed executable's
 // folder. The user is the process's own (HOME and XDG variables as the script sets them);

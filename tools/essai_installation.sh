@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the program built in the build folder (default: build) into a temporary
 # prefix, checks a new user's first start of that copy, its manual pages and its AppStream
 # metadata, then builds the Debian package, lists its content, validates its menu entry and

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Starts the real program on a virtual X server with a window manager, walks the first
 # start to the main window and back out, and checks the INI file it leaves. What offscreen
 # tests cannot see (a real window manager, the windows' real order) is seen here.

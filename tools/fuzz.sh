@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the fuzz targets of fuzz/ with clang, AddressSanitizer and UndefinedBehaviorSanitizer
 # in the build folder build-fuzz, then runs each from its corpus fuzz/corpus/<name>/ for a
 # bounded time. A crash, a hang or a broken promise stops the script with a failure; the

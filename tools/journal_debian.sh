@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Writes the package's Debian changelog from CHANGELOG.md, compressed with gzip -9n: the
 # same CHANGELOG.md always gives the same bytes.
 #

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Creates anomalies of one commune as fast as it can, as one checker would one after the
 // other; several copies run at once test that no number is handed out twice.
 //   numeroteur BDD COMMUNE COUNT

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a command beside a throwaway PostgreSQL cluster from Debian's postgresql package:
 # its own temporary folder, a Unix socket only (no TCP port), run by an unprivileged user
 # when started as root. PLANORAMA_PG_URI names its empty database for the tests; the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one place that hands an anomaly file to the user's application, to open or to print
 // it, and tells the user how it went.

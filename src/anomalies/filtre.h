@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Which anomaly files the window lists: the kinds of file offered for the two extensions,
 // and the pattern built from a commune number and a kind.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The anomaly files of one commune and one kind: search, open, print, copy, move, delete.
 

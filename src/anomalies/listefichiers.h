@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The file list of the anomalies folder: one read of the folder per refresh, filtered in
 // memory by the pattern, shown through a model.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The five operations on the selected anomaly files: open, print, copy, move, delete.
 // Their words, and the loop that handles the files one by one.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The windows that the main window opens, each modally over it, with what it hands to
 // each and the checks that come before some of them. The main window wires its buttons and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The commune chosen in the main window: the list of names and the number beside it, each
 // following the other, and the list following the commune register.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The start of the program, step by step: one running copy, the splash window, the
 // first start, then the main window's loading. main() only runs the event loop.

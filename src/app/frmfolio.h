@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window: plan selection, verification in progress, and the buttons and menus
 // that open every other window.

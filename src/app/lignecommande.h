@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The two options the program answers on its standard output without opening a window;
 // any other argument is ignored, as the program takes none.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The rules of one verification that need no window: date checks, the enabling rule of
 // the selection frame, commune numbers, anomaly numbering and counters, anomaly file names.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the windows share: the configuration values held in memory and the database.
 // Owned by the start-up code and passed to each window through its constructor.

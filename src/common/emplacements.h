@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where the program's files live. Run from its own folder (the build folder, a folder
 // copied to a share or a USB key), everything stays beside the executable. Installed,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The end of every file the program writes through a temporary copy (QSaveFile).
 

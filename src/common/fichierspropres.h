@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's own files in use are never the target of a file it writes: its database,
 // the Pacific database, the INI file, and the journals SQLite keeps beside a database. A

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Every window the main window opens is shown modally through here, so that the tests
 // can see which window was asked for without running its event loop.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How the program reads a number typed or stored as text (the INI file's sizes, the main
 // window's counters): the leading number, whatever follows it.

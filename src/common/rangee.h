@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A row of like controls (Bouton_0, Bouton_1…) held as one array and addressed by the
 // enumeration that names its entries, so that the code says which entry it means.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Keys that every secondary window takes before its controls: F1 shows its help page,
 // F2 the About window, Escape closes it; Enter on a focused command button presses it.

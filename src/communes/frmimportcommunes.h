@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Import of communes from the official list: the départements to take, what the import
 // would do to the register, and the import itself.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The official list of the French communes (the "Code officiel géographique" file of the
 // INSEE, v_commune_<year>.csv) read without widgets, and what importing a choice of its

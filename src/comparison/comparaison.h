@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The comparison of the plans that exist as files with the plans recorded as processed,
 // for one commune. No widget here: progress and cancel go through SuiviComparaison.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The comparison result as a file: text, RTF or HTML, around the result text.
 //

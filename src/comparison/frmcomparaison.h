@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Compares, for one commune, the plan files of a folder with the plans recorded as verified;
 // shows the result, searches it, prints it and saves it as text, RTF or HTML.

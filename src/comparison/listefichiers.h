@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The files of one folder that match a pattern, as the comparison's file list shows them.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Withdraws a verified plan and its anomalies so that the plan can be verified again.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where the program's database lives: a file path, or a PostgreSQL server named by a libpq
 // URI (postgresql://[user@]host[:port]/database[?param=value...]). A URI never holds a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The verification database: communes (villes), verified plans (plans) and anomalies.
 // Every statement binds its values. Keys and numbers match exactly, letter case ignored.

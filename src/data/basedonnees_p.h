@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the database's own files share: connection names, the engines' error codes and the
 // lock that serialises the schema's changes on a server. Not for use outside src/data.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "data/copieserveur.h"
 #include "data/adresse.h"
 #include "data/basedonnees.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The copy of a file database to a server (BaseDonnees::copierVersServeur): what it reports.
 

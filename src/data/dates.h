@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Dates as files hold them: "yyyy-mm-dd" text, the program's own form (a time of day may
 // follow), or "dd/mm/yyyy" text as older files and other programs wrote them. Every read

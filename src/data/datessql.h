@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The day of a stored date, as SQL, on the one reading of stored dates (data/dates): a
 // time of day that may follow is dropped, so that a period, a group or a comparison by day

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The hold a checker takes on a plan while verifying it (BaseDonnees::prendrePlan): one
 // row of the verifications table per plan, so that two checkers sharing a database never

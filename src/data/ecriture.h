@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The answer of a write: done, refused by a rule (nothing written), or failed, with the
 // description of what went wrong. Every write of the program returns one, so a caller

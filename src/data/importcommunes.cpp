@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Adding many communes at once, as the import of the official list does.
 #include "data/basedonnees.h"
 #include "data/erreursql.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The answer of a read: the value, "absent" (the row is not there), or a failure with its
 // description. A caller never takes a failed read for a missing row.

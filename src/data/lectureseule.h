@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Connections that only read: the reports and the dashboard open the program's database (a
 // SQLite file, or a PostgreSQL server) for themselves and never write to it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Reads for the reports: the number of rows and the totals of a selection, and its rows
 // a page at a time, from the program's database (a file, or a PostgreSQL server) or from

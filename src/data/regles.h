@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Rules on the stored values that several windows share: the form of a commune number,
 // the commune counters after a recording or a correction, the next anomaly number.

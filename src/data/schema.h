@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's tables on both engines: what a database must hold to be used, its
 // creation in a new file or in an empty server database, and the checks and settings made

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The figures of the dashboard, read from the program's database (a SQLite file or a
 // PostgreSQL server) by a few aggregate statements: plans verified per day, per checker and

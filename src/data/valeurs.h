@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How a stored value is read, whichever program wrote it: a Null value gives the empty
 // text or the null date; a counter takes the leading number of its text (0 when there is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Small desktop services: keeping a window above the others, the per-user record of
 // the first start, and the test for a running copy of the program.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Asks the user for a file or a folder: set the properties, call a Show function,
 // read the results. No window and no message of its own.

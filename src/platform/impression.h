@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Printer set-up, the print dialog, and plain-text printing on the chosen (default) printer.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The desktop's system information program: found on the PATH from a short list of
 // well-known programs, started detached.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Opening and printing a file (or a web or mail address) with the user's application:
 // xdg-open to open, lp to print.

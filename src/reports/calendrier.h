@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The month calendar's arithmetic: one day of one month, the 6 x 7 grid that shows it
 // (weeks start on Monday) and the moves of the arrows. No widget, no localised name.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The four reports as data: their window, caption, source, table, columns and totals.
 // The viewer, the renderer and the selection read these rows; nothing else tells the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The record-selection formulas the report option windows build, read into a selection:
 //   (empty)                                   every row

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A month calendar: a double click on a day gives that date as "dd/mm/yyyy" and closes it.
 

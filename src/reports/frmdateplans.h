@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Options of the verified plans report: every plan, or those verified between two dates
 // typed or picked in the calendar.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The viewer of the four reports, set up by its row of the report definitions: pages laid
 // out on demand, navigation, zoom, print and PDF export. F1 shows "rapports.htm".

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Options of the communes, anomalies and Pacific anomalies reports: all communes, or one
 // chosen in the list. The window stays open under the report it opens.

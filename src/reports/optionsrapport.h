@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the report option windows turn the user's choice into: the selection formula and
 // the subtitle handed to the viewer, and the dates typed in their short forms.

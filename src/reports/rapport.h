@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One report as the viewer, the printer and the PDF export see it: its definition, its
 // file, the selection read from its formula, its totals, and its rows read on demand.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The four reports and the one way to open their viewer. The option windows build the
 // selection formula and the subtitle and call AfficherRapport(); the viewer reads its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Lays out and draws the pages of a report on any QPainter: the screen, a printer or a
 // PDF file. The painter's unit is the point (1/72 inch), its origin the paper's top-left

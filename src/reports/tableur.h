@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A report written for spreadsheets, with its selection: an .xlsx workbook (one sheet: the
 // subtitle, the headings, one row per record, the total line; dates as dates shown

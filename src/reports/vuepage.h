@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One page of a report on screen: a white sheet on a grey ground, drawn at a zoom factor
 // by the function it is given (whose unit is the point).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The INI file: read and write one key, create the default file.
 // Western European code page (windows-1252), CRLF line ends. A file that must hold a

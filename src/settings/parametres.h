@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The settings of the program: the INI file's key names, the default file, and the
 // mapping between the file and the configuration held in memory. Every window reads and

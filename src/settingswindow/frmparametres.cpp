@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "settingswindow/frmparametres.h"
 #include "settings/parametres.h"
 #include "ui_frmparametres.h"

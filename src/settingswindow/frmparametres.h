@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The settings window: paths of the two databases, folder and extensions of the
 // anomaly files. Reads and writes the INI file and the values held in memory.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window's settings menu: the anomalies folder, the two extensions and the
 // folder of the Pacific database, each asked of the user and written to the INI file and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Detailed searches: a datum of the Pacific database's anomalies, an operator and a value,
 // counted or listed; and the way to the dashboard.

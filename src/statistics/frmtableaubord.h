@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The dashboard: the verified plans of a period, for one commune or all, in figures and
 // charts, with the progress of every commune; printed or saved as an image or a PDF file.

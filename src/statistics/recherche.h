@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The search of the statistics window, without widgets: a datum of the anomalies kept in the
 // Pacific database (table Ano_Descr), an operator and a value, turned into a selection that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The dashboard's logic, without widgets: the default period, the bars of the plans chart
 // (months, or weeks for a period under three months), the checkers and communes charted, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The anomaly files window driven as a user would: its lists, its search and the five
 // operations, with every desktop seam scripted.
 #include "anomalies/frmanomalies.h"

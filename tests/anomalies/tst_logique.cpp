@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rules of the anomaly files window that need no window: kinds and patterns, the
 // listing of the folder, the search, the words of the operations, the copy.
 #include "anomalies/filtre.h"

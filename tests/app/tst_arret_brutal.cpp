@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Crash safety of the verification: a child process runs verifications on a database file
 // (anomalies created, plans recorded, plans corrected) and is killed with SIGKILL at random
 // points, then started again. Afterwards no anomaly number was handed out twice, every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The road of one verification through the main window: start, anomalies, recording,
 // anomaly files, settings menu, and what the register and the correction change in it.
 

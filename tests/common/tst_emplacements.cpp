@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the program's files live, as a table of installations and users laid out in a
 // temporary folder ("@" stands for it).
 

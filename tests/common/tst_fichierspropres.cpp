@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's own files refused as targets, whatever path leads to them ("@" stands for
 // a temporary folder holding them).
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keys every secondary window shares: F1 opens its own help page, F2 the About
 // window, Escape closes it, Enter presses the focused command button.
 #include "pilote.h"

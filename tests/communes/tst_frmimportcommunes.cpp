@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The import of the official list, driven from the register as the user does.
 #include "soutien.h"
 #include "pilote.h"

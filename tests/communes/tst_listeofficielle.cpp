@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reading of the official list of communes and what its import would do.
 #include "soutien.h"
 

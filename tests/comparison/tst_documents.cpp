@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "comparison/documents.h"
 #include "pannes_fichiers.h"
 

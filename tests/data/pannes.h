@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Faults injected into SQLite: a VFS wrapped around the system's, installed as the default
 // before any connection opens, fails the writes or the reads of one database file (and of

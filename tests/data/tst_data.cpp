@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The verification database on both engines (a SQLite file; the PostgreSQL server named
 // by PLANORAMA_PG_URI, skipped without it) and the Access reader (libmdb).
 #include "soutien.h"

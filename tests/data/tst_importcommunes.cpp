@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Adding many communes at once, on both engines (the PostgreSQL server named by
 // PLANORAMA_PG_URI; skipped without it).
 #include "soutien.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rules on stored values as tables: commune numbers, counters after a recording or a
 // correction, the next anomaly number, a hold whose checker is gone.
 #include "data/detention.h"

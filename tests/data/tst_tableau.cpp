@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dashboard's aggregates on a small database, on a file and on a server: a period, one
 // commune, all communes, an empty database, and a read that fails.
 #include "serveur.h"

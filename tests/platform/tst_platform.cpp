@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop seams: message boxes, input box, file and folder dialogs, shell open/print,
 // printing, single instance, first-start record, keep-above, French translation.
 #include "pilote.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Selection formulas: the forms the option windows build, the empty formula, and the ones
 // that must give a clear message instead of a report.
 #include "reports/definitions.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reports' data: selections run by the data layer, totals, pages, the PDF read back,
 // the Access and SQLite sources of the Pacific report, and the unreadable files.
 #include "donneesrapports.h"

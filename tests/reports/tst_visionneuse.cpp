@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The viewer window: opened through AfficherRapport, its pages, zoom, print, PDF export,
 // refresh, and the reports it refuses to show.
 #include "donneesrapports.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The INI file: default text, reading and writing one key, encoding, robustness.
 #include "soutien.h"
 #include "pannes_fichiers.h"

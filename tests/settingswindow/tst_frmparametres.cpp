@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings window driven through its real widgets, on a temporary application
 // folder, INI file and database file.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dashboard drawn on a small database, checked by its figures and charts; its period,
 // its empty and failed reads, its calendar, its printing and its files.
 #include "environnement.h"

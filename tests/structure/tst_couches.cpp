@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The layers of src/: every #include "..." is checked against the table of what a folder
 // may include, so that dependencies keep pointing down.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A temporary application folder with its INI file and database, and the per-user record
 // of the first start kept inside it. Modal windows opened while it lives are recorded and

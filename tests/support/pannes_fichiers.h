@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Faults injected into the files of one folder: this test program's own write, read and
 // sync functions stand in front of the C library's, and from the n-th call on a file of

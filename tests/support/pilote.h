@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Driving a window through its real controls, found by object name. A control missing
 // from the form stops the test run with its name: the form and the test disagree.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The scripted side of the desktop seams. Each seam has one hook; the support installs on
 // every hook a queue the test fills with the next answers, which also records what was

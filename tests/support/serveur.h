@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The PostgreSQL server of the tests (tools/serveur_pg.sh names its empty database in
 // PLANORAMA_PG_URI).

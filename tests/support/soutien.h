@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What every test executable shares: every desktop seam's hook answered from a script
 // (scripts.h), a request no test scripted failing the running test at once, and the
