@@ -3,6 +3,8 @@
 
 #include "common/contexte.h"
 #include "data/basedonnees.h"
+#include "platform/dlgcom.h"
+#include "platform/messages.h"
 
 #include <QDir>
 #include <QFile>
@@ -124,4 +126,28 @@ QString refusFichierPropre(const QByteArray& cible, const Configuration& config)
 QString refusFichierPropre(const QString& cible, const Configuration& config)
 {
     return refusFichierPropre(QFile::encodeName(cible), config);
+}
+
+QString cibleExport(QWidget* parent, const Configuration& config, const QString& titre,
+                    const QString& filtre, const QString& extension, const QString& nom)
+{
+    // OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST
+    constexpr quint32 OptionsEnregistrement = 0x2 | 0x4 | 0x800;
+    cDlgCom dialogue;
+    dialogue.setParent(parent);
+    dialogue.setDialogTitle(titre);
+    dialogue.setFilter(filtre);
+    dialogue.setDefaultEx(extension);
+    dialogue.setFileName(nom);
+    dialogue.setFlags(OptionsEnregistrement);
+    if (!dialogue.ShowSave())
+        return {};
+    const QString chemin = QDir::fromNativeSeparators(dialogue.FileName());
+    // A slip in the dialog must not replace a database or the settings by an export.
+    const QString refus = refusFichierPropre(chemin, config);
+    if (!refus.isEmpty()) {
+        BoiteMessage::information(parent, refus);
+        return {};
+    }
+    return chemin;
 }

@@ -8,6 +8,7 @@
 #include <QString>
 
 struct Configuration;
+class QWidget;
 
 // Empty when `cible` may be written; otherwise the refusal, naming the file and saying
 // why. The same file reached by another path (a link, "..", another letter case on a
@@ -16,3 +17,9 @@ struct Configuration;
 QString refusFichierPropre(const QString& cible, const Configuration& config);
 // The same for a target named by the bytes the system holds.
 QString refusFichierPropre(const QByteArray& cible, const Configuration& config);
+
+// The save dialog of an export (replacing a file is confirmed, the folder must exist),
+// then the refusal above shown to the user. The target chosen, or empty when the user
+// cancelled or the target was refused.
+QString cibleExport(QWidget* parent, const Configuration& config, const QString& titre,
+                    const QString& filtre, const QString& extension, const QString& nom);

@@ -42,9 +42,6 @@ constexpr double Zooms[] = {0.5, 0.75, 1.0, 1.25, 1.5, 2.0, 3.0};
 constexpr int ZoomLargeur = 0;
 constexpr int ZoomPage = 1;
 
-// OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST
-constexpr quint32 OptionsEnregistrement = 0x2 | 0x4 | 0x800;
-
 } // namespace
 
 frmEtat::frmEtat(Contexte& contexte, GenreRapport genre, const QString& formule,
@@ -337,22 +334,12 @@ void frmEtat::imprimer()
 
 void frmEtat::exporter()
 {
-    cDlgCom dialogue;
-    dialogue.setParent(this);
-    dialogue.setDialogTitle(QStringLiteral("Exporter le rapport"));
-    dialogue.setFilter(QStringLiteral("Document PDF|*.pdf|Classeur Excel|*.xlsx|CSV|*.csv"));
-    dialogue.setDefaultEx(QStringLiteral("pdf"));
-    dialogue.setFileName(m_rapport.definition().legende + QStringLiteral(".pdf"));
-    dialogue.setFlags(OptionsEnregistrement);
-    if (!dialogue.ShowSave())
+    const QString chemin = cibleExport(
+        this, m_contexte.config, QStringLiteral("Exporter le rapport"),
+        QStringLiteral("Document PDF|*.pdf|Classeur Excel|*.xlsx|CSV|*.csv"), QStringLiteral("pdf"),
+        m_rapport.definition().legende + QStringLiteral(".pdf"));
+    if (chemin.isEmpty())
         return;
-    const QString chemin = QDir::fromNativeSeparators(dialogue.FileName());
-    // A slip in the dialog must not replace a database or the settings by a report.
-    const QString refus = refusFichierPropre(chemin, m_contexte.config);
-    if (!refus.isEmpty()) {
-        BoiteMessage::information(this, refus);
-        return;
-    }
     // The form is the file's extension, as the dialog's filter adds it.
     const QString extension = QFileInfo(chemin).suffix().toLower();
     std::function<ResultatTirage(const Progression&)> travail;

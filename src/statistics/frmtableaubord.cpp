@@ -41,9 +41,6 @@ constexpr int CommunesChartees = 20;
 constexpr int VerificateursChartes = 12;
 constexpr int LongueurNom = 18;
 
-// OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST
-constexpr quint32 OptionsEnregistrement = 0x2 | 0x4 | 0x800;
-
 const QColor CouleurSans(0x4e, 0x79, 0xa7);
 const QColor CouleurAvec(0xe1, 0x57, 0x59);
 
@@ -423,22 +420,12 @@ void frmTableauBord::imprimer()
 
 void frmTableauBord::exporter()
 {
-    cDlgCom dialogue;
-    dialogue.setParent(this);
-    dialogue.setDialogTitle(QStringLiteral("Exporter le tableau de bord"));
-    dialogue.setFilter(QStringLiteral("Image PNG|*.png|Document PDF|*.pdf"));
-    dialogue.setDefaultEx(QStringLiteral("png"));
-    dialogue.setFileName(QStringLiteral("Tableau de bord.png"));
-    dialogue.setFlags(OptionsEnregistrement);
-    if (!dialogue.ShowSave())
+    const QString chemin = cibleExport(this, m_contexte.config,
+                                       QStringLiteral("Exporter le tableau de bord"),
+                                       QStringLiteral("Image PNG|*.png|Document PDF|*.pdf"),
+                                       QStringLiteral("png"), QStringLiteral("Tableau de bord.png"));
+    if (chemin.isEmpty())
         return;
-    const QString chemin = QDir::fromNativeSeparators(dialogue.FileName());
-    // A slip in the dialog must not replace the database, Pacific's or the INI file.
-    const QString refus = refusFichierPropre(chemin, m_contexte.config);
-    if (!refus.isEmpty()) {
-        BoiteMessage::information(this, refus);
-        return;
-    }
     const bool pdf = QFileInfo(chemin).suffix().compare(QStringLiteral("pdf"),
                                                         Qt::CaseInsensitive) == 0;
     QSaveFile fichier(chemin);
