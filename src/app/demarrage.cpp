@@ -99,13 +99,9 @@ bool Demarrage::lancer()
 
     // Installed, the program writes into the user's folders: without them it cannot work.
     const Emplacements lieux = EmplacementsCourants();
-    QString dossierEnEchec;
-    if (!CreerDossiers(lieux, &dossierEnEchec)) {
-        BoiteMessage::exclamation(
-            nullptr, QStringLiteral("Impossible de créer le dossier:\n<") +
-                         QDir::toNativeSeparators(QDir::cleanPath(dossierEnEchec)) +
-                         QStringLiteral(">\nVérifiez que votre dossier personnel existe et que "
-                                        "vous pouvez y écrire.\n\nFIN DU PROGRAMME"));
+    if (const Ecriture<> dossiers = CreerDossiers(lieux); !dossiers) {
+        BoiteMessage::exclamation(nullptr,
+                                  dossiers.erreur() + QStringLiteral("\n\nFIN DU PROGRAMME"));
         m_termine = true;
         return false;
     }
@@ -130,14 +126,8 @@ bool Demarrage::lancer()
         // settings: only a missing file is created.
         Parametres(m_contexte.config.cheminIni).assurerFichier();
         // The settings window proposes the user's own copy of the empty database.
-        if (!CopierBaseVide(lieux))
-            BoiteMessage::exclamation(
-                nullptr,
-                QStringLiteral("Impossible de copier la base de données vide du programme:\n<") +
-                    QDir::toNativeSeparators(lieux.baseVide) +
-                    QStringLiteral(">\ndans le dossier:\n<") +
-                    QDir::toNativeSeparators(QDir::cleanPath(lieux.dossierDonnees)) +
-                    QStringLiteral(">"));
+        if (const Ecriture<> copie = CopierBaseVide(lieux); !copie)
+            BoiteMessage::exclamation(nullptr, copie.erreur());
         frmParametres parametres(m_contexte, true);
         Modal::executer(parametres);
     }

@@ -212,6 +212,8 @@ private slots:
 
         Scripts::messages().effacer();
         Scripts::shell().ajouter(ResultatShell::Reussi);
+        folio->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(folio));
         QTest::keyClick(folio, Qt::Key_F1);
         QVERIFY(Scripts::messages().demandes().isEmpty());
         QCOMPARE(Scripts::shell().demandes().size(), 1);

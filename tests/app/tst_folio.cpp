@@ -329,6 +329,9 @@ private slots:
         QFile page(f.env.chemin(QStringLiteral("aide.htm")));
         QVERIFY(page.open(QIODevice::WriteOnly));
         page.close();
+        // Keys reach the window that has the focus.
+        f.folio->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.folio.get()));
         Scripts::shell().ajouter(ResultatShell::Reussi);
         QTest::keyClick(f.champ("txtFolio"), Qt::Key_F1);
         QCOMPARE(Scripts::shell().demandes().size(), 1);
@@ -659,6 +662,8 @@ private slots:
         const QString refus = QStringLiteral("Impossible de quitter le programme. Un folio est en "
                                              "cours de vérification.");
         QVERIFY(!f.folio->close());
+        f.folio->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.folio.get()));
         QTest::keyClick(f.folio.get(), Qt::Key_Escape);
         QCOMPARE(Scripts::messages().demandes().size(), 2);
         for (const MessageAffiche& message : Scripts::messages().demandes()) {
