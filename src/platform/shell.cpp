@@ -64,16 +64,54 @@ std::optional<QString> demanderXdgMime(const QString& programme, const QStringLi
     return QString::fromLocal8Bit(processus.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0).trimmed();
 }
 
+// Answers of xdg-mime kept for a little while: a run of a hundred files of one kind asks
+// once, not a hundred times (each question starts a shell script).
+class Souvenirs
+{
+public:
+    std::optional<QString> trouver(const QString& cle) const
+    {
+        const auto trouve = m_reponses.constFind(cle);
+        if (trouve == m_reponses.constEnd() || trouve->age.elapsed() >= DureeSouvenirMs)
+            return std::nullopt;
+        return trouve->reponse;
+    }
+    void garder(const QString& cle, const QString& reponse)
+    {
+        Reponse r{reponse, {}};
+        r.age.start();
+        m_reponses.insert(cle, r);
+    }
+
+private:
+    struct Reponse {
+        QString reponse;
+        QElapsedTimer age;
+    };
+    QHash<QString, Reponse> m_reponses;
+};
+
 // The file's MIME type as xdg-open will see it ("application/pdf"), else as the shared
-// MIME database, which xdg-mime reads too, gives it.
+// MIME database, which xdg-mime reads too, gives it. A file named like one just asked
+// (same extension) takes that one's type: should its content say otherwise, the launcher
+// still tells when it finds no application.
 QString typeFichier(const QString& programme, const QString& chemin)
 {
+    static Souvenirs souvenirs;
+    const QString extension = QFileInfo(chemin).suffix().toLower();
+    const QString cle = programme + QStringLiteral("\n.") + extension;
+    if (!extension.isEmpty())
+        if (const std::optional<QString> type = souvenirs.trouver(cle))
+            return *type;
     if (const std::optional<QString> type =
             demanderXdgMime(programme, {QStringLiteral("query"), QStringLiteral("filetype"), chemin})) {
         // "text/plain; charset=us-ascii": the type alone, as xdg-open takes it.
         const QString seul = type->section(QLatin1Char(';'), 0, 0).trimmed();
-        if (!seul.isEmpty())
+        if (!seul.isEmpty()) {
+            if (!extension.isEmpty())
+                souvenirs.garder(cle, seul);
             return seul;
+        }
     }
     return QMimeDatabase().mimeTypeForFile(chemin).name();
 }
@@ -82,24 +120,14 @@ QString typeFichier(const QString& programme, const QString& chemin)
 // xdg-mime could not answer.
 std::optional<QString> applicationParDefaut(const QString& programme, const QString& type)
 {
-    struct Souvenir {
-        QString application;
-        QElapsedTimer age;
-    };
-    static QHash<QString, Souvenir> souvenirs;
+    static Souvenirs souvenirs;
     const QString cle = programme + QLatin1Char('\n') + type;
-    const auto trouve = souvenirs.constFind(cle);
-    if (trouve != souvenirs.constEnd() && trouve->age.elapsed() < DureeSouvenirMs)
-        return trouve->application;
+    if (const std::optional<QString> application = souvenirs.trouver(cle))
+        return application;
     const std::optional<QString> application =
         demanderXdgMime(programme, {QStringLiteral("query"), QStringLiteral("default"), type});
-    if (!application) {
-        souvenirs.remove(cle);
-        return std::nullopt;
-    }
-    Souvenir souvenir{*application, {}};
-    souvenir.age.start();
-    souvenirs.insert(cle, souvenir);
+    if (application)
+        souvenirs.garder(cle, *application);
     return application;
 }
 

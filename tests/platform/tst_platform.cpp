@@ -412,6 +412,8 @@ void TestPlateforme::shellOuvreEtImprime()
     QTRY_COMPARE(lignes(sortieOuvrir), QStringList{QDir::current().absoluteFilePath(tiret)});
     QCOMPARE(Shell::imprimer(tiret), ResultatShell::Reussi);
     QTRY_COMPARE(lignes(sortieImprimer), (QStringList{QStringLiteral("--"), tiret}));
+    // A file of the same kind right after: nothing asked again.
+    QCOMPARE(lignes(questions).size(), 2);
 
     // The printer chosen in the set-up receives the files.
     QFile::remove(sortieImprimer);
@@ -461,10 +463,12 @@ void TestPlateforme::shellAucuneApplication()
 
     // It has one, but the launcher finds none after all (3, 4) or fails (other codes): told
     // when the launcher ends.
-    const auto plusTard = [this, &tmp, &fichier](const QString& corps) {
+    const QString autre = tmp.filePath(QStringLiteral("b.abc"));
+    QFile(autre).open(QIODevice::WriteOnly);
+    const auto plusTard = [this, &tmp, &autre](const QString& corps) {
         ecrireScript(tmp.path(), QStringLiteral("xdg-open"), corps);
         QList<ResultatShell> resultats;
-        if (Shell::ouvrir(fichier, [&resultats](ResultatShell r) { resultats << r; }) !=
+        if (Shell::ouvrir(autre, [&resultats](ResultatShell r) { resultats << r; }) !=
             ResultatShell::Reussi)
             return QList<ResultatShell>{ResultatShell::Reussi}; // never a later report then
         if (!QTest::qWaitFor([&resultats] { return !resultats.isEmpty(); }, 5000))
