@@ -586,6 +586,13 @@ void TestPlateforme::configurationImprimante()
     QVERIFY(Impression::imprimerTexte(QStringLiteral("Plans: 3")));
     QCOMPARE(Scripts::impression().derniere().genre, Impression::Demande::Texte);
     QCOMPARE(Scripts::impression().derniere().imprimante, QStringLiteral("atelier"));
+    // The reports' print dialog opens on it too.
+    Scripts::impression().ajouter({false});
+    int premiere = 0;
+    int derniere = 0;
+    QVERIFY(!Impression::choisirPages(nullptr, 3, &premiere, &derniere));
+    QCOMPARE(Scripts::impression().derniere().genre, Impression::Demande::Pages);
+    QCOMPARE(Scripts::impression().derniere().imprimante, QStringLiteral("atelier"));
     Scripts::shell().ajouter(ResultatShell::Reussi);
     QCOMPARE(Shell::imprimer(QStringLiteral("/tmp/35238-00001.pdf")), ResultatShell::Reussi);
     QCOMPARE(Scripts::shell().derniere().arguments,
