@@ -123,6 +123,12 @@ QString messageFin(Operation operation, qint32 compte, const QString& chemin)
     return {};
 }
 
+QString messageErreur(Operation operation, const QString& chemin)
+{
+    return textesOperation(operation).erreur + QStringLiteral("\n\nLe fichier [") +
+           QDir::toNativeSeparators(chemin) + QLatin1Char(']');
+}
+
 bool memeEmplacement(const QString& a, const QString& b)
 {
     std::error_code erreur;
@@ -267,9 +273,13 @@ Bilan TraitementFichiers::executer(QWidget* parent, const QList<NomFichier>& nom
     Bilan bilan;
     const TextesOperation& t = textesOperation(m_operation);
     const bool versDossier = m_operation == Operation::Copier || m_operation == Operation::Deplacer;
-    // Into the folder that holds the files: every copy would be the file itself.
+    // Into the folder that holds the files: every copy would be the file itself, from the
+    // first one on.
     if (versDossier && (m_destination.isEmpty() || memeEmplacement(m_dossier, m_destination))) {
-        BoiteMessage::critique(parent, t.erreur);
+        BoiteMessage::critique(parent, noms.isEmpty() ? t.erreur
+                                                      : messageErreur(m_operation,
+                                                                      cheminFichier(m_dossier,
+                                                                                    noms.first().texte)));
         return bilan;
     }
     if (versDossier) {
@@ -327,6 +337,6 @@ bool TraitementFichiers::traiter(QWidget* parent, const QString& chemin, const N
     }
     }
     if (!reussi)
-        BoiteMessage::critique(parent, textesOperation(m_operation).erreur);
+        BoiteMessage::critique(parent, messageErreur(m_operation, chemin));
     return reussi;
 }

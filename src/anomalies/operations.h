@@ -43,6 +43,10 @@ QString texteProgression(Operation operation, qint32 compte);
 // the anomalies folder.
 QString messageFin(Operation operation, qint32 compte, const QString& chemin);
 
+// The error of a copy, a move or a delete that stopped at the file `chemin` (its full path
+// in the anomalies folder): the operation's sentence, then the file.
+QString messageErreur(Operation operation, const QString& chemin);
+
 // Copies `source` to `cible`, replacing a file of that name: the new file takes the old
 // one's place only once it is complete and has the size of the source, so a failed copy
 // leaves the old one as it was. The copy keeps the source's modification time and

@@ -13,6 +13,7 @@
 #include "settingswindow/frmparametres.h"
 #include "settings/parametres.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QTimer>
@@ -93,9 +94,13 @@ Demarrage::~Demarrage() = default;
 bool Demarrage::lancer()
 {
     if (!m_instance.acquerir()) {
-        BoiteMessage::information(nullptr, QStringLiteral("Le programme est déjà en cours."));
+        // The running copy first, so that the message comes above its windows, which are
+        // kept above the others.
+        m_instance.appelerCopieEnCours();
+        BoiteMessage::informationAuDessus(QStringLiteral("Le programme est déjà en cours."));
         return false;
     }
+    m_instance.ecouter([this] { appelCopieSuivante(); });
 
     // Installed, the program writes into the user's folders: without them it cannot work.
     const Emplacements lieux = EmplacementsCourants();
@@ -148,6 +153,16 @@ void Demarrage::introFermee()
         return;
     }
     m_folio->show();
+}
+
+void Demarrage::appelCopieSuivante()
+{
+    QWidget* principale = m_folio ? static_cast<QWidget*>(m_folio.get()) : m_intro.get();
+    if (principale && principale->isVisible())
+        Bureau::amenerAuPremierPlan(principale);
+    // A window open above it (a modal window, a message) stays above it and keeps the keys.
+    if (QWidget* modale = QApplication::activeModalWidget())
+        Bureau::amenerAuPremierPlan(modale);
 }
 
 void Demarrage::terminer()

@@ -19,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QStringListModel>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -461,13 +462,17 @@ bool frmComparaison::ouvrirRapport(const std::function<Ecriture<>(const QString&
         BoiteMessage::information(this, ecrit.erreur());
         return false;
     }
-    if (Shell::ouvrir(chemin) == ResultatShell::AucuneApplication) {
-        BoiteMessage::information(this, QStringLiteral("Aucune application associée avec le type "
-                                                       "de fichier texte (txt) pour afficher les "
-                                                       "données."));
-        return false;
-    }
-    return true;
+    const QPointer<QWidget> fenetre(this);
+    const auto sansApplication = [fenetre](ResultatShell resultat) {
+        if (resultat == ResultatShell::AucuneApplication)
+            BoiteMessage::information(fenetre.data(),
+                                      QStringLiteral("Aucune application associée avec le type "
+                                                     "de fichier texte (txt) pour afficher les "
+                                                     "données."));
+    };
+    const ResultatShell resultat = Shell::ouvrir(chemin, sansApplication);
+    sansApplication(resultat);
+    return resultat != ResultatShell::AucuneApplication;
 }
 
 QString frmComparaison::texteResultat() const
@@ -618,8 +623,12 @@ void frmComparaison::exporter()
                                             QStringLiteral("] introuvable."));
         return;
     }
-    if (Shell::ouvrir(chemin) == ResultatShell::AucuneApplication)
-        BoiteMessage::information(this, QStringLiteral("Aucune application associée avec le type [") +
-                                            chemin.right(3) +
-                                            QStringLiteral("] du fichier créé."));
+    const QPointer<QWidget> fenetre(this);
+    const auto sansApplication = [fenetre, chemin](ResultatShell resultat) {
+        if (resultat == ResultatShell::AucuneApplication)
+            BoiteMessage::information(fenetre.data(),
+                                      QStringLiteral("Aucune application associée avec le type [") +
+                                          chemin.right(3) + QStringLiteral("] du fichier créé."));
+    };
+    sansApplication(Shell::ouvrir(chemin, sansApplication));
 }

@@ -539,7 +539,10 @@ private slots:
         toutAccepter();
         p.bouton(NomsBoutons[int(operation)])->click();
         QCOMPARE(Scripts::messages().demandes().size(), 2);
-        QCOMPARE(Scripts::messages().derniere().texte, erreur);
+        // Every copy would be the file itself: it stops at the first.
+        QCOMPARE(Scripts::messages().derniere().texte,
+                 erreur + QStringLiteral("\n\nLe fichier [") +
+                     QDir::toNativeSeparators(p.anomalies + "/35238-00001.pdf") + QLatin1Char(']'));
         QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Critique);
         QCOMPARE(p.dans(p.anomalies), (QStringList{"35238-00001.pdf", "35238-00002.pdf"}));
         QCOMPARE(p.texte("txtInfo"), QStringLiteral("Veuillez patienter..."));
@@ -648,7 +651,9 @@ private slots:
         p.bouton("cmdSauver")->click();
         QCOMPARE(textes().size(), 2);
         QCOMPARE(Scripts::messages().derniere().texte,
-                 QStringLiteral("Une erreur est intervenue lors du déplacement d'un fichier."));
+                 QStringLiteral("Une erreur est intervenue lors du déplacement d'un fichier.\n\n"
+                                "Le fichier [") +
+                     QDir::toNativeSeparators(p.anomalies + "/35238-00002.pdf") + QLatin1Char(']'));
         QCOMPARE(p.dans(p.destination), QStringList{"35238-00001.pdf"});
         QCOMPARE(p.dans(p.anomalies), (QStringList{"35238-00002.pdf", "35238-00003.pdf"}));
         // The list is not read again: the file moved still shows until a refresh.
@@ -685,10 +690,12 @@ private slots:
         const QString chemin = "Le fichier [{dossier}/35238-00001.pdf]\nn'existe pas !";
         QTest::newRow("ouvrir") << Operation::Ouvrir << chemin << int(IconeMessage::Exclamation);
         QTest::newRow("copier") << Operation::Copier
-                                << "Une erreur est intervenue lors de la copie d'un fichier."
+                                << "Une erreur est intervenue lors de la copie d'un fichier.\n\n"
+                                   "Le fichier [{dossier}/35238-00001.pdf]"
                                 << int(IconeMessage::Critique);
         QTest::newRow("supprimer") << Operation::Supprimer
-                                   << "Une erreur est intervenue lors de la suppression d'un fichier."
+                                   << "Une erreur est intervenue lors de la suppression d'un "
+                                      "fichier.\n\nLe fichier [{dossier}/35238-00001.pdf]"
                                    << int(IconeMessage::Critique);
     }
 
@@ -776,12 +783,47 @@ private slots:
 
     void imprimante()
     {
-        Poste p({});
+        Poste p({"35238-00001.pdf", "35238-00002.pdf"});
         p.ouvrir();
-        toutAccepter();
+        Scripts::impression().ajouter({true, 0, 0, QStringLiteral("atelier")});
         p.bouton("cmdImprimante")->click();
         QCOMPARE(Scripts::nombreImpressions(Impression::Demande::Configuration), 1);
         QVERIFY(Scripts::messages().demandes().isEmpty());
+        // The files printed go to the printer chosen there.
+        p.choisir({0, 1});
+        Scripts::shell().ajouter(ResultatShell::Reussi);
+        Scripts::shell().ajouter(ResultatShell::Reussi);
+        p.bouton("cmdImprimer")->click();
+        QCOMPARE(Scripts::shell().demandes().size(), 2);
+        for (const Shell::Appel& appel : Scripts::shell().demandes())
+            QCOMPARE(appel.arguments.mid(0, 3), (QStringList{QStringLiteral("-d"),
+                                                             QStringLiteral("atelier"),
+                                                             QStringLiteral("--")}));
+    }
+
+    void echecApresEnvoi()
+    {
+        // The launchers are not waited for: one that fails once the operation is over is
+        // told then, naming its file, even when the window has closed meanwhile.
+        Poste p({"35238-00001.pdf", "35238-00002.pdf"});
+        p.ouvrir();
+        p.choisir({0, 1});
+        Scripts::shell().ajouter(ResultatShell::Reussi);
+        Scripts::shell().ajouter(ResultatShell::Reussi);
+        p.bouton("cmdOuvrir")->click();
+        QCOMPARE(textes(), QStringList{"OUVERTURE DES FICHIERS D'ANOMALIE\n\nLes fichiers "
+                                       "sélectionnés ont été envoyés à l'application associée."});
+        Scripts::shell().demandes().at(1).siEchec(ResultatShell::Echec);
+        QCOMPARE(Scripts::messages().derniere().texte,
+                 QStringLiteral("Le fichier [") +
+                     QDir::toNativeSeparators(p.anomalies + "/35238-00002.pdf") +
+                     QStringLiteral("]\nn'a pas pu être envoyé à l'application associée."));
+        QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Information);
+        p.fenetre.reset();
+        Scripts::shell().demandes().at(0).siEchec(ResultatShell::AucuneApplication);
+        QCOMPARE(Scripts::messages().derniere().texte,
+                 QStringLiteral("Aucune application associée avec le type de fichier choisi."));
+        QCOMPARE(Scripts::messages().demandes().size(), 3);
     }
 };
 

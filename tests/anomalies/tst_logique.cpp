@@ -297,8 +297,11 @@ private slots:
         QCOMPARE(lire(source.filePath(noms[2])), noms[2].toUtf8());
         QCOMPARE(Scripts::messages().demandes().size(), 1);
         QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Critique);
+        // The file it stopped at is named.
         QCOMPARE(Scripts::messages().derniere().texte,
-                 QStringLiteral("Une erreur est intervenue lors du déplacement d'un fichier."));
+                 QStringLiteral("Une erreur est intervenue lors du déplacement d'un fichier.\n\n"
+                                "Le fichier [") +
+                     QDir::toNativeSeparators(source.filePath(noms[1])) + QLatin1Char(']'));
     }
 
     // A copy or a move over an older file meets a full disk, a failing write or a failing

@@ -776,9 +776,14 @@ void TestFenetre::impression()
     controle<QPushButton>(f.get(), "Boutons_1")->click();
     QCOMPARE(Scripts::textesImprimes(),
              QStringList{documentAttendu() + QStringLiteral("\n\n") + Documents::ligneFinale()});
-    Scripts::impression().ajouter({true});
+    Scripts::impression().ajouter({true, 0, 0, QStringLiteral("atelier")});
     controle<QPushButton>(f.get(), "Boutons_0")->click();
     QCOMPARE(Scripts::nombreImpressions(Impression::Demande::Configuration), 1);
+    // The result then goes to the printer chosen in the set-up.
+    QCOMPARE(Scripts::impression().demandes().constFirst().imprimante, QString());
+    controle<QPushButton>(f.get(), "Boutons_1")->click();
+    QCOMPARE(Scripts::textesImprimes().size(), 2);
+    QCOMPARE(Scripts::impression().derniere().imprimante, QStringLiteral("atelier"));
 }
 
 void TestFenetre::exportation_data()
