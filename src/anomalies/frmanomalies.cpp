@@ -63,16 +63,14 @@ frmAnomalies::frmAnomalies(Contexte& contexte, const QString& numeroCommune, QWi
         ui->cboType->clear();
         ui->cboType->addItems(typesFichiers(m_extensionOuvrir, m_extensionImprimer));
     }
-    const bool communesLues = chargerCommunes(numeroCommune);
+    // Communes that cannot be read leave the list without a commune: the files of the kind
+    // chosen are listed for every commune, as when the user chooses none.
+    chargerCommunes(numeroCommune);
     {
         const QSignalBlocker bloqueur(ui->cboType);
         ui->cboType->setCurrentIndex(0);
     }
-    // Without the communes nothing is listed until the user chooses a kind.
-    if (communesLues)
-        choisirType();
-    else
-        appliquerMotif(MotifFichiers::aucun());
+    choisirType();
 
     connect(ui->cboInsee_0, &QComboBox::currentIndexChanged, this, &frmAnomalies::choisirCommune);
     connect(ui->cboType, &QComboBox::currentIndexChanged, this, &frmAnomalies::choisirType);
@@ -81,7 +79,7 @@ frmAnomalies::frmAnomalies(Contexte& contexte, const QString& numeroCommune, QWi
 
 frmAnomalies::~frmAnomalies() = default;
 
-bool frmAnomalies::chargerCommunes(const QString& numeroCommune)
+void frmAnomalies::chargerCommunes(const QString& numeroCommune)
 {
     const QSignalBlocker bloqueur0(cboInsee[ListeInsee::Affichee]);
     const QSignalBlocker bloqueur1(cboInsee[ListeInsee::Numeros]);
@@ -91,7 +89,7 @@ bool frmAnomalies::chargerCommunes(const QString& numeroCommune)
     // A failed read leaves the list empty, and says why.
     if (communes.estEchec()) {
         BoiteMessage::critique(this, communes.erreur());
-        return false;
+        return;
     }
     for (const Commune& commune : communes.valeur()) {
         const QString numero = commune.numero.trimmed();
@@ -103,7 +101,6 @@ bool frmAnomalies::chargerCommunes(const QString& numeroCommune)
     const int position = cboInsee[ListeInsee::Numeros]->findText(numeroCommune.trimmed(), Qt::MatchExactly);
     cboInsee[ListeInsee::Affichee]->setCurrentIndex(position);
     cboInsee[ListeInsee::Numeros]->setCurrentIndex(position);
-    return true;
 }
 
 void frmAnomalies::resizeEvent(QResizeEvent* evenement)
@@ -188,13 +185,20 @@ void frmAnomalies::rafraichir()
     QItemSelectionModel* selection = ui->File1->selectionModel();
     QItemSelection garde;
     QModelIndex nouveauCourant;
+    QModelIndex dernierChoisi;
     for (int i = 0; i < m_modele->nombre() && !choisis.isEmpty(); ++i) {
         const QByteArray& nom = m_modele->entrees()[i].octets;
-        if (choisis.contains(nom))
+        if (choisis.contains(nom)) {
             garde.select(m_modele->index(i), m_modele->index(i));
+            dernierChoisi = m_modele->index(i);
+        }
         if (!courant.isEmpty() && nom == courant)
             nouveauCourant = m_modele->index(i);
     }
+    // The current file gone, the current entry follows the selection: a file that looks
+    // selected can be handled.
+    if (!nouveauCourant.isValid())
+        nouveauCourant = dernierChoisi;
     if (nouveauCourant.isValid())
         selection->setCurrentIndex(nouveauCourant, QItemSelectionModel::NoUpdate);
     selection->select(garde, QItemSelectionModel::ClearAndSelect);

@@ -47,8 +47,8 @@ protected:
     void resizeEvent(QResizeEvent* evenement) override;
 
 private:
-    // False when the communes could not be read (the error has been shown).
-    bool chargerCommunes(const QString& numeroCommune);
+    // A failed read is shown and leaves the list empty.
+    void chargerCommunes(const QString& numeroCommune);
     void choisirCommune();
     void choisirType();
     // Reads the folder with the pattern and selects its last file.

@@ -256,8 +256,15 @@ private slots:
         QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Critique);
         QVERIFY(Scripts::messages().derniere().texte.contains(QStringLiteral("villes")));
         QCOMPARE(p.combo("cboInsee_0")->count(), 0);
-        QCOMPARE(f->fichiers(), QStringList());
-        QCOMPARE(p.total(), QStringLiteral("Liste des anomalies (total: 0 fichiers)"));
+        // The files of the kind chosen, whatever their commune, and so after a refresh.
+        const QStringList tous{"35238-00001.pdf", "44109-00001.pdf"};
+        QCOMPARE(f->motif(), QStringLiteral("*.pdf"));
+        QCOMPARE(f->fichiers(), tous);
+        QCOMPARE(p.total(), QStringLiteral("Liste des anomalies (total: 2 fichiers)"));
+        p.bouton("cmdRafraichir")->click();
+        QCOMPARE(f->fichiers(), tous);
+        QCOMPARE(p.total(), QStringLiteral("Liste des anomalies (total: 2 fichiers)"));
+        QCOMPARE(Scripts::messages().demandes().size(), 1);
     }
 
     void ouverture_data()
@@ -660,6 +667,50 @@ private slots:
         QCOMPARE(f->fichiers(), (QStringList{"35238-00002.pdf", "35238-00003.pdf"}));
         // The files still listed stay selected.
         QCOMPARE(p.choisis(), (QStringList{"35238-00002.pdf", "35238-00003.pdf"}));
+    }
+
+    void courantApresRafraichissement_data()
+    {
+        QTest::addColumn<QList<int>>("choix");
+        QTest::addColumn<int>("courant");
+        QTest::addColumn<QString>("disparu");
+        QTest::addColumn<QStringList>("choisis");
+        QTest::addColumn<QString>("nouveauCourant");
+        // Listed: 35238-00001.pdf to 35238-00004.pdf.
+        QTest::newRow("courant gardé") << QList<int>{1, 2} << 1 << "35238-00004.pdf"
+                                       << QStringList{"35238-00002.pdf", "35238-00003.pdf"}
+                                       << "35238-00002.pdf";
+        QTest::newRow("courant disparu") << QList<int>{0, 1, 2} << 2 << "35238-00003.pdf"
+                                         << QStringList{"35238-00001.pdf", "35238-00002.pdf"}
+                                         << "35238-00002.pdf";
+        QTest::newRow("courant hors de la sélection, disparu")
+            << QList<int>{0} << 3 << "35238-00004.pdf" << QStringList{"35238-00001.pdf"}
+            << "35238-00001.pdf";
+    }
+
+    // After a refresh, a file that looks selected can be handled: the current entry is
+    // the one it was, or, gone, a selected file.
+    void courantApresRafraichissement()
+    {
+        QFETCH(QList<int>, choix);
+        QFETCH(int, courant);
+        QFETCH(QString, disparu);
+        QFETCH(QStringList, choisis);
+        QFETCH(QString, nouveauCourant);
+        Poste p({"35238-00001.pdf", "35238-00002.pdf", "35238-00003.pdf", "35238-00004.pdf"});
+        p.ouvrir();
+        p.choisir(choix, false);
+        p.liste()->selectionModel()->setCurrentIndex(p.liste()->model()->index(courant, 0),
+                                                     QItemSelectionModel::NoUpdate);
+        QVERIFY(QFile::remove(p.anomalies + QLatin1Char('/') + disparu));
+        p.bouton("cmdRafraichir")->click();
+        QCOMPARE(p.choisis(), choisis);
+        QCOMPARE(p.liste()->currentIndex().data().toString(), nouveauCourant);
+        Scripts::messages().ajouter(Reponse::Non);
+        p.bouton("cmdSupprimer")->click();
+        QCOMPARE(textes().size(), 1);
+        QVERIFY2(textes().constFirst().startsWith(QStringLiteral("Êtes vous sûr(e)")),
+                 qPrintable(textes().constFirst()));
     }
 
     void aucuneApplication()
