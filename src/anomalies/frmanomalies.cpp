@@ -11,6 +11,7 @@
 #include "platform/messages.h"
 #include "platform/saisie.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QItemSelectionModel>
 #include <QSet>
@@ -258,14 +259,26 @@ void frmAnomalies::montrerProgression(bool forcer)
 {
     if (!forcer && m_affichage.isValid() && m_affichage.elapsed() < IntervalleAffichageMs)
         return;
-    // The whole window: no event is handled during the operation, so whatever a closed
-    // dialog covered would stay unpainted.
-    repaint();
+    // The event loop lays the panel out and paints it, with whatever a closed dialog or
+    // another window uncovered; the controls that could start anything are disabled.
+    QCoreApplication::processEvents();
+    ui->picMessage->repaint();
     m_affichage.start();
+}
+
+void frmAnomalies::reject()
+{
+    if (m_occupe) {
+        m_fermerApresOperation = true;
+        return;
+    }
+    QDialog::reject();
 }
 
 void frmAnomalies::executer(Operation operation)
 {
+    if (m_occupe)
+        return;
     const TextesOperation& textes = textesOperation(operation);
     Etat_Controles(true);
     if (m_modele->nombre() == 0) {
@@ -308,13 +321,20 @@ void frmAnomalies::executer(Operation operation)
     ui->txtTitre->setText(textes.titreUn);
     ui->txtFichier->clear();
     ui->txtInfo->setText(QStringLiteral("Veuillez patienter..."));
-    m_affichage.invalidate();
+    m_occupe = true;
+    m_fermerApresOperation = false;
     montrerProgression(true);
 
+    // The user's application may take its time to take a file: the panel names it first.
+    const bool lanceur = operation == Operation::Ouvrir || operation == Operation::Imprimer;
     TraitementFichiers traitement(operation, m_dossier, destination, m_contexte.config);
-    traitement.avant = [this](qint32, const QString& chemin) {
-        ui->txtFichier->setText(QDir::toNativeSeparators(chemin));
+    traitement.arreter = [this] {
         montrerProgression(false);
+        return m_fermerApresOperation;
+    };
+    traitement.avant = [this, lanceur](qint32, const QString& chemin) {
+        ui->txtFichier->setText(QDir::toNativeSeparators(chemin));
+        montrerProgression(lanceur);
     };
     traitement.pendant = [this] { montrerProgression(false); };
     traitement.apres = [this, operation](qint32 compte) {
@@ -322,6 +342,12 @@ void frmAnomalies::executer(Operation operation)
         montrerProgression(false);
     };
     const Bilan bilan = traitement.executer(this, noms);
+    m_occupe = false;
+    if (m_fermerApresOperation) {
+        Etat_Controles(true);
+        QDialog::reject();
+        return;
+    }
     if (bilan.complet) {
         montrerProgression(true);
         const QString fin = messageFin(operation, bilan.compte, bilan.dernier);
