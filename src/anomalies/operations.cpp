@@ -292,6 +292,8 @@ Bilan TraitementFichiers::executer(QWidget* parent, const QList<NomFichier>& nom
         }
     }
     for (const NomFichier& nom : noms) {
+        if (arreter && arreter())
+            return bilan;
         ++bilan.compte;
         bilan.dernier = cheminFichier(m_dossier, nom.texte);
         if (avant)

@@ -89,6 +89,8 @@ public:
     std::function<void(qint32, const QString&)> avant;
     std::function<void()> pendant;
     std::function<void(qint32)> apres;
+    // Asked before each file: true stops the run there, the files handled staying handled.
+    std::function<bool()> arreter;
 
     Bilan executer(QWidget* parent, const QList<NomFichier>& noms);
     Bilan executer(QWidget* parent, const QStringList& noms);

@@ -123,9 +123,11 @@ frmComparaison::frmComparaison(Contexte& contexte, const QString& numeroCommune,
     lblMode = {ui->lblMode_0, ui->lblMode_1};
     ui->lstEmprises->setModel(m_plans.get());
     ui->File1->setModel(m_fichiers.get());
-    // A long plan name is shown on one line: the label never widens the window.
+    // The label never widens the window: a long text wraps, in room kept for two lines so
+    // that the frame does not jump as the texts change.
     ui->lblTraitement->setTextFormat(Qt::PlainText);
     ui->lblTraitement->setMinimumWidth(0);
+    ui->lblTraitement->setMinimumHeight(2 * ui->lblTraitement->fontMetrics().lineSpacing());
     // The result shows a dozen lines at least.
     ui->txtResultat->setMinimumHeight(ui->txtResultat->fontMetrics().lineSpacing() * 12);
 

@@ -12,6 +12,10 @@
 #include "platform/shell.h"
 
 #include <QComboBox>
+#include <QScreen>
+#include <QKeyEvent>
+#include <QFileInfo>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFile>
 #include <QFrame>
@@ -28,6 +32,7 @@
 #include <unistd.h>
 
 Q_DECLARE_METATYPE(Operation)
+Q_DECLARE_METATYPE(std::function<void(frmAnomalies*)>)
 
 namespace {
 
@@ -135,6 +140,32 @@ QByteArray lireNatif(const QByteArray& chemin)
     ::close(fd);
     contenu.truncate(qMax<ssize_t>(n, 0));
     return contenu.isNull() ? QByteArray("") : contenu;
+}
+
+// What the screen shows of the widget: the window's last painting, not a new one.
+QImage aLEcran(QWidget* widget)
+{
+    QWidget* fenetre = widget->window();
+    const QPixmap ecran = fenetre->screen()->grabWindow(fenetre->winId());
+    return ecran.copy(QRect(widget->mapTo(fenetre, QPoint(0, 0)), widget->size())).toImage();
+}
+
+// How the progress panel on screen differs from the panel as its texts stand: empty when
+// the screen shows it whole and up to date, with `fichier` (a full path) as the file.
+QString ecartPanneau(const Poste& p, const QString& fichier)
+{
+    auto* panneau = p.controle<QFrame>("picMessage");
+    QStringList ecarts;
+    if (!panneau->isVisible())
+        ecarts << QStringLiteral("panel hidden");
+    if (p.texte("txtFichier") != QDir::toNativeSeparators(fichier))
+        ecarts << QStringLiteral("file ") + p.texte("txtFichier");
+    const QImage vu = aLEcran(panneau);
+    const QImage attendu = panneau->grab().toImage().convertToFormat(vu.format());
+    if (vu != attendu)
+        ecarts << QStringLiteral("the screen shows another panel (title %1, file %2, %3)")
+                      .arg(p.texte("txtTitre"), p.texte("txtFichier"), p.texte("txtInfo"));
+    return ecarts.join(QStringLiteral("; "));
 }
 
 QStringList textes()
@@ -256,8 +287,15 @@ private slots:
         QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Critique);
         QVERIFY(Scripts::messages().derniere().texte.contains(QStringLiteral("villes")));
         QCOMPARE(p.combo("cboInsee_0")->count(), 0);
-        QCOMPARE(f->fichiers(), QStringList());
-        QCOMPARE(p.total(), QStringLiteral("Liste des anomalies (total: 0 fichiers)"));
+        // The files of the kind chosen, whatever their commune, and so after a refresh.
+        const QStringList tous{"35238-00001.pdf", "44109-00001.pdf"};
+        QCOMPARE(f->motif(), QStringLiteral("*.pdf"));
+        QCOMPARE(f->fichiers(), tous);
+        QCOMPARE(p.total(), QStringLiteral("Liste des anomalies (total: 2 fichiers)"));
+        p.bouton("cmdRafraichir")->click();
+        QCOMPARE(f->fichiers(), tous);
+        QCOMPARE(p.total(), QStringLiteral("Liste des anomalies (total: 2 fichiers)"));
+        QCOMPARE(Scripts::messages().demandes().size(), 1);
     }
 
     void ouverture_data()
@@ -665,6 +703,138 @@ private slots:
         QCOMPARE(f->fichiers(), (QStringList{"35238-00002.pdf", "35238-00003.pdf"}));
         // The files still listed stay selected.
         QCOMPARE(p.choisis(), (QStringList{"35238-00002.pdf", "35238-00003.pdf"}));
+    }
+
+    void courantApresRafraichissement_data()
+    {
+        QTest::addColumn<QList<int>>("choix");
+        QTest::addColumn<int>("courant");
+        QTest::addColumn<QString>("disparu");
+        QTest::addColumn<QStringList>("choisis");
+        QTest::addColumn<QString>("nouveauCourant");
+        // Listed: 35238-00001.pdf to 35238-00004.pdf.
+        QTest::newRow("courant gardé") << QList<int>{1, 2} << 1 << "35238-00004.pdf"
+                                       << QStringList{"35238-00002.pdf", "35238-00003.pdf"}
+                                       << "35238-00002.pdf";
+        QTest::newRow("courant disparu") << QList<int>{0, 1, 2} << 2 << "35238-00003.pdf"
+                                         << QStringList{"35238-00001.pdf", "35238-00002.pdf"}
+                                         << "35238-00002.pdf";
+        QTest::newRow("courant hors de la sélection, disparu")
+            << QList<int>{0} << 3 << "35238-00004.pdf" << QStringList{"35238-00001.pdf"}
+            << "35238-00001.pdf";
+    }
+
+    // After a refresh, a file that looks selected can be handled: the current entry is
+    // the one it was, or, gone, a selected file.
+    void courantApresRafraichissement()
+    {
+        QFETCH(QList<int>, choix);
+        QFETCH(int, courant);
+        QFETCH(QString, disparu);
+        QFETCH(QStringList, choisis);
+        QFETCH(QString, nouveauCourant);
+        Poste p({"35238-00001.pdf", "35238-00002.pdf", "35238-00003.pdf", "35238-00004.pdf"});
+        p.ouvrir();
+        p.choisir(choix, false);
+        p.liste()->selectionModel()->setCurrentIndex(p.liste()->model()->index(courant, 0),
+                                                     QItemSelectionModel::NoUpdate);
+        QVERIFY(QFile::remove(p.anomalies + QLatin1Char('/') + disparu));
+        p.bouton("cmdRafraichir")->click();
+        QCOMPARE(p.choisis(), choisis);
+        QCOMPARE(p.liste()->currentIndex().data().toString(), nouveauCourant);
+        Scripts::messages().ajouter(Reponse::Non);
+        p.bouton("cmdSupprimer")->click();
+        QCOMPARE(textes().size(), 1);
+        QVERIFY2(textes().constFirst().startsWith(QStringLiteral("Êtes vous sûr(e)")),
+                 qPrintable(textes().constFirst()));
+    }
+
+    void panneauALEcran_data()
+    {
+        QTest::addColumn<Operation>("operation");
+        QTest::newRow("ouvrir") << Operation::Ouvrir;
+        QTest::newRow("imprimer") << Operation::Imprimer;
+        QTest::newRow("copier") << Operation::Copier;
+        QTest::newRow("déplacer") << Operation::Deplacer;
+        QTest::newRow("supprimer") << Operation::Supprimer;
+    }
+
+    // While an operation runs, the screen shows the whole panel as it stands: as each file
+    // goes to the user's application (which may take its time), and behind the closing
+    // message.
+    void panneauALEcran()
+    {
+        QFETCH(Operation, operation);
+        Poste p({"35238-00001.pdf", "35238-00002.pdf", "35238-00003.pdf"});
+        frmAnomalies* f = p.ouvrir();
+        f->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f));
+        p.choisir({0, 1, 2});
+        Scripts::dialogues().ajouter(p.destination);
+        toutAccepter();
+        QStringList ecarts;
+        int vus = 0;
+        const auto regarder = [&](const QString& fichier) {
+            ++vus;
+            const QString ecart = ecartPanneau(p, fichier);
+            if (!ecart.isEmpty())
+                ecarts << QFileInfo(fichier).fileName() + QStringLiteral(": ") + ecart;
+            if (p.texte("txtTitre") != textesOperation(operation).titreUn)
+                ecarts << QStringLiteral("title ") + p.texte("txtTitre");
+        };
+        Scripts::shell().definirTemoin([&](const Shell::Appel& appel) { regarder(appel.cible); });
+        Scripts::messages().definirTemoin([&](const MessageAffiche& m) {
+            if (m.icone == IconeMessage::Information)
+                regarder(p.anomalies + "/35238-00003.pdf");
+        });
+        p.bouton(NomsBoutons[int(operation)])->click();
+        Scripts::shell().definirTemoin({});
+        Scripts::messages().definirTemoin({});
+        QCOMPARE(ecarts.join(QLatin1Char('\n')), QString());
+        const bool lanceur = operation == Operation::Ouvrir || operation == Operation::Imprimer;
+        QCOMPARE(vus, lanceur ? 4 : 1);
+        QCOMPARE(p.texte("txtInfo"), texteProgression(operation, 3));
+    }
+
+    void fermetureEnCours_data()
+    {
+        QTest::addColumn<std::function<void(frmAnomalies*)>>("fermer");
+        QTest::newRow("Fermer") << std::function<void(frmAnomalies*)>([](frmAnomalies* f) {
+            QMetaObject::invokeMethod(Soutien::bouton(f, QStringLiteral("cmdFermer")), "click",
+                                      Qt::QueuedConnection);
+        });
+        QTest::newRow("Échap") << std::function<void(frmAnomalies*)>([](frmAnomalies* f) {
+            QCoreApplication::postEvent(f, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape,
+                                                         Qt::NoModifier));
+        });
+        QTest::newRow("case de fermeture")
+            << std::function<void(frmAnomalies*)>(
+                   [](frmAnomalies* f) { QCoreApplication::postEvent(f, new QCloseEvent); });
+    }
+
+    // Closing the window while files go to the user's application (the user's click waits
+    // in the event queue): the file being handled is done, the others are left, and the
+    // window closes without its closing message.
+    void fermetureEnCours()
+    {
+        QFETCH(std::function<void(frmAnomalies*)>, fermer);
+        Poste p({"35238-00001.pdf", "35238-00002.pdf", "35238-00003.pdf"});
+        frmAnomalies* f = p.ouvrir();
+        f->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f));
+        p.choisir({0, 1, 2});
+        Scripts::shell().ajouter(ResultatShell::Reussi);
+        Scripts::shell().definirTemoin([&](const Shell::Appel&) {
+            fermer(f);
+            // The panel is drawn again, and the events taken, at most every 50 ms.
+            QTest::qSleep(60);
+        });
+        p.bouton("cmdOuvrir")->click();
+        Scripts::shell().definirTemoin({});
+        QCOMPARE(Scripts::shell().demandes().size(), 1);
+        QCOMPARE(textes(), QStringList());
+        QVERIFY(!f->isVisible());
+        QCOMPARE(f->result(), int(QDialog::Rejected));
     }
 
     void aucuneApplication()

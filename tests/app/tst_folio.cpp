@@ -374,6 +374,23 @@ private slots:
         QVERIFY(!menu->isVisible());
     }
 
+    void toucheDansLaListe()
+    {
+        // Escape in the open commune list closes the list, not the program.
+        Fenetre f;
+        QVERIFY(QTest::qWaitForWindowActive(f.folio.get()));
+        f.communes()->setFocus();
+        f.communes()->showPopup();
+        QWidget* deroulante = QApplication::activePopupWidget();
+        QVERIFY(deroulante);
+        QVERIFY(QTest::qWaitForWindowExposed(deroulante));
+        QTest::keyClick(deroulante->focusWidget() ? deroulante->focusWidget() : deroulante,
+                        Qt::Key_Escape);
+        QTRY_VERIFY(!deroulante->isVisible());
+        QVERIFY(Scripts::messages().demandes().isEmpty());
+        QVERIFY(f.folio->isVisible());
+    }
+
     void boutonsDeFenetres()
     {
         Fenetre f;
