@@ -5,6 +5,7 @@
 
 #include "common/contexte.h"
 #include "common/listedossier.h"
+#include "data/ecriture.h"
 
 #include <QString>
 #include <QStringList>
@@ -52,10 +53,11 @@ QString messageErreur(Operation operation, const QString& chemin);
 // leaves the old one as it was. The copy keeps the source's modification time and
 // permissions. Fails when both name the same file. `pendant` runs after each block
 // copied, so that a long copy can show that it goes on. Paths as the system takes them.
-bool copierFichier(const QByteArray& source, const QByteArray& cible,
-                   const std::function<void()>& pendant = {});
-bool copierFichier(const QString& source, const QString& cible,
-                   const std::function<void()>& pendant = {});
+// A failure says why, in French, with the system's words.
+Ecriture<> copierFichier(const QByteArray& source, const QByteArray& cible,
+                         const std::function<void()>& pendant = {});
+Ecriture<> copierFichier(const QString& source, const QString& cible,
+                         const std::function<void()>& pendant = {});
 
 // The path to hand to the user's application for the file `natif` shown as `texte`: the
 // file's own when its name is text; otherwise a link named by the text, in a folder of its

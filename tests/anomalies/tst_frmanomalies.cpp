@@ -27,6 +27,8 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <unistd.h>
@@ -691,7 +693,9 @@ private slots:
         QCOMPARE(Scripts::messages().derniere().texte,
                  QStringLiteral("Une erreur est intervenue lors du déplacement d'un fichier.\n\n"
                                 "Le fichier [") +
-                     QDir::toNativeSeparators(p.anomalies + "/35238-00002.pdf") + QLatin1Char(']'));
+                     QDir::toNativeSeparators(p.anomalies + "/35238-00002.pdf") + QLatin1Char(']') +
+                     QStringLiteral("\nLa copie n'a pas pu prendre la place du fichier de destination: ") +
+                     QString::fromLocal8Bit(std::strerror(EISDIR)));
         QCOMPARE(p.dans(p.destination), QStringList{"35238-00001.pdf"});
         QCOMPARE(p.dans(p.anomalies), (QStringList{"35238-00002.pdf", "35238-00003.pdf"}));
         // The list is not read again: the file moved still shows until a refresh.
@@ -861,11 +865,13 @@ private slots:
         QTest::newRow("ouvrir") << Operation::Ouvrir << chemin << int(IconeMessage::Exclamation);
         QTest::newRow("copier") << Operation::Copier
                                 << "Une erreur est intervenue lors de la copie d'un fichier.\n\n"
-                                   "Le fichier [{dossier}/35238-00001.pdf]"
+                                   "Le fichier [{dossier}/35238-00001.pdf]\n"
+                                   "Le fichier ne peut pas être lu: {absent}"
                                 << int(IconeMessage::Critique);
         QTest::newRow("supprimer") << Operation::Supprimer
                                    << "Une erreur est intervenue lors de la suppression d'un "
-                                      "fichier.\n\nLe fichier [{dossier}/35238-00001.pdf]"
+                                      "fichier.\n\nLe fichier [{dossier}/35238-00001.pdf]\n"
+                                      "Le fichier est introuvable: {absent}"
                                    << int(IconeMessage::Critique);
     }
 
@@ -883,7 +889,9 @@ private slots:
         toutAccepter();
         p.bouton(NomsBoutons[int(operation)])->click();
         QCOMPARE(Scripts::messages().derniere().texte,
-                 QString(message).replace("{dossier}", QDir::toNativeSeparators(p.anomalies)));
+                 QString(message)
+                     .replace("{dossier}", QDir::toNativeSeparators(p.anomalies))
+                     .replace("{absent}", QString::fromLocal8Bit(std::strerror(ENOENT))));
         QCOMPARE(int(Scripts::messages().derniere().icone), icone);
         QCOMPARE(Scripts::shell().demandes().size(), 0);
         QCOMPARE(p.dans(p.anomalies), QStringList{"35238-00002.pdf"});
