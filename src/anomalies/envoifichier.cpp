@@ -51,20 +51,26 @@ bool envoiAnomaliePossible(QWidget* parent, VerbeShell verbe, const QString& dos
 
 namespace {
 
-// What the user is told of a launch that failed, at once or later.
+// What the user is told of a launch that failed, at once or later. Without a window shown
+// to stand on, the message stands above every window: the main window, kept above the
+// others, would hide it, and it would hold the program without being seen.
 void direEchec(QWidget* parent, ResultatShell resultat, const QString& nom,
                const QString& typeFichier)
 {
+    QString texte;
     if (resultat == ResultatShell::AucuneApplication)
-        BoiteMessage::information(parent,
-                                  QStringLiteral("Aucune application associée avec le type de "
-                                                 "fichier ") +
-                                      typeFichier + QLatin1Char('.'));
+        texte = QStringLiteral("Aucune application associée avec le type de fichier ") +
+                typeFichier + QLatin1Char('.');
     else if (resultat == ResultatShell::Echec)
         // A launcher that failed is not a file sent.
-        BoiteMessage::information(parent, QStringLiteral("Le fichier [") + nom +
-                                              QStringLiteral("]\nn'a pas pu être envoyé à "
-                                                             "l'application associée."));
+        texte = QStringLiteral("Le fichier [") + nom +
+                QStringLiteral("]\nn'a pas pu être envoyé à l'application associée.");
+    else
+        return;
+    if (parent && parent->isVisible())
+        BoiteMessage::information(parent, texte);
+    else
+        BoiteMessage::informationAuDessus(texte);
 }
 
 } // namespace

@@ -984,7 +984,7 @@ private slots:
         // The launchers are not waited for: one that fails once the operation is over is
         // told then, naming its file, even when the window has closed meanwhile.
         Poste p({"35238-00001.pdf", "35238-00002.pdf"});
-        p.ouvrir();
+        p.ouvrir()->show();
         p.choisir({0, 1});
         Scripts::shell().ajouter(ResultatShell::Reussi);
         Scripts::shell().ajouter(ResultatShell::Reussi);
@@ -1002,6 +1002,9 @@ private slots:
         QCOMPARE(Scripts::messages().derniere().texte,
                  QStringLiteral("Aucune application associée avec le type de fichier choisi."));
         QCOMPARE(Scripts::messages().demandes().size(), 3);
+        // No window to stand on: above every window, where the main window cannot hide it.
+        QVERIFY(!Scripts::messages().demandes().at(1).auDessus);
+        QVERIFY(Scripts::messages().derniere().auDessus);
     }
 };
 
