@@ -168,15 +168,15 @@ public:
     enum Style { Normal = 0, Gras = 1, Jour = 2 };
 
     explicit Feuille(int colonnes)
+        : m_colonnes(colonnes)
     {
-        for (int c = 0; c < colonnes; ++c)
-            m_lettres << lettres(c);
         m_tampon.reserve((1 << 18) + (1 << 16));
     }
 
     void commencerLigne(qint64 ligne)
     {
         m_ligne = ligne;
+        m_suivante = 0;
         char* p = place(32);
         p = copier(p, "<row r=\"");
         p = entier(p, ligne);
@@ -189,7 +189,7 @@ public:
         if (t.isEmpty())
             return;
         t = t.left(LongueurCellule);
-        char* p = place(128 + 6 * t.size());
+        char* p = place(128 + 4 * colonne + 6 * t.size());
         p = reference(p, colonne, style);
         p = copier(p, " t=\"inlineStr\"><is><t");
         if (t.front().isSpace() || t.back().isSpace())
@@ -202,7 +202,7 @@ public:
 
     void nombre(int colonne, qint64 n, Style style = Normal)
     {
-        char* p = place(128);
+        char* p = place(128 + 4 * colonne);
         p = reference(p, colonne, style);
         p = copier(p, "><v>");
         p = entier(p, n);
@@ -232,7 +232,7 @@ public:
             "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
             "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
             "<dimension ref=\"A1:");
-        debut += m_lettres.value(qMax(0, int(m_lettres.size()) - 1), "A");
+        debut += lettres(qMax(0, m_colonnes - 1));
         entier(debut, qMax<qint64>(1, m_ligne));
         debut += "\"/><sheetViews><sheetView tabSelected=\"1\" workbookViewId=\"0\">"
                  "<pane ySplit=\"2\" topLeftCell=\"A3\" activePane=\"bottomLeft\" "
@@ -269,13 +269,14 @@ private:
     // The buffer ends at `fin`.
     void poser(const char* fin) { m_tampon.truncate(fin - m_tampon.constData()); }
 
-    char* reference(char* p, int colonne, Style style) const
+    // A cell's beginning. Cells follow one another without their reference, a spreadsheet
+    // places them in order: an empty one stands for each cell left out before it.
+    char* reference(char* p, int colonne, Style style)
     {
-        p = copier(p, "<c r=\"");
-        const QByteArray& l = m_lettres.at(colonne);
-        std::memcpy(p, l.constData(), std::size_t(l.size()));
-        p = entier(p + l.size(), m_ligne);
-        *p++ = '"';
+        for (; m_suivante < colonne; ++m_suivante)
+            p = copier(p, "<c/>");
+        m_suivante = colonne + 1;
+        p = copier(p, "<c");
         if (style != Normal) {
             p = copier(p, " s=\"");
             *p++ = char('0' + style);
@@ -284,7 +285,8 @@ private:
         return p;
     }
 
-    QList<QByteArray> m_lettres;
+    int m_colonnes;
+    int m_suivante = 0; // the column of the next cell written
     QByteArray m_tampon;
     Deflation m_corps;
     qint64 m_ligne = 0;
@@ -459,11 +461,12 @@ ResultatTirage exporterClasseur(const QString& chemin, Rapport& rapport,
     const qint64 epoque = QDate(1899, 12, 30).toJulianDay();
     const QDate premierJour(1900, 3, 1);
     qint64 r = 3;
+    const QVariant absente;
     ResultatTirage resultat = parcourirLignes(rapport, progression, [&](const QVariantList& l) {
         feuille.commencerLigne(r);
         for (int c = 0; c < colonnes; ++c) {
             const ColonneRapport& colonne = definition.colonnes.at(c);
-            const QVariant v = l.value(c);
+            const QVariant& v = c < l.size() ? l.at(c) : absente;
             switch (colonne.format) {
             case FormatChamp::Date: {
                 const QDate d = dateStockee(v);

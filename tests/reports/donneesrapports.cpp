@@ -183,8 +183,14 @@ QList<QStringList> feuilleXlsx(const QString& chemin, QString* xml)
             continue;
         if (lecteur.name() == QLatin1String("row")) {
             lignes.append(QStringList());
+            colonne = -1;
         } else if (lecteur.name() == QLatin1String("c")) {
+            // A cell without its reference follows the one before it.
             const QString reference = lecteur.attributes().value(QLatin1String("r")).toString();
+            if (reference.isEmpty()) {
+                ++colonne;
+                continue;
+            }
             colonne = 0;
             for (const QChar c : reference) {
                 if (!c.isLetter())

@@ -196,15 +196,16 @@ private slots:
     }
 
     // Dates are days as spreadsheets count them, whichever form they are stored in; a day
-    // they cannot count (before March 1900) stays a text.
+    // they cannot count (before March 1900) stays a text. A cell left empty keeps the
+    // next ones in their columns.
     void classeurJours()
     {
         const QString chemin = m_dossier.filePath(QStringLiteral("jours.mdb"));
         QVERIFY(BaseDonnees::creer(chemin));
-        const QString plan = QStringLiteral("INSERT INTO plans VALUES (?, ?, '35238', 'Durand', 0)");
-        QVERIFY(executer(chemin, {{plan, {"35238AB0001", "1899-12-31"}},
-                                  {plan, {"35238AB0002", "1900-03-01"}},
-                                  {plan, {"35238AB0003", "29/02/2024"}}}));
+        const QString plan = QStringLiteral("INSERT INTO plans VALUES (?, ?, '35238', ?, ?)");
+        QVERIFY(executer(chemin, {{plan, {"35238AB0001", "1899-12-31", "Durand", 1}},
+                                  {plan, {"35238AB0002", "1900-03-01", "Durand", 2}},
+                                  {plan, {"35238AB0003", "29/02/2024", QVariant(), 7}}}));
         Rapport rapport(definitionRapport(GenreRapport::Plans), chemin, QString(),
                         QStringLiteral("Tous"));
         QVERIFY(rapport.ouvrir());
@@ -213,10 +214,10 @@ private slots:
         QString xml;
         const QList<QStringList> lu = feuilleXlsx(fichier, &xml);
         QCOMPARE(lu.size(), 6);
-        QCOMPARE(lu.at(2).mid(0, 2), (QStringList{QStringLiteral("35238AB0001"), QStringLiteral("31/12/1899")}));
-        QCOMPARE(lu.at(3).mid(0, 2), (QStringList{QStringLiteral("35238AB0002"), QStringLiteral("61")}));
-        QCOMPARE(lu.at(4).mid(0, 2), (QStringList{QStringLiteral("35238AB0003"), QStringLiteral("45351")}));
-        QVERIFY(xml.contains(QStringLiteral("<c r=\"B4\" s=\"2\"><v>61</v></c>")));
+        QCOMPARE(lu.at(2), (QStringList{"35238AB0001", "31/12/1899", "35238", "Durand", "1"}));
+        QCOMPARE(lu.at(3), (QStringList{"35238AB0002", "61", "35238", "Durand", "2"}));
+        QCOMPARE(lu.at(4), (QStringList{"35238AB0003", "45351", "35238", "", "7"}));
+        QVERIFY(xml.contains(QStringLiteral("<c s=\"2\"><v>61</v></c>")));
     }
 
     // An export over an older workbook meets a full disk, a failing write or a failing read
