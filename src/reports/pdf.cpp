@@ -289,9 +289,10 @@ struct DocumentPdf::PoliceTrueType {
     // Where a glyph's outline lies in glyf: empty when none, or out of the table.
     QPair<qsizetype, qsizetype> contour(quint32 g) const
     {
-        const qsizetype debut = locaLongue ? qsizetype(u32(loca, 4 * g)) : 2 * qsizetype(u16(loca, 2 * g));
-        const qsizetype fin =
-            locaLongue ? qsizetype(u32(loca, 4 * (g + 1))) : 2 * qsizetype(u16(loca, 2 * (g + 1)));
+        const auto entree = [this](quint32 i) {
+            return locaLongue ? qsizetype(u32(loca, 4 * i)) : 2 * qsizetype(u16(loca, 2 * i));
+        };
+        const qsizetype debut = entree(g), fin = entree(g + 1);
         if (fin <= debut || fin > glyf.size())
             return {0, 0};
         return {debut, fin};
@@ -554,7 +555,8 @@ bool DocumentPdf::glyphes(int indice, double taille, const quint32* glyphes,
             m_policesPage << indice;
     }
     // Moves in whole hundredths from the last line's origin, so that they do not drift.
-    const qint64 x = qRound64(origine.x() * 100), y = qRound64((m_page.height() - origine.y()) * 100);
+    const qint64 x = qRound64(origine.x() * 100);
+    const qint64 y = qRound64((m_page.height() - origine.y()) * 100);
     const qint64 x0 = qRound64(m_ligne.x() * 100), y0 = qRound64(m_ligne.y() * 100);
     centiemes(m_dessus, x - x0);
     m_dessus += ' ';

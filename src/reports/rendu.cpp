@@ -854,8 +854,8 @@ ResultatTirage exporterPdf(const QString& chemin, Rapport& rapport, const QDate&
         return resultat;
     }
     const DefinitionRapport& definition = rapport.definition();
-    const RenduRapport rendu(definition,
-                             RenduRapport::miseEnPage(definition).fullRect(QPageLayout::Point).size());
+    const QSizeF papier = RenduRapport::miseEnPage(definition).fullRect(QPageLayout::Point).size();
+    const RenduRapport rendu(definition, papier);
     DocumentPdf pdf(fichier, rendu.taillePage(), definition.legende, QStringLiteral("PLANORAMA"));
     TracePdf trace(pdf);
     resultat = parcourirPages(rendu, rapport, 1, std::numeric_limits<int>::max(), progression,

@@ -315,23 +315,28 @@ bool ecrireParties(ArchiveZip& archive, const QString& nomFeuille)
            archive.ajouter(
                QStringLiteral("_rels/.rels"),
                entete +
-                   "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                   "<Relationships "
+                   "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
                    "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/"
                    "officeDocument/2006/relationships/officeDocument\" Target=\"xl/workbook.xml\"/>"
                    "</Relationships>") &&
            archive.ajouter(
                QStringLiteral("xl/workbook.xml"),
                entete +
-                   "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
-                   "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+                   "<workbook "
+                   "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                   "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                   "relationships\">"
                    "<bookViews><workbookView/></bookViews><sheets><sheet name=\"" + nom +
                    "\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>") &&
            archive.ajouter(
                QStringLiteral("xl/_rels/workbook.xml.rels"),
                entete +
-                   "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                   "<Relationships "
+                   "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
                    "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/"
-                   "officeDocument/2006/relationships/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+                   "officeDocument/2006/relationships/worksheet\" "
+                   "Target=\"worksheets/sheet1.xml\"/>"
                    "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/"
                    "officeDocument/2006/relationships/styles\" Target=\"styles.xml\"/>"
                    "</Relationships>") &&
@@ -339,18 +344,29 @@ bool ecrireParties(ArchiveZip& archive, const QString& nomFeuille)
            archive.ajouter(
                QStringLiteral("xl/styles.xml"),
                entete +
-                   "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
-                   "<numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCode=\"dd/mm/yyyy\"/></numFmts>"
-                   "<fonts count=\"2\"><font><sz val=\"11\"/><name val=\"Calibri\"/><family val=\"2\"/></font>"
-                   "<font><b/><sz val=\"11\"/><name val=\"Calibri\"/><family val=\"2\"/></font></fonts>"
+                   "<styleSheet "
+                   "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                   "<numFmts count=\"1\">"
+                   "<numFmt numFmtId=\"164\" formatCode=\"dd/mm/yyyy\"/></numFmts>"
+                   "<fonts count=\"2\">"
+                   "<font><sz val=\"11\"/><name val=\"Calibri\"/><family val=\"2\"/></font>"
+                   "<font><b/><sz val=\"11\"/><name val=\"Calibri\"/><family val=\"2\"/></font>"
+                   "</fonts>"
                    "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill>"
                    "<fill><patternFill patternType=\"gray125\"/></fill></fills>"
-                   "<borders count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border></borders>"
-                   "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>"
-                   "<cellXfs count=\"3\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>"
-                   "<xf numFmtId=\"0\" fontId=\"1\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyFont=\"1\"/>"
-                   "<xf numFmtId=\"164\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyNumberFormat=\"1\"/>"
-                   "</cellXfs><cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>"
+                   "<borders count=\"1\">"
+                   "<border><left/><right/><top/><bottom/><diagonal/></border></borders>"
+                   "<cellStyleXfs count=\"1\">"
+                   "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/>"
+                   "</cellStyleXfs>"
+                   "<cellXfs count=\"3\">"
+                   "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>"
+                   "<xf numFmtId=\"0\" fontId=\"1\" fillId=\"0\" borderId=\"0\" xfId=\"0\" "
+                   "applyFont=\"1\"/>"
+                   "<xf numFmtId=\"164\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" "
+                   "applyNumberFormat=\"1\"/></cellXfs>"
+                   "<cellStyles count=\"1\">"
+                   "<cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>"
                    "</styleSheet>");
 }
 

@@ -32,7 +32,8 @@ Deflation::Deflation()
     : m_flux(std::make_unique<Flux>())
 {
     // Raw deflate data, as ZIP members hold it.
-    m_valide = deflateInit2(&m_flux->z, Z_BEST_SPEED, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) == Z_OK;
+    m_valide = deflateInit2(&m_flux->z, Z_BEST_SPEED, Z_DEFLATED, -15, 9,
+                            Z_DEFAULT_STRATEGY) == Z_OK;
     m_crc = quint32(crc32(0, nullptr, 0));
 }
 
@@ -56,7 +57,11 @@ void Deflation::pousser(int mode)
             m_valide = false;
             return;
         }
-        if (z.avail_out > 0 && (mode == Z_NO_FLUSH ? z.avail_in == 0 : r == Z_STREAM_END || mode != Z_FINISH))
+        // Done when the output had room to spare, and all the input is in (or the
+        // data ended, for the last piece).
+        const bool fini = mode == Z_NO_FLUSH ? z.avail_in == 0
+                                             : mode != Z_FINISH || r == Z_STREAM_END;
+        if (z.avail_out > 0 && fini)
             return;
     }
 }

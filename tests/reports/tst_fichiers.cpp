@@ -146,8 +146,9 @@ private slots:
             } else {
                 // A rule: from the same place to the same place.
                 const auto bords = [](const QList<double>& v) {
-                    const auto debut = std::find_if(v.cbegin(), v.cend(), [](double x) { return x > 0; });
-                    const auto fin = std::find_if(v.crbegin(), v.crend(), [](double x) { return x > 0; });
+                    const auto encree = [](double x) { return x > 0; };
+                    const auto debut = std::find_if(v.cbegin(), v.cend(), encree);
+                    const auto fin = std::find_if(v.crbegin(), v.crend(), encree);
                     return QPair<qsizetype, qsizetype>(debut - v.cbegin(), fin.base() - v.cbegin());
                 };
                 QVERIFY(qAbs(bords(a).first - bords(b).first) <= 2);
@@ -160,7 +161,9 @@ private slots:
         for (const QString& police : polices) {
             const QStringList colonnes = police.split(QRegularExpression(QStringLiteral("\\s+")),
                                                       Qt::SkipEmptyParts);
-            QVERIFY2(colonnes.size() >= 6 && colonnes.at(colonnes.size() - 5) == QLatin1String("yes"),
+            // Columns from the end: ID, object, uni, sub, emb.
+            QVERIFY2(colonnes.size() >= 6 &&
+                         colonnes.at(colonnes.size() - 5) == QLatin1String("yes"),
                      qPrintable(police));
         }
     }
