@@ -79,6 +79,9 @@ private slots:
         QVERIFY2(folio, messages.isEmpty() ? "" : qPrintable(messages.constLast().texte));
 
         messages.clear();
+        // Keys reach the window that has the focus.
+        folio->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(folio));
         QTest::keyClick(folio, Qt::Key_F1);
         QVERIFY2(messages.isEmpty(), messages.isEmpty() ? "" : qPrintable(messages.constLast().texte));
         QCOMPARE(appels.size(), 1);
