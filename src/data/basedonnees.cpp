@@ -352,7 +352,11 @@ struct BaseDonnees::Prive {
         QSqlQuery debut(base());
         if (!debut.exec(serveur ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE")))
             return echecRequete(operation, debut);
-        const auto annuler = [this] { QSqlQuery(base()).exec(QStringLiteral("ROLLBACK")); };
+        // A broken connection has nothing left to roll back: the server does it.
+        const auto annuler = [this] {
+            if (base().isOpen())
+                QSqlQuery(base()).exec(QStringLiteral("ROLLBACK"));
+        };
         if (serveur) {
             QSqlQuery verrou(base());
             if (!executer(verrou,

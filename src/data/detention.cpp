@@ -104,7 +104,7 @@ public:
             m_erreur = texteErreurSql(q.lastError());
             ok = false;
         }
-        if (!ok)
+        if (!ok && m_base.isOpen())
             QSqlQuery(m_base).exec(QStringLiteral("ROLLBACK"));
         return ok;
     }
