@@ -182,10 +182,7 @@ struct BaseDonnees::Prive {
         }
         perdue = true;
         if (fil.abandonne()) {
-            erreur = QStringLiteral("Impossible %1: le serveur %2 ne répondait plus et vous avez "
-                                    "abandonné l'attente. La connexion sera rétablie à la "
-                                    "prochaine action.")
-                         .arg(operation, Adresse::nomAffichable(chemin));
+            erreur = abandon(operation);
             return;
         }
         erreur = QStringLiteral("Impossible %1: la connexion au serveur %2 a été perdue (%3). "
@@ -193,6 +190,14 @@ struct BaseDonnees::Prive {
                      .arg(operation, Adresse::nomAffichable(chemin),
                           motsPilote.isEmpty() ? QStringLiteral("le serveur ne répond plus")
                                                : motsPilote);
+    }
+
+    QString abandon(const QString& operation) const
+    {
+        return QStringLiteral("Impossible %1: le serveur %2 ne répondait plus et vous avez "
+                              "abandonné l'attente. La connexion sera rétablie à la prochaine "
+                              "action.")
+            .arg(operation, Adresse::nomAffichable(chemin));
     }
 
     bool reconnecter(const QString& operation)
@@ -206,9 +211,11 @@ struct BaseDonnees::Prive {
         if (reouverte)
             return true;
         chemin = cible;
-        erreur = QStringLiteral("Impossible %1: la connexion au serveur a été perdue et ne peut "
-                                "pas être rétablie. %2")
-                     .arg(operation, reouverte.erreur());
+        erreur = fil.abandonne()
+                     ? abandon(operation)
+                     : QStringLiteral("Impossible %1: la connexion au serveur a été perdue et ne "
+                                      "peut pas être rétablie. %2")
+                           .arg(operation, reouverte.erreur());
         return false;
     }
 
@@ -491,11 +498,15 @@ struct BaseDonnees::Prive {
     // The write whose outcome is not known yet.
     QString issueAVerifier(const QString& operation) const
     {
-        return QStringLiteral("Impossible %1: la connexion au serveur %2 a été coupée au moment "
-                              "de l'enregistrement, et l'on ne sait pas encore s'il a été fait. "
-                              "Recommencez quand le serveur répondra: PLANORAMA vérifiera "
-                              "d'abord ce qu'il a enregistré, sans rien compter deux fois.")
-            .arg(operation, Adresse::nomAffichable(chemin));
+        return (fil.abandonne()
+                    ? QStringLiteral("Impossible %1: vous avez abandonné l'attente du serveur %2 "
+                                     "au moment de l'enregistrement")
+                    : QStringLiteral("Impossible %1: la connexion au serveur %2 a été coupée au "
+                                     "moment de l'enregistrement"))
+                   .arg(operation, Adresse::nomAffichable(chemin)) +
+               QStringLiteral(", et l'on ne sait pas encore s'il a été fait. Recommencez quand le "
+                              "serveur répondra: PLANORAMA vérifiera d'abord ce qu'il a "
+                              "enregistré, sans rien compter deux fois.");
     }
     QString rienEnregistre(const QString& operation) const
     {

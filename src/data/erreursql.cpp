@@ -66,8 +66,14 @@ const CasConnu* reconnaitre(const QSqlError& erreur, const QString& mots)
 QString motsDuPilote(const QSqlError& erreur)
 {
     QString texte = erreur.databaseText().trimmed();
+    // Qt's PostgreSQL driver puts the SQLSTATE in brackets (empty ones without it) after
+    // libpq's lines.
+    const QString code = QLatin1Char('(') + erreur.nativeErrorCode() + QLatin1Char(')');
+    if (texte.endsWith(code))
+        texte.chop(code.size());
+    texte = texte.simplified();
     if (texte.isEmpty())
-        texte = erreur.driverText().trimmed();
+        texte = erreur.driverText().simplified();
     if (texte.isEmpty())
         texte = QStringLiteral("erreur inconnue");
     return texte;

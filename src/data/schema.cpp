@@ -417,7 +417,8 @@ QString assurerNumerotationServeur(QSqlDatabase& base)
     if (ok)
         return {};
     const QString message = texteErreur(q.lastError());
-    QSqlQuery(base).exec(QStringLiteral("ROLLBACK"));
+    if (base.isOpen())
+        QSqlQuery(base).exec(QStringLiteral("ROLLBACK"));
     return message;
 }
 

@@ -141,7 +141,7 @@ bool Attente::attendre()
         d->demander = false;
         QCoreApplication::instance()->removeEventFilter(d.get());
         d->montrerCurseur(false);
-        const int secondes = int(chrono.elapsed() / 1000);
+        const int secondes = int((chrono.elapsed() + 500) / 1000);
         const Reponse reponse = BoiteMessage::questionRetirable(
             nullptr, d->question(secondes), [this] { return d->estFini(); });
         if (reponse == Reponse::Non && !d->estFini()) {

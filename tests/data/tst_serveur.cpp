@@ -245,6 +245,9 @@ private slots:
             << verrou;
         QTest::newRow("autre erreur")
             << erreurPilote("ERROR:  syntax error at or near \"FROM\"", "42601") << QString();
+        QTest::newRow("mots du pilote de PostgreSQL")
+            << erreurPilote("ERROR:  permission denied for table anomalies\n(42501)", "42501")
+            << droit;
     }
 
     void erreursEnFrancais()
@@ -253,6 +256,9 @@ private slots:
         QFETCH(QString, debut);
         const QString mots = motsDuPilote(erreur);
         const QString texte = texteErreurSql(erreur);
+        // On one line, without the code Qt's driver adds.
+        QVERIFY2(!mots.contains(QLatin1Char('\n')) && !mots.endsWith(QLatin1Char(')')),
+                 qPrintable(mots));
         if (debut.isEmpty()) {
             QCOMPARE(texte, mots);
             return;
