@@ -69,9 +69,9 @@ bool cleSecrete(const QString& cle)
 // the text after "scheme://" begins.
 QString sansMotDePasseUri(QString t, qsizetype debut)
 {
-    // The user part ends at the last "@" that still follows "user:" and not a parameter: a
-    // password typed raw may hold "@", "/", "?" and the like.
-    static const QRegularExpression parametre(QStringLiteral("[?&][^=&]*="));
+    // The user part ends at the last "@" that follows "user:" and no "?...=" of a
+    // parameter: a password typed raw may hold "@", "/", "&", "=" and the like.
+    static const QRegularExpression parametre(QStringLiteral("\\?.*="));
     for (qsizetype arobase = t.lastIndexOf(QLatin1Char('@')); arobase >= debut;
          arobase = arobase > 0 ? t.lastIndexOf(QLatin1Char('@'), arobase - 1) : -1) {
         const QString avant = t.mid(debut, arobase - debut);
@@ -89,7 +89,9 @@ QString sansMotDePasseUri(QString t, qsizetype debut)
     for (const QString& p : parametres)
         if (!cleSecrete(p.section(QLatin1Char('='), 0, 0)))
             gardes << p;
-    return t.left(question) + (gardes.isEmpty() ? QString() : QLatin1Char('?') + gardes.join(QLatin1Char('&')));
+    if (gardes.isEmpty())
+        return t.left(question);
+    return t.left(question) + QLatin1Char('?') + gardes.join(QLatin1Char('&'));
 }
 
 // What is wrong with an address QUrl refuses, in our words only: the parser's own text
@@ -169,16 +171,16 @@ bool estServeur(const QString& bdd)
 
 QString sansMotDePasse(const QString& bdd)
 {
+    QString t = bdd;
     const QRegularExpressionMatch schema =
-        QRegularExpression(QStringLiteral("^\\s*[A-Za-z][A-Za-z0-9+.-]*://")).match(bdd);
+        QRegularExpression(QStringLiteral("^\\s*[A-Za-z][A-Za-z0-9+.-]*://")).match(t);
     if (schema.hasMatch())
-        return sansMotDePasseUri(bdd, schema.capturedEnd());
+        t = sansMotDePasseUri(t, schema.capturedEnd());
     // libpq's key=value form: password=secret, password = 'a secret'.
     static const QRegularExpression paire(
-        QStringLiteral("(^|\\s)(?:ssl)?password\\s*=\\s*('(?:[^'\\\\]|\\\\.)*'?|\\S*)\\s*"),
+        QStringLiteral("(?<!\\S)(?:ssl)?password\\s*=\\s*('(?:[^'\\\\]|\\\\.)*'?|\\S*)\\s*"),
         QRegularExpression::CaseInsensitiveOption);
-    QString t = bdd;
-    t.replace(paire, QStringLiteral("\\1"));
+    t.remove(paire);
     return t;
 }
 

@@ -171,6 +171,12 @@ private slots:
         QTest::newRow("@ et / dans le mot de passe")
             << "postgresql://verif:S3c@r/et@h:5432/planorama" << "postgresql://verif@h:5432/planorama"
             << QStringList{"S3c", "r/et"} << motDePasse;
+        QTest::newRow("& et = dans le mot de passe")
+            << "postgresql://verif:p&w=S3cret@h/planorama" << "postgresql://verif@h/planorama"
+            << QStringList{"p&w", "S3cret"} << motDePasse;
+        QTest::newRow("adresse suivie d'une paire")
+            << "postgresql://h/planorama password=S3cretPw" << "postgresql://h/planorama"
+            << QStringList{"S3cretPw"} << motDePasse;
         QTest::newRow("forme clé=valeur")
             << "host=h dbname=planorama password=S3cretPw user=verif"
             << "host=h dbname=planorama user=verif" << QStringList{"S3cretPw"} << "n'existe pas";
