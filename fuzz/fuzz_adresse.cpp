@@ -49,7 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* octets, size_t taille)
     const QStringList parts = texte.split(QChar(1));
     if (parts.size() < 3)
         return 0;
-    QString avant = parts.at(0), secret = parts.at(1), apres = parts.at(2);
+    // The password ends with a mark nothing else writes, looked for in what is shown: the
+    // rest of the password could be spelt by the address or the message around it.
+    const QString marque = QStringLiteral("\u00a7secret\u00a7");
+    QString avant = parts.at(0), secret = parts.at(1) + marque, apres = parts.at(2);
     QString adresse;
     switch (forme) {
     case 0: // postgresql://user:secret@host...
@@ -82,19 +85,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* octets, size_t taille)
                   QLatin1Char(' ') + apres;
         break;
     }
-    // A password that the rest of the address could spell is no proof.
-    if (secret.size() < 4 || avant.contains(secret) || apres.contains(secret) ||
-        QStringLiteral("postgresql://password").contains(secret, Qt::CaseInsensitive))
+    if (avant.contains(marque) || apres.contains(marque))
         return 0;
     FUZZ_VERIFIER(Adresse::contientMotDePasse(adresse));
-    FUZZ_VERIFIER(!Adresse::nomAffichable(adresse).contains(secret));
+    FUZZ_VERIFIER(!Adresse::nomAffichable(adresse).contains(marque));
     const QString sansSecret = Adresse::sansMotDePasse(adresse);
-    FUZZ_VERIFIER(!sansSecret.contains(secret));
+    FUZZ_VERIFIER(!sansSecret.contains(marque));
     FUZZ_VERIFIER(Adresse::sansMotDePasse(sansSecret) == sansSecret);
     if (Adresse::estServeur(adresse)) {
         // Refused before anything reads it, the message naming the address without it.
         const Ecriture<> preparee = Adresse::preparerConnexion(adresse, QStringLiteral("fuzz"));
-        FUZZ_VERIFIER(!preparee && !preparee.erreur().contains(secret));
+        FUZZ_VERIFIER(!preparee && !preparee.erreur().contains(marque));
     }
     return 0;
 }

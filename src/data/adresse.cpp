@@ -171,17 +171,24 @@ bool estServeur(const QString& bdd)
 
 QString sansMotDePasse(const QString& bdd)
 {
-    QString t = bdd;
-    const QRegularExpressionMatch schema =
-        QRegularExpression(QStringLiteral("^\\s*[A-Za-z][A-Za-z0-9+.-]*://")).match(t);
-    if (schema.hasMatch())
-        t = sansMotDePasseUri(t, schema.capturedEnd());
+    static const QRegularExpression schema(QStringLiteral("^\\s*[A-Za-z][A-Za-z0-9+.-]*://"));
     // libpq's key=value form: password=secret, password = 'a secret'.
     static const QRegularExpression paire(
         QStringLiteral("(?<!\\S)(?:ssl)?password\\s*=\\s*('(?:[^'\\\\]|\\\\.)*'?|\\S*)\\s*"),
         QRegularExpression::CaseInsensitiveOption);
-    t.remove(paire);
-    return t;
+    // Taking one out may show another in a malformed address: again until none is left
+    // (each time shortens the text).
+    QString t = bdd;
+    for (;;) {
+        QString suite = t;
+        const QRegularExpressionMatch uri = schema.match(suite);
+        if (uri.hasMatch())
+            suite = sansMotDePasseUri(suite, uri.capturedEnd());
+        suite.remove(paire);
+        if (suite == t)
+            return t;
+        t = suite;
+    }
 }
 
 bool contientMotDePasse(const QString& bdd)
