@@ -1,7 +1,8 @@
 #!/bin/sh
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Starts the real program on a virtual X server with a window manager, walks the first
-# start to the main window and back out, and checks the INI file it leaves. What offscreen
+# start to the main window, starts it a second time, goes back out, and checks the INI file
+# it leaves. What offscreen
 # tests cannot see (a real window manager, the windows' real order) is seen here.
 #
 #   tools/essai_xvfb.sh [build/bin]
@@ -30,9 +31,9 @@ chmod 700 "$travail/run"
 cp -R "$source_bin" "$travail/bin"
 rm -f "$travail/bin/planorama.ini"
 
-pid_x="" pid_wm="" pid_prog="" reussi=0
+pid_x="" pid_wm="" pid_prog="" pid_seconde="" reussi=0
 finir() {
-    for p in $pid_prog $pid_wm $pid_x; do
+    for p in $pid_seconde $pid_prog $pid_wm $pid_x; do
         kill "$p" 2>/dev/null || true
     done
     wait 2>/dev/null || true
@@ -137,6 +138,32 @@ fi
 ini="$travail/bin/planorama.ini"
 cle() { sed -n "s/^$1=//p" "$ini" | tr -d '\r'; }
 gauche=$(cle gauche) haut=$(cle haut)
+
+# A second start, the main window minimised: the running copy comes back, and the
+# second's message shows above it, active; OK ends that copy.
+xdotool windowminimize --sync "$principale" >/dev/null 2>&1 || xdotool windowminimize "$principale"
+(cd "$travail" && exec ./bin/planorama) >"$travail/seconde.log" 2>&1 &
+pid_seconde=$!
+i=0 id=""
+while [ -z "$id" ]; do
+    i=$((i + 1)); [ $i -le $((attente * 5)) ] || echec "no message at a second start"
+    sleep 0.2
+    id=$(xdotool search --onlyvisible --pid "$pid_seconde" --name '^PLANORAMA$' 2>/dev/null | tail -n 1 || true)
+done
+i=0
+until xdotool search --onlyvisible --name "^Verification de plans\$" 2>/dev/null | grep -qx "$principale"; do
+    i=$((i + 1)); [ $i -le $((attente * 5)) ] || echec "a second start did not bring the main window back"
+    sleep 0.2
+done
+sleep 0.5
+etape "second start"
+[ "$(xdotool getactivewindow 2>/dev/null)" = "$id" ] || echec "the second start's message is not the active window"
+taper "$id" Return
+statut=0
+wait "$pid_seconde" || statut=$?
+pid_seconde=""
+[ "$statut" -eq 0 ] || echec "the second copy ended with status $statut"
+id=$principale
 
 # Closing asks for a confirmation; Yes quits.
 taper "$id" alt+F4

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <algorithm>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QStyle>
 
 namespace {
@@ -155,20 +156,20 @@ void frmApropos::souligner(QLabel* label)
 
 void frmApropos::ouvrirLien(LienApropos lien)
 {
-    switch (lien) {
-    case LienApropos::Site:
-        if (Shell::ouvrir(lblUrl[lien]->text()) == ResultatShell::AucuneApplication)
-            BoiteMessage::information(
-                this, QStringLiteral("Aucune application ne permet de visiter le site Internet."));
-        break;
-    case LienApropos::Mail:
-        if (Shell::ouvrir(QStringLiteral("mailto:") + lblUrl[lien]->text()) ==
-            ResultatShell::AucuneApplication)
-            BoiteMessage::information(this, QStringLiteral("Aucune application ne permet "
-                                                           "d'envoyer un e-mail à l'adresse "
-                                                           "selectionnée."));
-        break;
-    }
+    const bool site = lien == LienApropos::Site;
+    const QString message =
+        site ? QStringLiteral("Aucune application ne permet de visiter le site Internet.")
+             : QStringLiteral("Aucune application ne permet d'envoyer un e-mail à l'adresse "
+                              "selectionnée.");
+    // Said at once, or when the launcher finds no application after it has started.
+    const QPointer<QWidget> fenetre(this);
+    const auto sansApplication = [fenetre, message](ResultatShell resultat) {
+        if (resultat == ResultatShell::AucuneApplication)
+            BoiteMessage::information(fenetre.data(), message);
+    };
+    sansApplication(Shell::ouvrir(site ? lblUrl[lien]->text()
+                                       : QStringLiteral("mailto:") + lblUrl[lien]->text(),
+                                  sansApplication));
 }
 
 void frmApropos::afficherInfosSysteme()

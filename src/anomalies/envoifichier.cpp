@@ -5,6 +5,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
+#include <QWidget>
 
 QString messageEnvoi(VerbeShell verbe, const QString& fichier)
 {
@@ -47,6 +49,32 @@ bool envoiAnomaliePossible(QWidget* parent, VerbeShell verbe, const QString& dos
     return true;
 }
 
+namespace {
+
+// What the user is told of a launch that failed, at once or later. Without a window shown
+// to stand on, the message stands above every window: the main window, kept above the
+// others, would hide it, and it would hold the program without being seen.
+void direEchec(QWidget* parent, ResultatShell resultat, const QString& nom,
+               const QString& typeFichier)
+{
+    QString texte;
+    if (resultat == ResultatShell::AucuneApplication)
+        texte = QStringLiteral("Aucune application associée avec le type de fichier ") +
+                typeFichier + QLatin1Char('.');
+    else if (resultat == ResultatShell::Echec)
+        // A launcher that failed is not a file sent.
+        texte = QStringLiteral("Le fichier [") + nom +
+                QStringLiteral("]\nn'a pas pu être envoyé à l'application associée.");
+    else
+        return;
+    if (parent && parent->isVisible())
+        BoiteMessage::information(parent, texte);
+    else
+        BoiteMessage::informationAuDessus(texte);
+}
+
+} // namespace
+
 ResultatShell envoyerFichier(QWidget* parent, const QString& fichier, VerbeShell verbe,
                              const QString& typeFichier, bool annoncerEnvoi,
                              const QString& affiche)
@@ -58,26 +86,20 @@ ResultatShell envoyerFichier(QWidget* parent, const QString& fichier, VerbeShell
                                               QStringLiteral("]\nn'existe pas !"));
         return ResultatShell::Echec;
     }
-    const ResultatShell resultat =
-        verbe == VerbeShell::Ouvrir ? Shell::ouvrir(fichier) : Shell::imprimer(fichier);
-    switch (resultat) {
-    case ResultatShell::AucuneApplication:
-        BoiteMessage::information(parent,
-                                  QStringLiteral("Aucune application associée avec le type de "
-                                                 "fichier ") +
-                                      typeFichier + QLatin1Char('.'));
-        break;
-    case ResultatShell::Echec:
-        // A launcher that failed is not a file sent.
-        BoiteMessage::information(parent, QStringLiteral("Le fichier [") + nom +
-                                              QStringLiteral("]\nn'a pas pu être envoyé à "
-                                                             "l'application associée."));
-        break;
-    case ResultatShell::Reussi:
+    // The launcher is not waited for: a failure it meets later is told when it comes, above
+    // the window if it is still open.
+    const QPointer<QWidget> fenetre(parent);
+    const Shell::SuiteEchec siEchec = [fenetre, nom, typeFichier](ResultatShell resultat) {
+        direEchec(fenetre.data(), resultat, nom, typeFichier);
+    };
+    const ResultatShell resultat = verbe == VerbeShell::Ouvrir ? Shell::ouvrir(fichier, siEchec)
+                                                               : Shell::imprimer(fichier, siEchec);
+    if (resultat == ResultatShell::Reussi) {
         if (annoncerEnvoi)
             BoiteMessage::information(parent,
                                       messageEnvoi(verbe, affiche.isEmpty() ? fichier : affiche));
-        break;
+    } else {
+        direEchec(parent, resultat, nom, typeFichier);
     }
     return resultat;
 }

@@ -18,10 +18,12 @@ class QWidget;
 //   user's choice;
 // - a launcher that failed: "Le fichier [...]\nn'a pas pu être envoyé à l'application
 //   associée." (information);
+// - the same two messages, later, when the launcher started but fails afterwards;
 // - when `annoncerEnvoi`, a file sent: "OUVERTURE DU FICHIER D'ANOMALIE" (or "IMPRESSION
 //   ...") + "\n\nLe fichier [...]\na été envoyé à l'application associée.".
 // The messages name the file by `affiche` when given (the file's own path, when `fichier`
-// is a link made for the launcher). Returns what the launcher answered.
+// is a link made for the launcher). Returns what the launch gave at once: the launcher is
+// never waited for.
 ResultatShell envoyerFichier(QWidget* parent, const QString& fichier, VerbeShell verbe,
                              const QString& typeFichier, bool annoncerEnvoi,
                              const QString& affiche = QString());

@@ -11,6 +11,7 @@
 #include "platform/messages.h"
 #include "platform/saisie.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QItemSelectionModel>
 #include <QSet>
@@ -63,16 +64,14 @@ frmAnomalies::frmAnomalies(Contexte& contexte, const QString& numeroCommune, QWi
         ui->cboType->clear();
         ui->cboType->addItems(typesFichiers(m_extensionOuvrir, m_extensionImprimer));
     }
-    const bool communesLues = chargerCommunes(numeroCommune);
+    // Communes that cannot be read leave the list without a commune: the files of the kind
+    // chosen are listed for every commune, as when the user chooses none.
+    chargerCommunes(numeroCommune);
     {
         const QSignalBlocker bloqueur(ui->cboType);
         ui->cboType->setCurrentIndex(0);
     }
-    // Without the communes nothing is listed until the user chooses a kind.
-    if (communesLues)
-        choisirType();
-    else
-        appliquerMotif(MotifFichiers::aucun());
+    choisirType();
 
     connect(ui->cboInsee_0, &QComboBox::currentIndexChanged, this, &frmAnomalies::choisirCommune);
     connect(ui->cboType, &QComboBox::currentIndexChanged, this, &frmAnomalies::choisirType);
@@ -81,7 +80,7 @@ frmAnomalies::frmAnomalies(Contexte& contexte, const QString& numeroCommune, QWi
 
 frmAnomalies::~frmAnomalies() = default;
 
-bool frmAnomalies::chargerCommunes(const QString& numeroCommune)
+void frmAnomalies::chargerCommunes(const QString& numeroCommune)
 {
     const QSignalBlocker bloqueur0(cboInsee[ListeInsee::Affichee]);
     const QSignalBlocker bloqueur1(cboInsee[ListeInsee::Numeros]);
@@ -91,7 +90,7 @@ bool frmAnomalies::chargerCommunes(const QString& numeroCommune)
     // A failed read leaves the list empty, and says why.
     if (communes.estEchec()) {
         BoiteMessage::critique(this, communes.erreur());
-        return false;
+        return;
     }
     for (const Commune& commune : communes.valeur()) {
         const QString numero = commune.numero.trimmed();
@@ -103,7 +102,6 @@ bool frmAnomalies::chargerCommunes(const QString& numeroCommune)
     const int position = cboInsee[ListeInsee::Numeros]->findText(numeroCommune.trimmed(), Qt::MatchExactly);
     cboInsee[ListeInsee::Affichee]->setCurrentIndex(position);
     cboInsee[ListeInsee::Numeros]->setCurrentIndex(position);
-    return true;
 }
 
 void frmAnomalies::resizeEvent(QResizeEvent* evenement)
@@ -188,13 +186,20 @@ void frmAnomalies::rafraichir()
     QItemSelectionModel* selection = ui->File1->selectionModel();
     QItemSelection garde;
     QModelIndex nouveauCourant;
+    QModelIndex dernierChoisi;
     for (int i = 0; i < m_modele->nombre() && !choisis.isEmpty(); ++i) {
         const QByteArray& nom = m_modele->entrees()[i].octets;
-        if (choisis.contains(nom))
+        if (choisis.contains(nom)) {
             garde.select(m_modele->index(i), m_modele->index(i));
+            dernierChoisi = m_modele->index(i);
+        }
         if (!courant.isEmpty() && nom == courant)
             nouveauCourant = m_modele->index(i);
     }
+    // The current file gone, the current entry follows the selection: a file that looks
+    // selected can be handled.
+    if (!nouveauCourant.isValid())
+        nouveauCourant = dernierChoisi;
     if (nouveauCourant.isValid())
         selection->setCurrentIndex(nouveauCourant, QItemSelectionModel::NoUpdate);
     selection->select(garde, QItemSelectionModel::ClearAndSelect);
@@ -254,14 +259,26 @@ void frmAnomalies::montrerProgression(bool forcer)
 {
     if (!forcer && m_affichage.isValid() && m_affichage.elapsed() < IntervalleAffichageMs)
         return;
-    // The whole window: no event is handled during the operation, so whatever a closed
-    // dialog covered would stay unpainted.
-    repaint();
+    // The event loop lays the panel out and paints it, with whatever a closed dialog or
+    // another window uncovered; the controls that could start anything are disabled.
+    QCoreApplication::processEvents();
+    ui->picMessage->repaint();
     m_affichage.start();
+}
+
+void frmAnomalies::reject()
+{
+    if (m_occupe) {
+        m_fermerApresOperation = true;
+        return;
+    }
+    QDialog::reject();
 }
 
 void frmAnomalies::executer(Operation operation)
 {
+    if (m_occupe)
+        return;
     const TextesOperation& textes = textesOperation(operation);
     Etat_Controles(true);
     if (m_modele->nombre() == 0) {
@@ -304,13 +321,20 @@ void frmAnomalies::executer(Operation operation)
     ui->txtTitre->setText(textes.titreUn);
     ui->txtFichier->clear();
     ui->txtInfo->setText(QStringLiteral("Veuillez patienter..."));
-    m_affichage.invalidate();
+    m_occupe = true;
+    m_fermerApresOperation = false;
     montrerProgression(true);
 
+    // The user's application may take its time to take a file: the panel names it first.
+    const bool lanceur = operation == Operation::Ouvrir || operation == Operation::Imprimer;
     TraitementFichiers traitement(operation, m_dossier, destination, m_contexte.config);
-    traitement.avant = [this](qint32, const QString& chemin) {
-        ui->txtFichier->setText(QDir::toNativeSeparators(chemin));
+    traitement.arreter = [this] {
         montrerProgression(false);
+        return m_fermerApresOperation;
+    };
+    traitement.avant = [this, lanceur](qint32, const QString& chemin) {
+        ui->txtFichier->setText(QDir::toNativeSeparators(chemin));
+        montrerProgression(lanceur);
     };
     traitement.pendant = [this] { montrerProgression(false); };
     traitement.apres = [this, operation](qint32 compte) {
@@ -318,6 +342,12 @@ void frmAnomalies::executer(Operation operation)
         montrerProgression(false);
     };
     const Bilan bilan = traitement.executer(this, noms);
+    m_occupe = false;
+    if (m_fermerApresOperation) {
+        Etat_Controles(true);
+        QDialog::reject();
+        return;
+    }
     if (bilan.complet) {
         montrerProgression(true);
         const QString fin = messageFin(operation, bilan.compte, bilan.dernier);

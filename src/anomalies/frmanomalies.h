@@ -43,12 +43,17 @@ public:
     // The names listed, in list order.
     QStringList fichiers() const;
 
+public slots:
+    // Escape, the close box and "Fermer": during an operation, the window closes once the
+    // file being handled is done.
+    void reject() override;
+
 protected:
     void resizeEvent(QResizeEvent* evenement) override;
 
 private:
-    // False when the communes could not be read (the error has been shown).
-    bool chargerCommunes(const QString& numeroCommune);
+    // A failed read is shown and leaves the list empty.
+    void chargerCommunes(const QString& numeroCommune);
     void choisirCommune();
     void choisirType();
     // Reads the folder with the pattern and selects its last file.
@@ -59,7 +64,8 @@ private:
     void doubleClic(const QModelIndex& index);
     void executer(Operation operation);
     void placerPanneau();
-    // Shows the panel's texts now when `forcer`, else at most every 50 ms.
+    // Draws the panel as its texts stand and takes the user's events (a request to close),
+    // now when `forcer`, else at most every 50 ms.
     void montrerProgression(bool forcer);
 
     const std::unique_ptr<Ui::frmAnomalies> ui;
@@ -71,4 +77,6 @@ private:
     QString m_extensionOuvrir;
     QString m_extensionImprimer;
     QElapsedTimer m_affichage;
+    bool m_occupe = false;
+    bool m_fermerApresOperation = false;
 };

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
@@ -123,6 +124,12 @@ QString messageFin(Operation operation, qint32 compte, const QString& chemin)
     return {};
 }
 
+QString messageErreur(Operation operation, const QString& chemin)
+{
+    return textesOperation(operation).erreur + QStringLiteral("\n\nLe fichier [") +
+           QDir::toNativeSeparators(chemin) + QLatin1Char(']');
+}
+
 bool memeEmplacement(const QString& a, const QString& b)
 {
     std::error_code erreur;
@@ -173,25 +180,40 @@ struct Descripteur {
 
 } // namespace
 
-bool copierFichier(const QByteArray& source, const QByteArray& cible,
-                   const std::function<void()>& pendant)
+namespace {
+
+// The system's words for the last failure.
+QString cause()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+} // namespace
+
+Ecriture<> copierFichier(const QByteArray& source, const QByteArray& cible,
+                         const std::function<void()>& pendant)
 {
     // Writing over the source would destroy the only copy.
     if (memeFichier(source, cible))
-        return false;
+        return Ecriture<>::echec(QStringLiteral("La copie remplacerait le fichier par lui-même."));
     Descripteur entree{::open(source.constData(), O_RDONLY | O_CLOEXEC)};
     struct stat infos {};
-    if (entree.fd < 0 || ::fstat(entree.fd, &infos) != 0 || !S_ISREG(infos.st_mode))
-        return false;
+    if (entree.fd < 0 || ::fstat(entree.fd, &infos) != 0)
+        return Ecriture<>::echec(QStringLiteral("Le fichier ne peut pas être lu: ") + cause());
+    if (!S_ISREG(infos.st_mode))
+        return Ecriture<>::echec(QStringLiteral("Ce n'est pas un fichier."));
     // A complete copy beside the target takes its place in one step.
     QByteArray temporaire = dossierDe(cible) + "/.planorama-copie-XXXXXX";
     Descripteur sortie{::mkostemp(temporaire.data(), O_CLOEXEC)};
     if (sortie.fd < 0)
-        return false;
-    const auto echec = [&temporaire] {
+        return Ecriture<>::echec(QStringLiteral("Le dossier de destination ne peut pas recevoir "
+                                                "le fichier: ") +
+                                 cause());
+    const auto echec = [&temporaire](const QString& raison) {
         ::unlink(temporaire.constData());
-        return false;
+        return Ecriture<>::echec(raison);
     };
+    const QString ecriture = QStringLiteral("La copie n'a pas pu être écrite: ");
     constexpr qint64 Bloc = 1 << 20;
     QByteArray tampon(Bloc, Qt::Uninitialized);
     qint64 copies = 0;
@@ -200,33 +222,35 @@ bool copierFichier(const QByteArray& source, const QByteArray& cible,
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            return echec();
+            return echec(QStringLiteral("Le fichier ne peut pas être lu: ") + cause());
         if (n == 0)
             break;
         if (!toutEcrire(sortie.fd, tampon.constData(), n))
-            return echec();
+            return echec(ecriture + cause());
         copies += n;
         if (pendant)
             pendant();
     }
     if (copies != infos.st_size)
-        return echec();
+        return echec(QStringLiteral("Le fichier a changé pendant sa copie."));
     // The copy keeps the source's permissions and modification time.
     const timespec dates[2] = {infos.st_atim, infos.st_mtim};
     if (::fchmod(sortie.fd, infos.st_mode & 07777) != 0 || ::futimens(sortie.fd, dates) != 0 ||
         ::fsync(sortie.fd) != 0)
-        return echec();
+        return echec(ecriture + cause());
     const int fd = sortie.fd;
     sortie.fd = -1;
     if (::close(fd) != 0)
-        return echec();
+        return echec(ecriture + cause());
     if (::rename(temporaire.constData(), cible.constData()) != 0)
-        return echec();
-    return true;
+        return echec(QStringLiteral("La copie n'a pas pu prendre la place du fichier de "
+                                    "destination: ") +
+                     cause());
+    return Ecriture<>::reussie();
 }
 
-bool copierFichier(const QString& source, const QString& cible,
-                   const std::function<void()>& pendant)
+Ecriture<> copierFichier(const QString& source, const QString& cible,
+                         const std::function<void()>& pendant)
 {
     return copierFichier(QFile::encodeName(source), QFile::encodeName(cible), pendant);
 }
@@ -267,9 +291,13 @@ Bilan TraitementFichiers::executer(QWidget* parent, const QList<NomFichier>& nom
     Bilan bilan;
     const TextesOperation& t = textesOperation(m_operation);
     const bool versDossier = m_operation == Operation::Copier || m_operation == Operation::Deplacer;
-    // Into the folder that holds the files: every copy would be the file itself.
+    // Into the folder that holds the files: every copy would be the file itself, from the
+    // first one on.
     if (versDossier && (m_destination.isEmpty() || memeEmplacement(m_dossier, m_destination))) {
-        BoiteMessage::critique(parent, t.erreur);
+        BoiteMessage::critique(parent, noms.isEmpty() ? t.erreur
+                                                      : messageErreur(m_operation,
+                                                                      cheminFichier(m_dossier,
+                                                                                    noms.first().texte)));
         return bilan;
     }
     if (versDossier) {
@@ -282,6 +310,8 @@ Bilan TraitementFichiers::executer(QWidget* parent, const QList<NomFichier>& nom
         }
     }
     for (const NomFichier& nom : noms) {
+        if (arreter && arreter())
+            return bilan;
         ++bilan.compte;
         bilan.dernier = cheminFichier(m_dossier, nom.texte);
         if (avant)
@@ -299,6 +329,7 @@ bool TraitementFichiers::traiter(QWidget* parent, const QString& chemin, const N
 {
     const QByteArray source = cheminNatif(m_dossier, nom);
     bool reussi = false;
+    QString raison;
     switch (m_operation) {
     case Operation::Ouvrir:
     case Operation::Imprimer: {
@@ -312,21 +343,33 @@ bool TraitementFichiers::traiter(QWidget* parent, const QString& chemin, const N
                               QStringLiteral("choisi"), false, chemin) == ResultatShell::Reussi;
     }
     case Operation::Copier:
-        reussi = copierFichier(source, cheminNatif(m_destination, nom), pendant);
-        break;
-    case Operation::Deplacer:
+    case Operation::Deplacer: {
+        const Ecriture<> copie = copierFichier(source, cheminNatif(m_destination, nom), pendant);
+        raison = copie.erreur();
+        reussi = copie.estReussie();
         // The file leaves the anomalies folder only once its copy is complete.
-        reussi = copierFichier(source, cheminNatif(m_destination, nom), pendant) &&
-                 ::unlink(source.constData()) == 0;
+        if (reussi && m_operation == Operation::Deplacer && ::unlink(source.constData()) != 0) {
+            raison = QStringLiteral("Le fichier a été copié mais ne peut pas être retiré du "
+                                    "dossier: ") +
+                     cause();
+            reussi = false;
+        }
         break;
+    }
     case Operation::Supprimer: {
         struct stat infos {};
-        reussi = ::stat(source.constData(), &infos) == 0 && S_ISREG(infos.st_mode) &&
-                 ::unlink(source.constData()) == 0;
+        if (::stat(source.constData(), &infos) != 0)
+            raison = QStringLiteral("Le fichier est introuvable: ") + cause();
+        else if (!S_ISREG(infos.st_mode))
+            raison = QStringLiteral("Ce n'est pas un fichier.");
+        else if (::unlink(source.constData()) != 0)
+            raison = QStringLiteral("Le fichier ne peut pas être supprimé: ") + cause();
+        reussi = raison.isEmpty();
         break;
     }
     }
     if (!reussi)
-        BoiteMessage::critique(parent, textesOperation(m_operation).erreur);
+        BoiteMessage::critique(parent, messageErreur(m_operation, chemin) +
+                                           (raison.isEmpty() ? QString() : QLatin1Char('\n') + raison));
     return reussi;
 }

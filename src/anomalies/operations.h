@@ -5,6 +5,7 @@
 
 #include "common/contexte.h"
 #include "common/listedossier.h"
+#include "data/ecriture.h"
 
 #include <QString>
 #include <QStringList>
@@ -43,15 +44,20 @@ QString texteProgression(Operation operation, qint32 compte);
 // the anomalies folder.
 QString messageFin(Operation operation, qint32 compte, const QString& chemin);
 
+// The error of a copy, a move or a delete that stopped at the file `chemin` (its full path
+// in the anomalies folder): the operation's sentence, then the file.
+QString messageErreur(Operation operation, const QString& chemin);
+
 // Copies `source` to `cible`, replacing a file of that name: the new file takes the old
 // one's place only once it is complete and has the size of the source, so a failed copy
 // leaves the old one as it was. The copy keeps the source's modification time and
 // permissions. Fails when both name the same file. `pendant` runs after each block
 // copied, so that a long copy can show that it goes on. Paths as the system takes them.
-bool copierFichier(const QByteArray& source, const QByteArray& cible,
-                   const std::function<void()>& pendant = {});
-bool copierFichier(const QString& source, const QString& cible,
-                   const std::function<void()>& pendant = {});
+// A failure says why, in French, with the system's words.
+Ecriture<> copierFichier(const QByteArray& source, const QByteArray& cible,
+                         const std::function<void()>& pendant = {});
+Ecriture<> copierFichier(const QString& source, const QString& cible,
+                         const std::function<void()>& pendant = {});
 
 // The path to hand to the user's application for the file `natif` shown as `texte`: the
 // file's own when its name is text; otherwise a link named by the text, in a folder of its
@@ -85,6 +91,8 @@ public:
     std::function<void(qint32, const QString&)> avant;
     std::function<void()> pendant;
     std::function<void(qint32)> apres;
+    // Asked before each file: true stops the run there, the files handled staying handled.
+    std::function<bool()> arreter;
 
     Bilan executer(QWidget* parent, const QList<NomFichier>& noms);
     Bilan executer(QWidget* parent, const QStringList& noms);

@@ -8,15 +8,24 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
 
 ChoixCommune::ChoixCommune(BaseDonnees& base, QComboBox* liste, QLineEdit* numero,
-                           QWidget* fenetre)
+                           QPushButton* chercher, QWidget* fenetre)
     : m_base(base)
     , m_liste(liste)
     , m_numero(numero)
     , m_fenetre(fenetre)
 {
+    // With all the communes of France the list opens at once: a list of ten names under
+    // the box (the form's style) rather than a pop-up measuring every name, all the names
+    // the height of the first.
+    if (auto* vue = qobject_cast<QListView*>(m_liste->view()))
+        vue->setUniformItemSizes(true);
     connect(m_liste, &QComboBox::currentIndexChanged, this, &ChoixCommune::nomChoisi);
+    connect(chercher, &QPushButton::clicked, this, &ChoixCommune::chercherNumero);
+    connect(m_numero, &QLineEdit::returnPressed, this, &ChoixCommune::chercherNumero);
 }
 
 QWidget* ChoixCommune::parentMessages() const
@@ -125,4 +134,11 @@ void ChoixCommune::retirer(const QString& libelle)
     }
     // As if the user had chosen: the number follows the first name, or is emptied.
     nomChoisi();
+}
+
+std::pair<QString, QString> ChoixCommune::commune() const
+{
+    if (m_liste->currentIndex() < 0)
+        return {};
+    return {m_numero->text(), m_liste->currentText()};
 }

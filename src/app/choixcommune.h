@@ -4,10 +4,13 @@
 // following the other, and the list following the commune register.
 
 #include <QObject>
+#include <QString>
+#include <utility>
 
 class BaseDonnees;
 class QComboBox;
 class QLineEdit;
+class QPushButton;
 class QWidget;
 
 class ChoixCommune : public QObject
@@ -15,8 +18,9 @@ class ChoixCommune : public QObject
     Q_OBJECT
 
 public:
-    // `fenetre` holds the two controls and owns the messages.
-    ChoixCommune(BaseDonnees& base, QComboBox* liste, QLineEdit* numero, QWidget* fenetre);
+    // `fenetre` holds the controls and owns the messages; `chercher` looks the number up.
+    ChoixCommune(BaseDonnees& base, QComboBox* liste, QLineEdit* numero, QPushButton* chercher,
+                 QWidget* fenetre);
 
     // The communes of the database, blank names left out; nothing chosen.
     void remplir();
@@ -24,6 +28,8 @@ public:
     void chercherNumero();
     // The number of the name chosen in the list.
     void nomChoisi();
+    // The number and the name of the commune chosen; empty when none is.
+    std::pair<QString, QString> commune() const;
     // The register added or deleted a commune.
     void ajouter(const QString& libelle);
     void retirer(const QString& libelle);

@@ -13,6 +13,7 @@
 #include "settingswindow/frmparametres.h"
 #include "settings/parametres.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QTimer>
@@ -94,19 +95,19 @@ Demarrage::~Demarrage() = default;
 bool Demarrage::lancer()
 {
     if (!m_instance.acquerir()) {
-        BoiteMessage::information(nullptr, QStringLiteral("Le programme est déjà en cours."));
+        // The running copy first, so that the message comes above its windows, which are
+        // kept above the others.
+        m_instance.appelerCopieEnCours();
+        BoiteMessage::informationAuDessus(QStringLiteral("Le programme est déjà en cours."));
         return false;
     }
+    m_instance.ecouter([this] { appelCopieSuivante(); });
 
     // Installed, the program writes into the user's folders: without them it cannot work.
     const Emplacements lieux = EmplacementsCourants();
-    QString dossierEnEchec;
-    if (!CreerDossiers(lieux, &dossierEnEchec)) {
-        BoiteMessage::exclamation(
-            nullptr, QStringLiteral("Impossible de créer le dossier:\n<") +
-                         QDir::toNativeSeparators(QDir::cleanPath(dossierEnEchec)) +
-                         QStringLiteral(">\nVérifiez que votre dossier personnel existe et que "
-                                        "vous pouvez y écrire.\n\nFIN DU PROGRAMME"));
+    if (const Ecriture<> dossiers = CreerDossiers(lieux); !dossiers) {
+        BoiteMessage::exclamation(nullptr,
+                                  dossiers.erreur() + QStringLiteral("\n\nFIN DU PROGRAMME"));
         m_termine = true;
         return false;
     }
@@ -131,14 +132,8 @@ bool Demarrage::lancer()
         // settings: only a missing file is created.
         Parametres(m_contexte.config.cheminIni).assurerFichier();
         // The settings window proposes the user's own copy of the empty database.
-        if (!CopierBaseVide(lieux))
-            BoiteMessage::exclamation(
-                nullptr,
-                QStringLiteral("Impossible de copier la base de données vide du programme:\n<") +
-                    QDir::toNativeSeparators(lieux.baseVide) +
-                    QStringLiteral(">\ndans le dossier:\n<") +
-                    QDir::toNativeSeparators(QDir::cleanPath(lieux.dossierDonnees)) +
-                    QStringLiteral(">"));
+        if (const Ecriture<> copie = CopierBaseVide(lieux); !copie)
+            BoiteMessage::exclamation(nullptr, copie.erreur());
         frmParametres parametres(m_contexte, true);
         Modal::executer(parametres);
     }
@@ -159,6 +154,16 @@ void Demarrage::introFermee()
         return;
     }
     m_folio->show();
+}
+
+void Demarrage::appelCopieSuivante()
+{
+    QWidget* principale = m_folio ? static_cast<QWidget*>(m_folio.get()) : m_intro.get();
+    if (principale && principale->isVisible())
+        Bureau::amenerAuPremierPlan(principale);
+    // A window open above it (a modal window, a message) stays above it and keeps the keys.
+    if (QWidget* modale = QApplication::activeModalWidget())
+        Bureau::amenerAuPremierPlan(modale);
 }
 
 void Demarrage::terminer()

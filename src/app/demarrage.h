@@ -30,8 +30,9 @@ public:
                        QObject* parent = nullptr);
     ~Demarrage() override;
 
-    // Refuses a second copy, shows the splash window, handles the first start and starts
-    // the splash timer. False: the program ends at once.
+    // Refuses a second copy (the running copy is brought forward, then the message shown
+    // above it), shows the splash window, handles the first start and starts the splash
+    // timer. False: the program ends at once.
     bool lancer();
 
     frmIntro* intro() const { return m_intro.get(); }
@@ -46,6 +47,8 @@ signals:
 private slots:
     void introFermee();
     void terminer();
+    // A copy started after this one asks it to come forward.
+    void appelCopieSuivante();
 
 private:
     Contexte& m_contexte;

@@ -8,7 +8,6 @@
 #include "app/demarrage.h"
 #include "common/contexte.h"
 #include "common/controles.h"
-#include "common/nombres.h"
 #include "common/partage.h"
 #include "common/touches.h"
 #include "platform/impression.h"
@@ -20,8 +19,6 @@
 #include <QCursor>
 #include <QDate>
 #include <QFileInfo>
-#include <QKeyEvent>
-#include <QListView>
 #include <QMenu>
 
 // The pictures live in the static library: their resource must be registered by hand.
@@ -34,15 +31,6 @@ namespace {
 
 const QString PageAide = QStringLiteral("aide.htm");
 const QString MessageDejaVerifie = QStringLiteral("Le folio selectionné a déjà été vérifié.");
-
-// How a control follows the modes.
-enum class Etat {
-    Actif,
-    Inactif,
-    Liste,    // enabled exactly when the commune list holds a name
-    Regle,    // the enabling rule of the selection frame
-    Inchange, // hidden with its frame
-};
 
 // A start of verification refused: what the checker is told, and the field he must correct.
 struct Refus {
@@ -100,7 +88,8 @@ frmFolio::frmFolio(Contexte& contexte, QWidget* parent)
 {
     initialiserRessources();
     ui->setupUi(this);
-    m_choix = std::make_unique<ChoixCommune>(contexte.base, ui->cboCommunes, ui->txtInsee, this);
+    m_choix = std::make_unique<ChoixCommune>(contexte.base, ui->cboCommunes, ui->txtInsee,
+                                             ui->Command1, this);
     m_aiguillage = std::make_unique<Aiguillage>(contexte, this);
     // The window is drawn for a small dialog font: everything must fit 238 x 174 pixels.
     QFont police = font();
@@ -115,18 +104,8 @@ frmFolio::frmFolio(Contexte& contexte, QWidget* parent)
     mnuDeParametres = {ui->mnuDeParametres_0, ui->mnuDeParametres_1, ui->mnuDeParametres_2,
                        nullptr, ui->mnuDeParametres_4};
 
-    // With all the communes of France the list opens at once: a list of ten names under
-    // the box (the form's style) rather than a pop-up measuring every name, all the names
-    // the height of the first.
-    if (auto* vue = qobject_cast<QListView*>(ui->cboCommunes->view()))
-        vue->setUniformItemSizes(true);
-
-    // Read-only fields look locked.
-    for (QLineEdit* fixe : {ui->txtInsee, ui->txtNumeroFolio}) {
-        QPalette palette = fixe->palette();
-        palette.setColor(QPalette::Base, palette.color(QPalette::Window));
-        fixe->setPalette(palette);
-    }
+    for (QLineEdit* fixe : {ui->txtInsee, ui->txtNumeroFolio})
+        AspectVerrouille(fixe);
 
     // Client area of 3570 x 2610 twips under the menu bar.
     setFixedSize(238, menuBar()->sizeHint().height() + 174);
@@ -139,8 +118,6 @@ frmFolio::frmFolio(Contexte& contexte, QWidget* parent)
     mnuDeParametres.relier(&QAction::triggered, this,
                            [this](EntreeParametres e) { choixParametres(e); });
 
-    connect(ui->Command1, &QPushButton::clicked, m_choix.get(), &ChoixCommune::chercherNumero);
-    connect(ui->txtInsee, &QLineEdit::returnPressed, m_choix.get(), &ChoixCommune::chercherNumero);
     connect(m_choix.get(), &ChoixCommune::choisie, this, [this] {
         appliquerRegleSelection();
         ui->txtFolio->setFocus();
@@ -156,11 +133,9 @@ frmFolio::frmFolio(Contexte& contexte, QWidget* parent)
     connect(ui->cmdAutreFolio, &QPushButton::clicked, this, &frmFolio::abandonnerPlan);
     connect(ui->cmdCorrigerFolio, &QPushButton::clicked, this, &frmFolio::ouvrirCorrection);
     connect(ui->cmdComparaison, &QPushButton::clicked, this,
-            [this] { m_aiguillage->comparaison(communeChoisie().first); });
-    connect(ui->cmdGestionVilles, &QPushButton::clicked, this, [this] {
-        m_aiguillage->communes(ui->cboCommunes->currentIndex() >= 0 ? ui->txtInsee->text()
-                                                                     : QString());
-    });
+            [this] { m_aiguillage->comparaison(m_choix->commune().first); });
+    connect(ui->cmdGestionVilles, &QPushButton::clicked, this,
+            [this] { m_aiguillage->communes(m_choix->commune().first); });
     connect(ui->cmdAnomalies, &QPushButton::clicked, this,
             [this] { m_aiguillage->anomalies(ui->txtInsee->text()); });
     connect(ui->cmdParametres, &QPushButton::clicked, m_aiguillage.get(), &Aiguillage::parametres);
@@ -170,7 +145,8 @@ frmFolio::frmFolio(Contexte& contexte, QWidget* parent)
         m_choix->retirer(libelle);
         appliquerRegleSelection();
     });
-    connect(m_aiguillage.get(), &Aiguillage::communesFermees, this, &frmFolio::suivreListe);
+    connect(m_aiguillage.get(), &Aiguillage::communesFermees, this,
+            [this] { activerListes(listeRemplie()); });
     connect(m_aiguillage.get(), &Aiguillage::parametresFermes, this,
             [this] { ui->txtDossier->setText(m_contexte.config.dossierAnomalies); });
     connect(ui->cmdApropos, &QPushButton::clicked, this, [this] { AfficherApropos(this); });
@@ -185,13 +161,13 @@ frmFolio::frmFolio(Contexte& contexte, QWidget* parent)
     connect(ui->cmdDossier, &QPushButton::clicked, this,
             [this] { choixParametres(EntreeParametres::DossierAnomalies); });
 
-    // Every control passes its keys through the window first.
-    installEventFilter(this);
-    for (QWidget* enfant : findChildren<QWidget*>())
-        enfant->installEventFilter(this);
+    // The menu bar leads where Bouton (2) and cmdParametres lead: closed with them, so that
+    // settings and reports stay out of reach during a verification.
+    SuivreActivation(Bouton[BoutonFolio::Rapports], ui->mnuRapport->menuAction());
+    SuivreActivation(ui->cmdParametres, ui->mnuParametres->menuAction());
+    InstallerTouches(this, [this] { AfficherAide(this, PageAide); }, [this] { close(); });
     InstallerAidesAuSurvol(this, ui->lblAide, QString::fromUtf8(TexteAide),
                            {ui->centralwidget, ui->fraFolio, ui->fraAnomalie});
-    InstallerEntreeBoutons(this);
 }
 
 frmFolio::~frmFolio() = default;
@@ -201,34 +177,6 @@ QSize frmFolio::tailleTwips()
     return Parametres::tailleFenetrePrincipaleTwips();
 }
 
-bool frmFolio::eventFilter(QObject* objet, QEvent* evenement)
-{
-    switch (evenement->type()) {
-    case QEvent::KeyPress: {
-        const auto* touche = static_cast<QKeyEvent*>(evenement);
-        // An open menu is a window of its own: Escape there only closes the menu.
-        const auto* cible = qobject_cast<QWidget*>(objet);
-        if (cible && cible->window() != this)
-            break;
-        if (touche->modifiers() == Qt::NoModifier || touche->modifiers() == Qt::KeypadModifier)
-            if (toucheFenetre(touche->key()))
-                return true;
-        break;
-    }
-    case QEvent::EnabledChange:
-        // The menu bar leads where Bouton (2) and cmdParametres lead: closed with them, so
-        // that settings and reports stay out of reach during a verification.
-        if (objet == Bouton[BoutonFolio::Rapports])
-            ui->mnuRapport->menuAction()->setEnabled(Bouton[BoutonFolio::Rapports]->isEnabled());
-        else if (objet == ui->cmdParametres)
-            ui->mnuParametres->menuAction()->setEnabled(ui->cmdParametres->isEnabled());
-        break;
-    default:
-        break;
-    }
-    return QMainWindow::eventFilter(objet, evenement);
-}
-
 void frmFolio::showEvent(QShowEvent* evenement)
 {
     QMainWindow::showEvent(evenement);
@@ -236,23 +184,6 @@ void frmFolio::showEvent(QShowEvent* evenement)
     // the frame's corner there (as x() and y() give it at the end). A move now would place
     // the client area there, and the window would climb by its title bar at every start.
     m_positionInitiale.reset();
-}
-
-bool frmFolio::toucheFenetre(int touche)
-{
-    switch (touche) {
-    case Qt::Key_F1:
-        AfficherAide(this, PageAide);
-        return true;
-    case Qt::Key_F2:
-        AfficherApropos(this);
-        return true;
-    case Qt::Key_Escape:
-        close();
-        return true;
-    default:
-        return false;
-    }
 }
 
 bool frmFolio::charger()
@@ -269,20 +200,14 @@ bool frmFolio::charger()
     if (!ChargerDonnees(m_contexte, m_parametres))
         return false;
     ui->txtUtilisateur->setText(m_parametres.lire(Cle::Utilisateur));
-    // The frame's corner, in twips; a place off every screen brings the window back on one.
-    const auto pixels = [this](const char* cle) {
-        return qRound(qBound(-1e6, nombreEnTete(m_parametres.lire(cle)), 1e6) / 15.0);
-    };
-    m_positionInitiale =
-        PositionAtteignable(QRect(QPoint(pixels(Cle::Gauche), pixels(Cle::Haut)), frameSize()));
+    // A place off every screen brings the window back on one.
+    m_positionInitiale = PositionAtteignable(QRect(m_parametres.positionFenetre(), frameSize()));
 
     // The commune names, blank ones left out; nothing selected.
     m_choix->remplir();
 
     // Kept above the other windows.
-    cmdPlan[BoutonPlan::ArrierePlan]->show();
-    cmdPlan[BoutonPlan::AuPremierPlan]->hide();
-    PremierPlan(this, true);
+    clicPlan(BoutonPlan::AuPremierPlan);
 
     // The last commune back.
     ui->cmdValiderFolio->setEnabled(false);
@@ -311,44 +236,20 @@ bool frmFolio::listeRemplie() const
 
 void frmFolio::Etat_Controles(Mode mode)
 {
-    struct Ligne {
-        QList<QWidget*> controles;
-        std::array<Etat, 3> etats; // by mode
-    };
-    const QList<Ligne> table = {
-        {{ui->TXTDate, ui->txtUtilisateur}, {Etat::Actif, Etat::Inactif, Etat::Inactif}},
-        {{ui->cmdValiderFolio, ui->cmdCorrigerFolio}, {Etat::Regle, Etat::Inchange, Etat::Inchange}},
-        {{Bouton[BoutonFolio::PlanVerifie]}, {Etat::Inactif, Etat::Actif, Etat::Actif}},
-        {{ui->cmdAutreFolio}, {Etat::Actif, Etat::Actif, Etat::Inactif}},
-        {{Bouton[BoutonFolio::Fermer]}, {Etat::Actif, Etat::Actif, Etat::Inactif}},
-        {{Bouton[BoutonFolio::Rapports], ui->cmdComparaison, ui->cmdAnomalies}, {Etat::Liste, Etat::Inactif, Etat::Inactif}},
-        // The statistics lead to the settings and the reports: out of reach as they are.
-        {{ui->cmdGestionVilles, ui->cmdParametres, ui->cmdRecherche},
-         {Etat::Actif, Etat::Inactif, Etat::Inactif}},
-    };
-    const int colonne = static_cast<int>(mode);
-    ui->fraFolio->setVisible(mode == Mode::SelectionPlan);
-    ui->fraAnomalie->setVisible(mode != Mode::SelectionPlan);
-    for (const Ligne& ligne : table) {
-        for (QWidget* controle : ligne.controles) {
-            switch (ligne.etats[colonne]) {
-            case Etat::Actif:
-                controle->setEnabled(true);
-                break;
-            case Etat::Inactif:
-                controle->setEnabled(false);
-                break;
-            case Etat::Liste:
-                controle->setEnabled(listeRemplie());
-                break;
-            case Etat::Regle:
-                appliquerRegleSelection();
-                break;
-            case Etat::Inchange:
-                break;
-            }
-        }
-    }
+    const bool selection = mode == Mode::SelectionPlan;
+    ui->fraFolio->setVisible(selection);
+    ui->fraAnomalie->setVisible(!selection);
+    // The statistics lead to the settings and the reports: out of reach as they are.
+    for (QWidget* controle : QList<QWidget*>{ui->TXTDate, ui->txtUtilisateur, ui->cmdGestionVilles,
+                                             ui->cmdParametres, ui->cmdRecherche})
+        controle->setEnabled(selection);
+    Bouton[BoutonFolio::PlanVerifie]->setEnabled(!selection);
+    // Once an anomaly is stored, the plan is recorded before anything else.
+    ui->cmdAutreFolio->setEnabled(mode != Mode::VerificationAnomalie);
+    Bouton[BoutonFolio::Fermer]->setEnabled(mode != Mode::VerificationAnomalie);
+    activerListes(selection && listeRemplie());
+    if (selection)
+        appliquerRegleSelection();
 }
 
 frmFolio::Mode frmFolio::mode() const
@@ -391,7 +292,7 @@ void frmFolio::clicPlan(BoutonPlan bouton)
 void frmFolio::choixRapport(EntreeRapport entree)
 {
     // The lists open on the commune chosen here, none when none is chosen.
-    const auto [numero, nom] = communeChoisie();
+    const auto [numero, nom] = m_choix->commune();
     switch (entree) {
     case EntreeRapport::Plans:
         m_aiguillage->rapportPlans();
@@ -414,20 +315,13 @@ void frmFolio::choixRapport(EntreeRapport entree)
     }
 }
 
-std::pair<QString, QString> frmFolio::communeChoisie() const
-{
-    if (ui->cboCommunes->currentIndex() < 0)
-        return {};
-    return {ui->txtInsee->text(), ui->cboCommunes->currentText()};
-}
-
 void frmFolio::ouvrirCorrection()
 {
     if (!m_aiguillage->correction(ui->txtInsee->text(), ui->txtFolio->text(),
                                   ui->cboCommunes->currentText()))
         return;
     ui->txtFolio->clear();
-    suivreListe();
+    activerListes(listeRemplie());
     ui->cmdGestionVilles->setEnabled(true);
     ui->cmdParametres->setEnabled(true);
     ui->txtFolio->setFocus();
@@ -435,23 +329,8 @@ void frmFolio::ouvrirCorrection()
 
 void frmFolio::choixParametres(EntreeParametres entree)
 {
-    Configuration& config = m_contexte.config;
-    switch (entree) {
-    case EntreeParametres::DossierAnomalies:
-        if (MenuParametres::choisirDossierAnomalies(this, m_parametres, config))
-            ui->txtDossier->setText(config.dossierAnomalies);
-        break;
-    case EntreeParametres::ExtensionOuvrir:
-    case EntreeParametres::ExtensionImprimer:
-        MenuParametres::demanderExtension(this, entree == EntreeParametres::ExtensionOuvrir,
-                                          m_parametres, config);
-        break;
-    case EntreeParametres::DossierPacific:
-        MenuParametres::choisirDossierPacific(this, m_parametres, config);
-        break;
-    case EntreeParametres::Separateur:
-        break;
-    }
+    if (MenuParametres::choisir(this, entree, m_parametres, m_contexte.config))
+        ui->txtDossier->setText(m_contexte.config.dossierAnomalies);
 }
 
 void frmFolio::abandonnerPlan()
@@ -610,11 +489,7 @@ void frmFolio::creerAnomalie()
 void frmFolio::changerNumeroAnomalie(BoutonPlusMoins sens)
 {
     const int valeur = Verification::valeurNumerique(ui->txtAnomalie->text());
-    int nouveau = valeur;
-    if (sens == BoutonPlusMoins::Suivante && valeur >= 0 && valeur < Regles::Maximum16)
-        nouveau = valeur + 1;
-    else if (sens == BoutonPlusMoins::Precedente && valeur >= 1)
-        nouveau = valeur - 1;
+    const int nouveau = Verification::numeroVoisin(valeur, sens == BoutonPlusMoins::Suivante);
     if (nouveau == valeur)
         return;
     m_verification.definirNumeroCourant(nouveau);
@@ -671,12 +546,9 @@ void frmFolio::envoyerFichierAnomalie(VerbeShell verbe)
         return;
     const QString insee = ui->txtInsee->text().trimmed();
     const QString numero = ui->txtAnomalie->text();
-    QString fichier = Verification::trouverFichierAnomalie(dossier, insee, numero, extension);
-    // None there: the name as the rule builds it, which the sending reports as missing.
-    if (fichier.isEmpty())
-        fichier = Verification::fichierAnomalie(dossier, insee, numero, extension);
     const ResultatShell resultat =
-        envoyerFichier(this, fichier, verbe, QLatin1Char('[') + extension + QLatin1Char(']'), true);
+        envoyerFichier(this, Verification::cheminAnomalie(dossier, insee, numero, extension), verbe,
+                       QLatin1Char('[') + extension + QLatin1Char(']'), true);
     if (resultat == ResultatShell::AucuneApplication && ouvrir) {
         // Nothing would print what nothing can open.
         ui->cmdImprimer->setEnabled(false);
@@ -688,21 +560,17 @@ void frmFolio::envoyerFichierAnomalie(VerbeShell verbe)
     }
 }
 
-void frmFolio::suivreListe()
+void frmFolio::activerListes(bool actif)
 {
-    const bool remplie = listeRemplie();
-    Bouton[BoutonFolio::Rapports]->setEnabled(remplie);
-    ui->cmdComparaison->setEnabled(remplie);
-    ui->cmdAnomalies->setEnabled(remplie);
+    for (QPushButton* bouton : {Bouton[BoutonFolio::Rapports], ui->cmdComparaison, ui->cmdAnomalies})
+        bouton->setEnabled(actif);
 }
 
 void frmFolio::ecrireClesFin()
 {
     m_parametres.ecrire(Cle::Ville, ui->txtInsee->text());
-    if (!isMinimized()) {
-        m_parametres.ecrire(Cle::Gauche, QString::number(x() * 15));
-        m_parametres.ecrire(Cle::Haut, QString::number(y() * 15));
-    }
+    if (!isMinimized())
+        m_parametres.ecrirePositionFenetre(pos());
     const int anomalie = Verification::valeurNumerique(ui->txtAnomalie->text());
     if (anomalie >= 0)
         m_parametres.ecrire(Cle::Anomalie, Verification::formatNumero(anomalie));

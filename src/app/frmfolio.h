@@ -7,11 +7,11 @@
 #include "common/rangee.h"
 #include "platform/shell.h"
 #include "settings/parametres.h"
+#include "settingswindow/menuparametres.h"
 
 #include <QMainWindow>
 #include <memory>
 #include <optional>
-#include <utility>
 
 class Aiguillage;
 class ChoixCommune;
@@ -37,14 +37,6 @@ enum class EntreeRapport {
     SeparateurTableau = 5,
     Tableau = 6,
 };
-enum class EntreeParametres {
-    DossierAnomalies = 0,
-    ExtensionOuvrir = 1,
-    ExtensionImprimer = 2,
-    Separateur = 3,
-    DossierPacific = 4,
-};
-
 class frmFolio : public QMainWindow
 {
     Q_OBJECT
@@ -78,7 +70,6 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* evenement) override;
-    bool eventFilter(QObject* objet, QEvent* evenement) override;
     void showEvent(QShowEvent* evenement) override;
 
 private slots:
@@ -99,16 +90,13 @@ private:
     // Opens or prints the current anomaly file.
     void envoyerFichierAnomalie(VerbeShell verbe);
 
-    // The number and the name of the commune chosen; empty when none is.
-    std::pair<QString, QString> communeChoisie() const;
     void ouvrirCorrection();
 
     void ecrireClesFin();
-    bool toucheFenetre(int touche);
     // Shows a refusal, selects the whole text of the field and gives it the focus.
     void refuser(const QString& texte, QLineEdit* champ);
-    // Back to plan selection after a recording or a correction.
-    void suivreListe();
+    // The buttons that lead to the lists of the register's communes.
+    void activerListes(bool actif);
     // After a recording that failed, asks whether the plan may be left; true otherwise.
     bool quitterPlanEchoue();
     void revenirSelection();

@@ -117,6 +117,20 @@ QString trouverFichierAnomalie(const QString& dossier, const QString& insee,
 }
 
 
+QString cheminAnomalie(const QString& dossier, const QString& insee, const QString& numero,
+                       const QString& extension)
+{
+    const QString fichier = trouverFichierAnomalie(dossier, insee, numero, extension);
+    return fichier.isEmpty() ? fichierAnomalie(dossier, insee, numero, extension) : fichier;
+}
+
+int numeroVoisin(int valeur, bool suivant)
+{
+    if (suivant)
+        return valeur >= 0 && valeur < Regles::Maximum16 ? valeur + 1 : valeur;
+    return valeur >= 1 ? valeur - 1 : valeur;
+}
+
 } // namespace Verification
 
 using Verification::EtatDate;

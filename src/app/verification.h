@@ -46,8 +46,13 @@ QString fichierAnomalie(const QString& dossier, const QString& insee, const QStr
                         const QString& extension);
 QString trouverFichierAnomalie(const QString& dossier, const QString& insee,
                                const QString& numero, const QString& extension);
+// The file on disk, or else the name as built, which the sending reports as missing.
+QString cheminAnomalie(const QString& dossier, const QString& insee, const QString& numero,
+                       const QString& extension);
 
-
+// The anomaly number after or before `valeur`, within 0 and the greatest counter; `valeur`
+// itself when there is none (or when `valeur` is no number).
+int numeroVoisin(int valeur, bool suivant);
 } // namespace Verification
 
 // The verification of one plan, from its start to its recording, without a window: the

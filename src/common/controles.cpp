@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/controles.h"
 
+#include <QAction>
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -61,4 +62,42 @@ void MajusculesALaSaisie(QLineEdit* champ)
         champ->setText(majuscules);
         champ->setCursorPosition(curseur);
     });
+}
+
+void AspectVerrouille(QLineEdit* champ)
+{
+    QPalette palette = champ->palette();
+    palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+    champ->setPalette(palette);
+}
+
+namespace {
+
+class ActivationSuivie : public QObject
+{
+public:
+    ActivationSuivie(QWidget* controle, QAction* action)
+        : QObject(controle)
+        , m_action(action)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* objet, QEvent* evenement) override
+    {
+        if (evenement->type() == QEvent::EnabledChange)
+            m_action->setEnabled(static_cast<QWidget*>(objet)->isEnabled());
+        return false;
+    }
+
+private:
+    QAction* m_action;
+};
+
+} // namespace
+
+void SuivreActivation(QWidget* controle, QAction* action)
+{
+    action->setEnabled(controle->isEnabled());
+    controle->installEventFilter(new ActivationSuivie(controle, action));
 }

@@ -4,6 +4,7 @@
 
 #include <QList>
 
+class QAction;
 class QLabel;
 class QLineEdit;
 class QWidget;
@@ -18,3 +19,9 @@ void InstallerAidesAuSurvol(QWidget* fenetre, QLabel* ligne, const QString& aide
 // Letters typed into the field show in upper case; the cursor stays where it was in the
 // text, which upper case may lengthen ("ß" gives "SS").
 void MajusculesALaSaisie(QLineEdit* champ);
+
+// A field the user cannot type into looks locked: the window's colour as its background.
+void AspectVerrouille(QLineEdit* champ);
+
+// The action is enabled and disabled with the control, from now on.
+void SuivreActivation(QWidget* controle, QAction* action);

@@ -103,31 +103,35 @@ QString DossierDonnees()
     return EmplacementsCourants().dossierDonnees;
 }
 
-bool CreerDossiers(const Emplacements& lieux, QString* dossierEnEchec)
+Ecriture<> CreerDossiers(const Emplacements& lieux)
 {
     // The program's own folder is taken as it is, writable or not.
     if (!lieux.installe)
-        return true;
+        return Ecriture<>::reussie();
     for (const QString& chemin : {lieux.dossierConfiguration, lieux.dossierDonnees}) {
         // A folder that exists but cannot be written is as useless as a missing one.
         if (QDir().mkpath(chemin) && QFileInfo(chemin).isDir() && QFileInfo(chemin).isWritable())
             continue;
-        if (dossierEnEchec)
-            *dossierEnEchec = chemin;
-        return false;
+        return Ecriture<>::echec(QStringLiteral("Impossible de créer le dossier:\n<") +
+                                 QDir::toNativeSeparators(QDir::cleanPath(chemin)) +
+                                 QStringLiteral(">\nVérifiez que votre dossier personnel existe et "
+                                                "que vous pouvez y écrire."));
     }
-    return true;
+    return Ecriture<>::reussie();
 }
 
-bool CopierBaseVide(const Emplacements& lieux)
+Ecriture<> CopierBaseVide(const Emplacements& lieux)
 {
     const QString destination = lieux.baseProposee();
     if (!lieux.installe || QFileInfo::exists(destination))
-        return true;
-    if (!QFile::copy(lieux.baseVide, destination))
-        return false;
+        return Ecriture<>::reussie();
     // The shipped file is read-only for the user; the copy is the user's own database.
     QFile copie(destination);
-    return copie.setPermissions(copie.permissions() | QFileDevice::WriteOwner |
-                                QFileDevice::ReadOwner);
+    if (QFile::copy(lieux.baseVide, destination) &&
+        copie.setPermissions(copie.permissions() | QFileDevice::WriteOwner | QFileDevice::ReadOwner))
+        return Ecriture<>::reussie();
+    return Ecriture<>::echec(
+        QStringLiteral("Impossible de copier la base de données vide du programme:\n<") +
+        QDir::toNativeSeparators(lieux.baseVide) + QStringLiteral(">\ndans le dossier:\n<") +
+        QDir::toNativeSeparators(QDir::cleanPath(lieux.dossierDonnees)) + QStringLiteral(">"));
 }

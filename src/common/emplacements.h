@@ -7,6 +7,8 @@
 // user's own folders ($XDG_CONFIG_HOME/planorama, $XDG_DATA_HOME/planorama), whoever
 // runs it, root included.
 
+#include "data/ecriture.h"
+
 #include <QString>
 
 // The parts of a user's environment that decide the per-user folders.
@@ -44,10 +46,10 @@ Emplacements EmplacementsCourants();
 // Folder where the program writes its files, ending with a separator.
 QString DossierDonnees();
 
-// Creates the configuration and data folders when missing. False when one cannot be
-// made; `dossierEnEchec` then names it.
-bool CreerDossiers(const Emplacements& lieux, QString* dossierEnEchec = nullptr);
+// Creates the configuration and data folders when missing. A failure names the folder
+// that cannot be made.
+Ecriture<> CreerDossiers(const Emplacements& lieux);
 // Installed: copies the empty database into the data folder, unless a database already
 // stands there. Run from its own folder the two are the same file and nothing is done.
-// False when the copy was needed and failed.
-bool CopierBaseVide(const Emplacements& lieux);
+// A failure names the two places.
+Ecriture<> CopierBaseVide(const Emplacements& lieux);

@@ -11,6 +11,7 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QWidget>
 
@@ -151,9 +152,15 @@ void AfficherAide(QWidget* fenetre, const QString& fichier)
                                             QDir::toNativeSeparators(dossier));
         return;
     }
-    if (Shell::ouvrir(chemin) == ResultatShell::AucuneApplication)
-        BoiteMessage::information(
-            fenetre, QStringLiteral("Aucune application associée avec ce type de fichier [HTM]."));
+    // Said at once, or when the launcher finds no application after it has started.
+    const QPointer<QWidget> parent(fenetre);
+    const auto sansApplication = [parent](ResultatShell resultat) {
+        if (resultat == ResultatShell::AucuneApplication)
+            BoiteMessage::information(
+                parent.data(),
+                QStringLiteral("Aucune application associée avec ce type de fichier [HTM]."));
+    };
+    sansApplication(Shell::ouvrir(chemin, sansApplication));
 }
 
 QString QuestionPacific(const QString& cheminPacific)

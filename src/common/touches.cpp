@@ -4,8 +4,10 @@
 #include "common/modal.h"
 #include "common/partage.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
 #include <QToolButton>
@@ -35,6 +37,36 @@ protected:
     }
 };
 
+// Escape while a pop-up is open (a drop-down list, a menu) belongs to the pop-up, which
+// closes itself: no window's Escape shortcut may take it and close the whole window.
+class EchapPourLesPopups : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject*, QEvent* evenement) override
+    {
+        if (evenement->type() != QEvent::ShortcutOverride || !QApplication::activePopupWidget())
+            return false;
+        auto* touche = static_cast<QKeyEvent*>(evenement);
+        if (touche->key() != Qt::Key_Escape)
+            return false;
+        // Accepted here, the key goes on to the pop-up as a plain key press.
+        touche->accept();
+        return true;
+    }
+};
+
+void InstallerEchapPourLesPopups()
+{
+    static QPointer<EchapPourLesPopups> filtre;
+    if (filtre || !qApp)
+        return;
+    filtre = new EchapPourLesPopups(qApp);
+    qApp->installEventFilter(filtre);
+}
+
 } // namespace
 
 void InstallerEntreeBoutons(QWidget* fenetre)
@@ -55,6 +87,7 @@ void InstallerTouches(QWidget* fenetre, std::function<void()> aide, std::functio
     raccourci(Qt::Key_F1, std::move(aide));
     raccourci(Qt::Key_F2, [fenetre] { AfficherApropos(fenetre); });
     raccourci(Qt::Key_Escape, std::move(fermer));
+    InstallerEchapPourLesPopups();
     InstallerEntreeBoutons(fenetre);
 }
 

@@ -37,6 +37,7 @@ frmImportCommunes::frmImportCommunes(Contexte& contexte, const ListeOfficielle& 
     , m_ecartees(new QStringListModel(this))
 {
     ui->setupUi(this);
+    CentrerAuPremierAffichage(this);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     ui->lstAutreNom->setModel(m_autreNom);
     ui->lstEcartees->setModel(m_ecartees);
@@ -83,19 +84,7 @@ frmImportCommunes::frmImportCommunes(Contexte& contexte, const ListeOfficielle& 
                                          registre.erreur());
 }
 
-frmImportCommunes::~frmImportCommunes()
-{
-    delete ui;
-}
-
-void frmImportCommunes::showEvent(QShowEvent* evenement)
-{
-    QDialog::showEvent(evenement);
-    if (!m_centree) {
-        m_centree = true;
-        CentrerFenetre(this);
-    }
-}
+frmImportCommunes::~frmImportCommunes() = default;
 
 void frmImportCommunes::remplirDepartements(const QString& departementCoche)
 {

@@ -7,6 +7,7 @@
 
 #include <QDialog>
 #include <QHash>
+#include <memory>
 
 class QListWidgetItem;
 class QStringListModel;
@@ -33,9 +34,6 @@ signals:
     // Once per commune the database holds, as after an addition by hand.
     void communeAjoutee(const QString& numero, const QString& libelle);
 
-protected:
-    void showEvent(QShowEvent* evenement) override;
-
 private:
     void remplirDepartements(const QString& departementCoche);
     void ecrireComptes();
@@ -44,7 +42,7 @@ private:
     void suivreChoix();
     void importer();
 
-    Ui::frmImportCommunes* ui;
+    const std::unique_ptr<Ui::frmImportCommunes> ui;
     Contexte& m_contexte;
     const ListeOfficielle& m_liste;
     QList<DepartementOfficiel> m_departements;
@@ -53,5 +51,4 @@ private:
     ApercuImport m_apercu;
     QStringListModel* m_autreNom;
     QStringListModel* m_ecartees;
-    bool m_centree = false;
 };

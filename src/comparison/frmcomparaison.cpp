@@ -19,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QStringListModel>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -122,9 +123,11 @@ frmComparaison::frmComparaison(Contexte& contexte, const QString& numeroCommune,
     lblMode = {ui->lblMode_0, ui->lblMode_1};
     ui->lstEmprises->setModel(m_plans.get());
     ui->File1->setModel(m_fichiers.get());
-    // A long plan name is shown on one line: the label never widens the window.
+    // The label never widens the window: a long text wraps, in room kept for two lines so
+    // that the frame does not jump as the texts change.
     ui->lblTraitement->setTextFormat(Qt::PlainText);
     ui->lblTraitement->setMinimumWidth(0);
+    ui->lblTraitement->setMinimumHeight(2 * ui->lblTraitement->fontMetrics().lineSpacing());
     // The result shows a dozen lines at least.
     ui->txtResultat->setMinimumHeight(ui->txtResultat->fontMetrics().lineSpacing() * 12);
 
@@ -461,13 +464,17 @@ bool frmComparaison::ouvrirRapport(const std::function<Ecriture<>(const QString&
         BoiteMessage::information(this, ecrit.erreur());
         return false;
     }
-    if (Shell::ouvrir(chemin) == ResultatShell::AucuneApplication) {
-        BoiteMessage::information(this, QStringLiteral("Aucune application associée avec le type "
-                                                       "de fichier texte (txt) pour afficher les "
-                                                       "données."));
-        return false;
-    }
-    return true;
+    const QPointer<QWidget> fenetre(this);
+    const auto sansApplication = [fenetre](ResultatShell resultat) {
+        if (resultat == ResultatShell::AucuneApplication)
+            BoiteMessage::information(fenetre.data(),
+                                      QStringLiteral("Aucune application associée avec le type "
+                                                     "de fichier texte (txt) pour afficher les "
+                                                     "données."));
+    };
+    const ResultatShell resultat = Shell::ouvrir(chemin, sansApplication);
+    sansApplication(resultat);
+    return resultat != ResultatShell::AucuneApplication;
 }
 
 QString frmComparaison::texteResultat() const
@@ -618,8 +625,12 @@ void frmComparaison::exporter()
                                             QStringLiteral("] introuvable."));
         return;
     }
-    if (Shell::ouvrir(chemin) == ResultatShell::AucuneApplication)
-        BoiteMessage::information(this, QStringLiteral("Aucune application associée avec le type [") +
-                                            chemin.right(3) +
-                                            QStringLiteral("] du fichier créé."));
+    const QPointer<QWidget> fenetre(this);
+    const auto sansApplication = [fenetre, chemin](ResultatShell resultat) {
+        if (resultat == ResultatShell::AucuneApplication)
+            BoiteMessage::information(fenetre.data(),
+                                      QStringLiteral("Aucune application associée avec le type [") +
+                                          chemin.right(3) + QStringLiteral("] du fichier créé."));
+    };
+    sansApplication(Shell::ouvrir(chemin, sansApplication));
 }

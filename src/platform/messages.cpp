@@ -61,12 +61,20 @@ Reponse reponseDe(int bouton, Reponse repli)
 }
 
 Reponse afficher(QWidget* parent, IconeMessage icone, const QString& texte,
-                 const QList<Reponse>& boutons, Reponse defaut)
+                 const QList<Reponse>& boutons, Reponse defaut, bool auDessus = false)
 {
     if (gestionnaireCourant())
         return gestionnaireCourant()(
-            {icone, QString::fromUtf8(BoiteMessage::Titre), texte, boutons, defaut});
+            {icone, QString::fromUtf8(BoiteMessage::Titre), texte, boutons, defaut, auDessus});
     const auto boite = BoiteMessage::construire(parent, icone, texte, boutons, defaut);
+    if (auDessus) {
+        boite->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        QMessageBox* b = boite.get();
+        QTimer::singleShot(0, b, [b] {
+            b->raise();
+            b->activateWindow();
+        });
+    }
     const int resultat = boite->exec();
     // Closing the box (Escape, close box) gives its escape button: No or Cancel.
     return reponseDe(resultat, boutons.contains(Reponse::Annuler) ? Reponse::Annuler
@@ -103,6 +111,11 @@ void BoiteMessage::exclamation(QWidget* parent, const QString& texte)
 void BoiteMessage::critique(QWidget* parent, const QString& texte)
 {
     afficher(parent, IconeMessage::Critique, texte, {Reponse::Ok}, Reponse::Ok);
+}
+
+void BoiteMessage::informationAuDessus(const QString& texte)
+{
+    afficher(nullptr, IconeMessage::Information, texte, {Reponse::Ok}, Reponse::Ok, true);
 }
 
 Reponse BoiteMessage::question(QWidget* parent, const QString& texte, Reponse defaut)

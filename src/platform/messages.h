@@ -20,6 +20,7 @@ struct MessageAffiche {
     QString texte;
     QList<Reponse> boutons;
     Reponse defaut = Reponse::Ok;
+    bool auDessus = false; // kept above every window, even those kept above the others
 };
 
 class BoiteMessage
@@ -31,6 +32,9 @@ public:
     static void exclamation(QWidget* parent, const QString& texte);
     // Critical-stop icon, OK.
     static void critique(QWidget* parent, const QString& texte);
+    // Information icon, OK, with no window of its own to stand on: the box is kept above
+    // every window and made active, so that it is seen whatever covers the screen.
+    static void informationAuDessus(const QString& texte);
     // Question icon, Yes and No; `defaut` is the button that Enter presses.
     static Reponse question(QWidget* parent, const QString& texte, Reponse defaut = Reponse::Oui);
     // Question icon, Yes, No and Cancel.

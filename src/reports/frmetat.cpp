@@ -15,6 +15,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPrinter>
 #include <QProgressDialog>
@@ -98,6 +100,9 @@ void frmEtat::preparer(const QString& formule)
     ui->vuePage->definirPapier(m_rendu.taillePage());
     ui->vuePage->definirDessin([this](QPainter& p) { dessiner(p); });
     ui->scrPage->viewport()->installEventFilter(this);
+    ui->txtPage->installEventFilter(this);
+    if (QLineEdit* texte = ui->txtPage->findChild<QLineEdit*>())
+        texte->installEventFilter(this);
 
     InstallerTouches(this, QStringLiteral("rapports.htm"));
     // Each way to a page: its button and its key.
@@ -276,6 +281,17 @@ void frmEtat::appliquerZoom()
 
 bool frmEtat::eventFilter(QObject* objet, QEvent* evenement)
 {
+    // The page box would take Ctrl+Home and Ctrl+End for its own text: they are the
+    // viewer's, wherever the focus is.
+    if (evenement->type() == QEvent::ShortcutOverride &&
+        (objet == ui->txtPage || objet == ui->txtPage->findChild<QLineEdit*>())) {
+        const QKeySequence touches(static_cast<QKeyEvent*>(evenement)->keyCombination());
+        if (touches == QKeySequence(Qt::CTRL | Qt::Key_Home) ||
+            touches == QKeySequence(Qt::CTRL | Qt::Key_End)) {
+            evenement->ignore();
+            return true;
+        }
+    }
     if (objet == ui->scrPage->viewport() && evenement->type() == QEvent::Resize &&
         ui->cboZoom->currentIndex() <= ZoomPage)
         appliquerZoom();

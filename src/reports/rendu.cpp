@@ -4,6 +4,7 @@
 #include "common/enregistrement.h"
 #include "data/basedonnees.h"
 #include "data/dates.h"
+#include "reports/pdf.h"
 #include "reports/rapport.h"
 
 #include <QDateTime>
@@ -14,9 +15,9 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPdfWriter>
 #include <QSaveFile>
 #include <QTextLayout>
+#include <QTextOption>
 #include <QVarLengthArray>
 #include <algorithm>
 #include <cmath>
@@ -98,16 +99,6 @@ QString limiter(const QString& texte, int longueur)
     return texte.left(n) + QChar(0x2026);
 }
 
-// Latin, Greek, Cyrillic and Armenian letters, with their accents, need no shaping.
-bool simple(const QString& texte)
-{
-    for (const QChar c : texte) {
-        if (c.unicode() >= 0x0590 && c.unicode() != 0x2026)
-            return false;
-    }
-    return true;
-}
-
 // A text in lines no wider than `place`: between words where it can, anywhere otherwise.
 QStringList couper(const RenduRapport::Police& police, const QString& texte, double place)
 {
@@ -146,29 +137,53 @@ RenduRapport::Police::Police(const QFont& f)
     lettres.setStyleStrategy(QFont::PreferNoShaping);
 }
 
+bool RenduRapport::Police::glyphes(QStringView texte, QVarLengthArray<quint32, 64>& glyphes,
+                                   double* avance) const
+{
+    constexpr char16_t Simples = 0x0590; // below: Latin, Greek, Cyrillic, Armenian
+    if (!brute.isValid())
+        return false;
+    if (m_glyphes.empty())
+        m_glyphes.resize(Simples + 1);
+    glyphes.resize(texte.size());
+    double total = 0;
+    for (qsizetype i = 0; i < texte.size(); ++i) {
+        const char16_t c = texte[i].unicode();
+        const qsizetype rang = c < Simples ? c : c == 0x2026 ? Simples : -1;
+        if (rang < 0)
+            return false;
+        Glyphe& g = m_glyphes[std::size_t(rang)];
+        if (g.avance < 0) {
+            const QChar caractere(c);
+            int nombre = 1;
+            g.indice = 0;
+            g.avance = 0;
+            if (brute.glyphIndexesForChars(&caractere, 1, &g.indice, &nombre) && nombre == 1 &&
+                g.indice != 0) {
+                QPointF a;
+                brute.advancesForGlyphIndexes(&g.indice, &a, 1, QRawFont::UseDesignMetrics);
+                g.avance = a.x();
+            } else {
+                g.indice = 0;
+            }
+        }
+        if (g.indice == 0)
+            return false;
+        glyphes[i] = g.indice;
+        total += g.avance;
+    }
+    *avance = total;
+    return true;
+}
+
 double RenduRapport::Police::avance(const QString& texte, bool* estSimple) const
 {
+    QVarLengthArray<quint32, 64> indices;
+    double total = 0;
+    const bool simple = glyphes(texte, indices, &total);
     if (estSimple)
-        *estSimple = false;
-    if (simple(texte) && brute.isValid()) {
-        QVarLengthArray<quint32, 128> glyphes(texte.size() + 1);
-        int nombre = int(glyphes.size());
-        if (brute.glyphIndexesForChars(texte.constData(), int(texte.size()), glyphes.data(),
-                                       &nombre) &&
-            std::find(glyphes.begin(), glyphes.begin() + nombre, 0u) ==
-                glyphes.begin() + nombre) {
-            QVarLengthArray<QPointF, 128> avances(nombre);
-            brute.advancesForGlyphIndexes(glyphes.data(), avances.data(), nombre,
-                                          QRawFont::UseDesignMetrics);
-            double total = 0;
-            for (const QPointF& a : avances)
-                total += a.x();
-            if (estSimple)
-                *estSimple = true;
-            return total;
-        }
-    }
-    return mesure.horizontalAdvance(texte);
+        *estSimple = simple;
+    return simple ? total : mesure.horizontalAdvance(texte);
 }
 
 RenduRapport::RenduRapport(const DefinitionRapport& definition, const QSizeF& taille)
@@ -311,76 +326,233 @@ QString RenduRapport::texte(const QVariant& valeur, FormatChamp format)
 namespace
 {
 
-// The texts of a page in one font, gathered into one run of glyphs: a page costs one
-// text object instead of hundreds, on the screen as in a PDF file. A text the font does
-// not hold, or of a script that needs shaping, is drawn on its own through the text
-// engine (font fallback, bidirectional text, joining). Texts come already broken into
-// lines that fit.
-class Lot
+// A page on a painter. The texts of a page in one font are gathered into one run of
+// glyphs: a page costs one text object per font instead of hundreds. A text the font does
+// not hold, or of a script that needs shaping, is drawn on its own through the text engine
+// (font fallback, bidirectional text, joining).
+class TracePeintre : public RenduRapport::Trace
 {
 public:
-    explicit Lot(const RenduRapport::Police& police) : m_police(police) {}
+    explicit TracePeintre(QPainter& p) : m_p(p) {}
 
-    void ajouter(QPainter& p, const QString& texte, double x, double largeur, double base,
-                 Alignement alignement)
+    void texte(const RenduRapport::Police& police, const QString& texte,
+               const QPointF& origine) override
     {
-        if (texte.isEmpty())
-            return;
-        const double place = largeur - 2 * Retrait;
-        bool estSimple = false;
-        const double total = m_police.avance(texte, &estSimple);
-        double position = x + Retrait;
-        if (alignement == Alignement::Droite)
-            position = x + Retrait + place - total;
-        else if (alignement == Alignement::Centre)
-            position = x + Retrait + (place - total) / 2;
-        if (!estSimple) {
+        QVarLengthArray<quint32, 64> glyphes;
+        double avance = 0;
+        if (!police.glyphes(texte, glyphes, &avance)) {
             // Shaped (joined letters, right to left) and drawn as outlines; the characters
-            // themselves lie under them, unseen, so that the PDF's text reads back as
+            // themselves lie under them, unseen, so that a PDF's text reads back as
             // written and not as the presentation forms a shaped glyph maps to.
             QPainterPath trace;
-            trace.addText(QPointF(position, base), m_police.police, texte);
-            p.fillPath(trace, p.pen().color());
-            const QPen plume = p.pen();
-            p.setPen(QColor(0, 0, 0, 0));
-            p.setFont(m_police.lettres);
-            p.drawText(QPointF(position, base), texte);
-            p.setPen(plume);
+            trace.addText(origine, police.police, texte);
+            m_p.fillPath(trace, Qt::black);
+            m_p.setPen(QColor(0, 0, 0, 0));
+            m_p.setFont(police.lettres);
+            m_p.drawText(origine, texte);
             return;
         }
-        const qsizetype debut = m_glyphes.size();
-        m_glyphes.resize(debut + texte.size() + 1);
-        int nombre = int(texte.size() + 1);
-        m_police.brute.glyphIndexesForChars(texte.constData(), int(texte.size()),
-                                            m_glyphes.data() + debut, &nombre);
-        m_glyphes.resize(debut + nombre);
-        QVarLengthArray<QPointF, 128> avances(nombre);
-        m_police.brute.advancesForGlyphIndexes(m_glyphes.constData() + debut, avances.data(),
-                                               nombre, QRawFont::UseDesignMetrics);
-        for (int i = 0; i < nombre; ++i) {
-            m_positions.append(QPointF(position, base));
-            position += avances.at(i).x();
+        Lot& lot = m_lots[&police];
+        QVarLengthArray<QPointF, 64> avances(glyphes.size());
+        police.brute.advancesForGlyphIndexes(glyphes.constData(), avances.data(),
+                                             int(glyphes.size()), QRawFont::UseDesignMetrics);
+        double x = origine.x();
+        for (qsizetype i = 0; i < glyphes.size(); ++i) {
+            lot.glyphes.append(glyphes.at(i));
+            lot.positions.append(QPointF(x, origine.y()));
+            x += avances.at(i).x();
         }
     }
 
-    void dessiner(QPainter& p)
+    void fond(const QRectF& zone, const QColor& couleur) override { m_p.fillRect(zone, couleur); }
+
+    void trait(const QPointF& a, const QPointF& b, double epaisseur,
+               const QColor& couleur) override
     {
-        if (m_glyphes.isEmpty())
-            return;
-        QGlyphRun run;
-        run.setRawFont(m_police.brute);
-        run.setGlyphIndexes(m_glyphes);
-        run.setPositions(m_positions);
-        p.drawGlyphRun(QPointF(0, 0), run);
-        m_glyphes.clear();
-        m_positions.clear();
+        m_p.setPen(QPen(couleur, epaisseur));
+        m_p.drawLine(a, b);
+    }
+
+    // The texts gathered, above everything else of the page.
+    void finir()
+    {
+        for (auto l = m_lots.cbegin(); l != m_lots.cend(); ++l) {
+            QGlyphRun run;
+            run.setRawFont(l.key()->brute);
+            run.setGlyphIndexes(l->glyphes);
+            run.setPositions(l->positions);
+            m_p.setPen(Qt::black);
+            m_p.drawGlyphRun(QPointF(0, 0), run);
+        }
+        m_lots.clear();
     }
 
 private:
-    const RenduRapport::Police& m_police;
-    QList<quint32> m_glyphes;
-    QList<QPointF> m_positions;
+    struct Lot {
+        QList<quint32> glyphes;
+        QList<QPointF> positions;
+    };
+    QPainter& m_p;
+    QHash<const RenduRapport::Police*, Lot> m_lots;
 };
+
+// A page in a PDF file: texts in the fonts' own glyphs where they need no shaping, and
+// otherwise shaped once (cached: dates, names and headings come back) into outlines, the
+// characters laid under them unseen.
+class TracePdf : public RenduRapport::Trace
+{
+public:
+    explicit TracePdf(DocumentPdf& pdf) : m_pdf(pdf) {}
+
+    void texte(const RenduRapport::Police& police, const QString& texte,
+               const QPointF& origine) override
+    {
+        const double taille = police.police.pixelSize();
+        QVarLengthArray<quint32, 64> glyphes;
+        double avance = 0;
+        if (police.glyphes(texte, glyphes, &avance) &&
+            m_pdf.glyphes(numero(police), taille, glyphes.constData(), texte.constData(),
+                          int(glyphes.size()), origine))
+            return;
+        const Faconne& f = faconner(police, texte);
+        m_pdf.dessinerForme(f.forme, origine);
+        m_pdf.caracteres(f.caracteres, taille, origine);
+    }
+
+    void fond(const QRectF& zone, const QColor& couleur) override { m_pdf.fond(zone, couleur); }
+
+    void trait(const QPointF& a, const QPointF& b, double epaisseur,
+               const QColor& couleur) override
+    {
+        m_pdf.trait(a, b, epaisseur, couleur);
+    }
+
+private:
+    struct Faconne {
+        int forme = -1;
+        QList<DocumentPdf::Caractere> caracteres;
+    };
+
+    int numero(const RenduRapport::Police& police)
+    {
+        auto p = m_polices.constFind(&police);
+        if (p == m_polices.cend())
+            p = m_polices.insert(&police, m_pdf.police(police.brute));
+        return p.value();
+    }
+
+    const Faconne& faconner(const RenduRapport::Police& police, const QString& texte)
+    {
+        const QPair<const void*, QString> cle(&police, texte);
+        const auto trouve = m_faconnes.constFind(cle);
+        if (trouve != m_faconnes.cend())
+            return trouve.value();
+        if (m_faconnes.size() >= 4096)
+            m_faconnes.clear();
+        QTextLayout mise(texte, police.police);
+        QTextOption option(Qt::AlignLeft | Qt::AlignAbsolute);
+        option.setWrapMode(QTextOption::NoWrap);
+        // As a painter path lays a text out (QPainterPath::addText), from its first letter.
+        option.setTextDirection(texte.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+        mise.setTextOption(option);
+        mise.beginLayout();
+        QTextLine ligne = mise.createLine();
+        if (ligne.isValid()) {
+            ligne.setLineWidth(1e6);
+            ligne.setPosition(QPointF(0, 0));
+        }
+        mise.endLayout();
+        Faconne f;
+        if (!ligne.isValid())
+            return *m_faconnes.insert(cle, f);
+        QPainterPath trace;
+        trace.setFillRule(Qt::WindingFill);
+        const double base = ligne.ascent();
+        const QList<QGlyphRun> runs = mise.glyphRuns();
+        for (const QGlyphRun& run : runs) {
+            const QRawFont brute = run.rawFont();
+            const QList<quint32> indices = run.glyphIndexes();
+            const QList<QPointF> positions = run.positions();
+            for (qsizetype i = 0; i < indices.size() && i < positions.size(); ++i)
+                trace.addPath(brute.pathForGlyph(indices.at(i))
+                                  .translated(positions.at(i).x(), positions.at(i).y() - base));
+        }
+        if (!trace.isEmpty())
+            f.forme = m_pdf.forme(trace);
+        // Each character over its glyphs; characters that share glyphs (a ligature, a
+        // letter and its marks) share their width.
+        struct Place {
+            char32_t code;
+            double gauche, droite;
+            bool versLaGauche;
+        };
+        QList<Place> places;
+        for (qsizetype i = 0; i < texte.size();) {
+            const qsizetype n = texte.at(i).isHighSurrogate() && i + 1 < texte.size() &&
+                                        texte.at(i + 1).isLowSurrogate()
+                                    ? 2
+                                    : 1;
+            const char32_t code = n == 2 ? QChar::surrogateToUcs4(texte.at(i), texte.at(i + 1))
+                                         : texte.at(i).unicode();
+            double gauche = std::numeric_limits<double>::max(), droite = -gauche;
+            for (const QGlyphRun& run : mise.glyphRuns(int(i), int(n))) {
+                const QList<quint32> indices = run.glyphIndexes();
+                const QList<QPointF> positions = run.positions();
+                QVarLengthArray<QPointF, 16> avances(indices.size());
+                run.rawFont().advancesForGlyphIndexes(indices.constData(), avances.data(),
+                                                      int(indices.size()));
+                for (qsizetype k = 0; k < indices.size() && k < positions.size(); ++k) {
+                    gauche = qMin(gauche, positions.at(k).x());
+                    droite = qMax(droite, positions.at(k).x() + avances.at(k).x());
+                }
+            }
+            const QChar::Direction sens = QChar::direction(code);
+            if (gauche <= droite)
+                places.append({code, gauche, droite,
+                               sens == QChar::DirR || sens == QChar::DirAL});
+            i += n;
+        }
+        for (qsizetype i = 0; i < places.size();) {
+            qsizetype fin = i + 1;
+            while (fin < places.size() && places.at(fin).gauche == places.at(i).gauche &&
+                   places.at(fin).droite == places.at(i).droite)
+                ++fin;
+            const double part = (places.at(i).droite - places.at(i).gauche) / double(fin - i);
+            for (qsizetype k = i; k < fin; ++k) {
+                const double rang = double(k - i);
+                const double x = places.at(k).versLaGauche ? places.at(k).droite - (rang + 1) * part
+                                                           : places.at(k).gauche + rang * part;
+                f.caracteres.append({places.at(k).code, x, part});
+            }
+            i = fin;
+        }
+        std::stable_sort(f.caracteres.begin(), f.caracteres.end(),
+                         [](const DocumentPdf::Caractere& x, const DocumentPdf::Caractere& y) {
+                             return x.x < y.x;
+                         });
+        return *m_faconnes.insert(cle, f);
+    }
+
+    DocumentPdf& m_pdf;
+    QHash<const RenduRapport::Police*, int> m_polices;
+    QHash<QPair<const void*, QString>, Faconne> m_faconnes;
+};
+
+// A text within a cell of `largeur` at `x`, aligned inside its margins.
+void poser(RenduRapport::Trace& t, const RenduRapport::Police& police, const QString& texte,
+           double x, double largeur, double base, Alignement alignement)
+{
+    if (texte.isEmpty())
+        return;
+    const double place = largeur - 2 * Retrait;
+    double position = x + Retrait;
+    if (alignement != Alignement::Gauche) {
+        const double total = police.avance(texte);
+        position = alignement == Alignement::Droite ? x + Retrait + place - total
+                                                    : x + Retrait + (place - total) / 2;
+    }
+    t.texte(police, texte, QPointF(position, base));
+}
 
 Alignement alignement(const ColonneRapport& c)
 {
@@ -398,50 +570,53 @@ void RenduRapport::dessiner(QPainter& p, int numero, int nombrePages,
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setRenderHint(QPainter::TextAntialiasing, true);
-    p.setPen(Qt::black);
+    TracePeintre trace(p);
+    dessiner(trace, numero, nombrePages, lignes, totaux, sousTitre, date);
+    trace.finir();
+    p.restore();
+}
+
+void RenduRapport::dessiner(Trace& t, int numero, int nombrePages, const LignesRapport& lignes,
+                            const TotauxRapport* totaux, const QString& sousTitre,
+                            const QDate& date) const
+{
     const double gauche = Marge;
     const double droite = m_page.width() - Marge;
     const double largeur = droite - gauche;
 
     // Title and subtitle, centred.
-    Lot titre(m_titre);
-    titre.ajouter(p, m_titre.mesure.elidedText(m_definition.legende, Qt::ElideRight, largeur),
-                  gauche - Retrait, largeur + 2 * Retrait,
-                  Marge + (HautTitre - m_titre.mesure.height()) / 2 + m_titre.mesure.ascent(),
-                  Alignement::Centre);
-    titre.dessiner(p);
-    Lot sous(m_sousTitre);
-    sous.ajouter(p, m_sousTitre.mesure.elidedText(uneLigne(sousTitre), Qt::ElideRight, largeur),
-                 gauche - Retrait, largeur + 2 * Retrait,
-                 Marge + HautTitre + (HautSousTitre - m_sousTitre.mesure.height()) / 2 +
-                     m_sousTitre.mesure.ascent(),
-                 Alignement::Centre);
-    sous.dessiner(p);
+    poser(t, m_titre, m_titre.mesure.elidedText(m_definition.legende, Qt::ElideRight, largeur),
+          gauche - Retrait, largeur + 2 * Retrait,
+          Marge + (HautTitre - m_titre.mesure.height()) / 2 + m_titre.mesure.ascent(),
+          Alignement::Centre);
+    poser(t, m_sousTitre,
+          m_sousTitre.mesure.elidedText(uneLigne(sousTitre), Qt::ElideRight, largeur),
+          gauche - Retrait, largeur + 2 * Retrait,
+          Marge + HautTitre + (HautSousTitre - m_sousTitre.mesure.height()) / 2 +
+              m_sousTitre.mesure.ascent(),
+          Alignement::Centre);
 
     // Column headings, on as many lines as the narrowest needs.
-    Lot entetes(m_entete);
     const double hautEntete = Marge + HautTitre + HautSousTitre + Ecart;
     const double baseEntete =
         hautEntete + (HautEntete - m_entete.mesure.height()) / 2 + m_entete.mesure.ascent();
     for (qsizetype i = 0; i < m_definition.colonnes.size(); ++i) {
         const QStringList& morceaux = m_titres.at(i);
         for (qsizetype k = 0; k < morceaux.size(); ++k)
-            entetes.ajouter(p, morceaux.at(k), m_x.at(i), m_largeurs.at(i),
-                            baseEntete + k * HautLigne, alignement(m_definition.colonnes.at(i)));
+            poser(t, m_entete, morceaux.at(k), m_x.at(i), m_largeurs.at(i),
+                  baseEntete + k * HautLigne, alignement(m_definition.colonnes.at(i)));
     }
-    p.setPen(QPen(Qt::black, 0.8));
-    p.drawLine(QPointF(gauche, m_hautLignes - 1), QPointF(droite, m_hautLignes - 1));
-    p.setPen(Qt::black);
+    t.trait(QPointF(gauche, m_hautLignes - 1), QPointF(droite, m_hautLignes - 1), 0.8, Qt::black);
 
     // Rows, every other one on a light band; a row is as tall as its tallest cell.
-    Lot cellules(m_ligne);
     const double decalageBase =
         (HautLigne - m_ligne.mesure.height()) / 2 + m_ligne.mesure.ascent();
     double y = m_hautLignes;
     int occupees = 0;
+    QList<QStringList> morceaux;
     for (qsizetype r = 0; r < lignes.size(); ++r) {
         const QVariantList& ligne = lignes.at(r);
-        QList<QStringList> morceaux;
+        morceaux.clear();
         int h = 1;
         for (qsizetype i = 0; i < m_definition.colonnes.size(); ++i) {
             morceaux << lignesCellule(int(i), texte(i < ligne.size() ? ligne.at(i) : QVariant(),
@@ -452,25 +627,21 @@ void RenduRapport::dessiner(QPainter& p, int numero, int nombrePages,
         if (occupees > 0 && occupees + h > m_lignesParPage)
             break;
         if (r % 2 == 1)
-            p.fillRect(QRectF(gauche, y, largeur, h * HautLigne), Bande);
+            t.fond(QRectF(gauche, y, largeur, h * HautLigne), Bande);
         for (qsizetype i = 0; i < morceaux.size(); ++i) {
             const QStringList& m = morceaux.at(i);
             for (qsizetype k = 0; k < qMin<qsizetype>(m.size(), h); ++k)
-                cellules.ajouter(p, m.at(k), m_x.at(i), m_largeurs.at(i),
-                                 y + k * HautLigne + decalageBase,
-                                 alignement(m_definition.colonnes.at(i)));
+                poser(t, m_ligne, m.at(k), m_x.at(i), m_largeurs.at(i),
+                      y + k * HautLigne + decalageBase, alignement(m_definition.colonnes.at(i)));
         }
         y += h * HautLigne;
         occupees += h;
     }
-    cellules.dessiner(p);
 
     // The total line: the number of rows, and the sums under their columns.
     if (totaux) {
         const double yTotal = y + 2;
-        p.setPen(QPen(Qt::black, 0.8));
-        p.drawLine(QPointF(gauche, yTotal), QPointF(droite, yTotal));
-        p.setPen(Qt::black);
+        t.trait(QPointF(gauche, yTotal), QPointF(droite, yTotal), 0.8, Qt::black);
         const double base = yTotal + 3 + decalageBase;
         double placeEtiquette = largeur;
         for (qsizetype i = 0; i < m_definition.colonnes.size(); ++i) {
@@ -479,36 +650,30 @@ void RenduRapport::dessiner(QPainter& p, int numero, int nombrePages,
                 break;
             }
         }
-        entetes.ajouter(p, QStringLiteral("Total: ") + m_definition.nombre(totaux->lignes),
-                        gauche, placeEtiquette, base, Alignement::Gauche);
+        poser(t, m_entete, QStringLiteral("Total: ") + m_definition.nombre(totaux->lignes),
+              gauche, placeEtiquette, base, Alignement::Gauche);
         qsizetype s = 0;
         for (qsizetype i = 0; i < m_definition.colonnes.size(); ++i) {
             if (!m_definition.colonnes.at(i).somme)
                 continue;
             const qint64 somme = s < totaux->sommes.size() ? totaux->sommes.at(s) : 0;
             ++s;
-            entetes.ajouter(p, QString::number(somme), m_x.at(i), m_largeurs.at(i), base,
-                            Alignement::Droite);
+            poser(t, m_entete, QString::number(somme), m_x.at(i), m_largeurs.at(i), base,
+                  Alignement::Droite);
         }
     }
-    entetes.dessiner(p);
 
     // Footer.
     const double hautPied = m_page.height() - Marge - HautPied;
-    p.setPen(QPen(Trait, 0.5));
-    p.drawLine(QPointF(gauche, hautPied), QPointF(droite, hautPied));
-    p.setPen(Qt::black);
-    Lot pied(m_pied);
+    t.trait(QPointF(gauche, hautPied), QPointF(droite, hautPied), 0.5, Trait);
     const double basPied =
         hautPied + 2 + (HautPied - 2 - m_pied.mesure.height()) / 2 + m_pied.mesure.ascent();
-    pied.ajouter(p, QStringLiteral("Imprimé le ") + date.toString(QStringLiteral("dd/MM/yyyy")),
-                 gauche - Retrait, largeur + 2 * Retrait, basPied, Alignement::Gauche);
-    pied.ajouter(p,
-                 nombrePages > 0 ? QStringLiteral("Page %1 / %2").arg(numero).arg(nombrePages)
-                                 : QStringLiteral("Page %1").arg(numero),
-                 gauche - Retrait, largeur + 2 * Retrait, basPied, Alignement::Droite);
-    pied.dessiner(p);
-    p.restore();
+    poser(t, m_pied, QStringLiteral("Imprimé le ") + date.toString(QStringLiteral("dd/MM/yyyy")),
+          gauche - Retrait, largeur + 2 * Retrait, basPied, Alignement::Gauche);
+    poser(t, m_pied,
+          nombrePages > 0 ? QStringLiteral("Page %1 / %2").arg(numero).arg(nombrePages)
+                          : QStringLiteral("Page %1").arg(numero),
+          gauche - Retrait, largeur + 2 * Retrait, basPied, Alignement::Droite);
 }
 
 PaginationRapport::PaginationRapport(const RenduRapport& rendu, Rapport& rapport)
@@ -587,11 +752,17 @@ bool PaginationRapport::mesurer(qint64 lignesMax, int pageVoulue)
     return true;
 }
 
-ResultatTirage tirerRapport(QPagedPaintDevice& appareil, Rapport& rapport, int premiere,
-                            int derniere, const QDate& date, const Progression& progression)
+namespace
+{
+
+// Pages `premiere` to `derniere` (from 1, kept within the report) handed in turn to
+// `page` (number, pages in all, rows), which answers an error message or nothing.
+ResultatTirage parcourirPages(const RenduRapport& rendu, Rapport& rapport, int premiere,
+                              int derniere, const Progression& progression,
+                              const std::function<QString(int, int, const LignesRapport&)>& page,
+                              const std::function<bool()>& commencer = {})
 {
     ResultatTirage resultat;
-    const RenduRapport rendu(rapport.definition(), RenduRapport::taillePapier(appareil));
     PaginationRapport pagination(rendu, rapport);
     if (!pagination.toutes()) {
         resultat.fin = FinTirage::Echec;
@@ -602,41 +773,70 @@ ResultatTirage tirerRapport(QPagedPaintDevice& appareil, Rapport& rapport, int p
     premiere = qBound(1, premiere, pages);
     derniere = qBound(premiere, derniere, pages);
     const int aFaire = derniere - premiere + 1;
-
-    QPainter p;
-    if (!p.begin(&appareil)) {
+    if (commencer && !commencer()) {
         resultat.fin = FinTirage::Echec;
-        resultat.erreur = QStringLiteral("L'impression du rapport ne peut pas commencer.");
         return resultat;
     }
-    const double echelleX = appareil.logicalDpiX() / 72.0;
-    const double echelleY = appareil.logicalDpiY() / 72.0;
     std::unique_ptr<ParcoursRapport> parcours = rapport.parcourir(pagination.debut(premiere));
-    for (int page = premiere; page <= derniere; ++page) {
-        const Lecture<LignesRapport> lignes = parcours->suivantes(pagination.lignes(page));
+    for (int numero = premiere; numero <= derniere; ++numero) {
+        const Lecture<LignesRapport> lignes = parcours->suivantes(pagination.lignes(numero));
         if (!lignes.reussie()) {
             resultat.fin = FinTirage::Echec;
             resultat.erreur = lignes.erreur();
             break;
         }
-        if (page > premiere && !appareil.newPage()) {
+        const QString erreur = page(numero, pages, lignes.valeur());
+        if (!erreur.isEmpty()) {
             resultat.fin = FinTirage::Echec;
-            resultat.erreur = QStringLiteral("Une nouvelle page ne peut pas être commencée.");
+            resultat.erreur = erreur;
             break;
         }
-        p.save();
-        p.scale(echelleX, echelleY);
-        rendu.dessiner(p, page, pages, lignes.valeur(),
-                       page == pages ? &rapport.totaux() : nullptr, rapport.sousTitre(), date);
-        p.restore();
         ++resultat.pages;
         if (progression && !progression(resultat.pages, aFaire)) {
             resultat.fin = FinTirage::Annule;
             break;
         }
     }
-    parcours.reset();
-    if (!p.end() && resultat.fin == FinTirage::Termine) {
+    return resultat;
+}
+
+QString messageEcriture(const QString& chemin, const QString& raison)
+{
+    return QStringLiteral("Le fichier %1 ne peut pas être écrit: %2")
+        .arg(QDir::toNativeSeparators(chemin), raison);
+}
+
+} // namespace
+
+ResultatTirage tirerRapport(QPagedPaintDevice& appareil, Rapport& rapport, int premiere,
+                            int derniere, const QDate& date, const Progression& progression)
+{
+    const RenduRapport rendu(rapport.definition(), RenduRapport::taillePapier(appareil));
+    QPainter p;
+    const double echelleX = appareil.logicalDpiX() / 72.0;
+    const double echelleY = appareil.logicalDpiY() / 72.0;
+    int premierePage = 0;
+    ResultatTirage resultat = parcourirPages(
+        rendu, rapport, premiere, derniere, progression,
+        [&](int numero, int pages, const LignesRapport& lignes) {
+            if (premierePage == 0)
+                premierePage = numero;
+            else if (!appareil.newPage())
+                return QStringLiteral("Une nouvelle page ne peut pas être commencée.");
+            p.save();
+            p.scale(echelleX, echelleY);
+            rendu.dessiner(p, numero, pages, lignes,
+                           numero == pages ? &rapport.totaux() : nullptr, rapport.sousTitre(),
+                           date);
+            p.restore();
+            return QString();
+        },
+        [&p, &appareil] { return p.begin(&appareil); });
+    if (resultat.fin == FinTirage::Echec && !p.isActive() && resultat.erreur.isEmpty()) {
+        resultat.erreur = QStringLiteral("L'impression du rapport ne peut pas commencer.");
+        return resultat;
+    }
+    if (p.isActive() && !p.end() && resultat.fin == FinTirage::Termine) {
         resultat.fin = FinTirage::Echec;
         resultat.erreur = QStringLiteral("L'impression du rapport n'a pas pu être terminée.");
     }
@@ -650,18 +850,26 @@ ResultatTirage exporterPdf(const QString& chemin, Rapport& rapport, const QDate&
     QSaveFile fichier(chemin);
     if (!fichier.open(QIODevice::WriteOnly)) {
         resultat.fin = FinTirage::Echec;
-        resultat.erreur = QStringLiteral("Le fichier %1 ne peut pas être écrit: %2")
-                              .arg(QDir::toNativeSeparators(chemin), fichier.errorString());
+        resultat.erreur = messageEcriture(chemin, fichier.errorString());
         return resultat;
     }
-    {
-        QPdfWriter pdf(&fichier);
-        pdf.setPageLayout(RenduRapport::miseEnPage(rapport.definition()));
-        pdf.setResolution(600);
-        pdf.setTitle(rapport.definition().legende);
-        pdf.setCreator(QStringLiteral("PLANORAMA"));
-        resultat = tirerRapport(pdf, rapport, 1, std::numeric_limits<int>::max(), date,
-                                progression);
+    const DefinitionRapport& definition = rapport.definition();
+    const QSizeF papier = RenduRapport::miseEnPage(definition).fullRect(QPageLayout::Point).size();
+    const RenduRapport rendu(definition, papier);
+    DocumentPdf pdf(fichier, rendu.taillePage(), definition.legende, QStringLiteral("PLANORAMA"));
+    TracePdf trace(pdf);
+    resultat = parcourirPages(rendu, rapport, 1, std::numeric_limits<int>::max(), progression,
+                              [&](int numero, int pages, const LignesRapport& lignes) {
+                                  pdf.commencerPage();
+                                  rendu.dessiner(trace, numero, pages, lignes,
+                                                 numero == pages ? &rapport.totaux() : nullptr,
+                                                 rapport.sousTitre(), date);
+                                  return pdf.finirPage() ? QString()
+                                                         : messageEcriture(chemin, pdf.erreur());
+                              });
+    if (resultat.fin == FinTirage::Termine && !pdf.terminer()) {
+        resultat.fin = FinTirage::Echec;
+        resultat.erreur = messageEcriture(chemin, pdf.erreur());
     }
     if (resultat.fin != FinTirage::Termine) {
         fichier.cancelWriting();
@@ -670,8 +878,7 @@ ResultatTirage exporterPdf(const QString& chemin, Rapport& rapport, const QDate&
     const Ecriture<> ecrit = terminerEcriture(fichier);
     if (!ecrit) {
         resultat.fin = FinTirage::Echec;
-        resultat.erreur = QStringLiteral("Le fichier %1 ne peut pas être écrit: %2")
-                              .arg(QDir::toNativeSeparators(chemin), ecrit.erreur());
+        resultat.erreur = messageEcriture(chemin, ecrit.erreur());
     }
     return resultat;
 }

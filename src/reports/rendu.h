@@ -15,9 +15,12 @@
 #include <QPageLayout>
 #include <QRawFont>
 #include <QSizeF>
+#include <QVarLengthArray>
 #include <functional>
 #include <limits>
+#include <vector>
 
+class QColor;
 class QPagedPaintDevice;
 class QPainter;
 class Rapport;
@@ -63,11 +66,37 @@ public:
         // The width of a text; set `simple` to whether its glyphs can be placed one after
         // another without the text engine.
         double avance(const QString& texte, bool* simple = nullptr) const;
+        // The font's own glyph of each character and the text's width, when its glyphs can
+        // be placed one after another: characters that need no shaping, all in the font.
+        bool glyphes(QStringView texte, QVarLengthArray<quint32, 64>& glyphes,
+                     double* avance) const;
         QFont police;
         QFont lettres; // the same, its glyphs one per character
         QFontMetricsF mesure;
         QRawFont brute;
+
+    private:
+        struct Glyphe {
+            quint32 indice = 0;
+            double avance = -1; // not yet looked up
+        };
+        mutable std::vector<Glyphe> m_glyphes; // by character below U+0590, the ellipsis last
     };
+
+    // What a page is drawn on: a painter (the screen, paper) or the PDF writer. Texts are
+    // drawn above the fills and lines of their page.
+    class Trace
+    {
+    public:
+        virtual ~Trace() = default;
+        // A text that fits on its line, from `origine` on its baseline.
+        virtual void texte(const Police& police, const QString& texte, const QPointF& origine) = 0;
+        virtual void fond(const QRectF& zone, const QColor& couleur) = 0;
+        virtual void trait(const QPointF& a, const QPointF& b, double epaisseur,
+                           const QColor& couleur) = 0;
+    };
+    void dessiner(Trace& trace, int numero, int nombrePages, const LignesRapport& lignes,
+                  const TotauxRapport* totaux, const QString& sousTitre, const QDate& date) const;
 
 private:
     const DefinitionRapport& m_definition;

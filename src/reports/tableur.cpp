@@ -5,12 +5,11 @@
 #include "data/basedonnees.h"
 #include "data/dates.h"
 #include "reports/rapport.h"
+#include "reports/zip.h"
 
 #include <QDir>
-#include <QFile>
 #include <QSaveFile>
-#include <QTemporaryDir>
-#include <xlsxwriter.h>
+#include <cstring>
 
 namespace
 {
@@ -63,31 +62,312 @@ QString totalTexte(const Rapport& rapport)
     return QStringLiteral("Total: ") + rapport.definition().nombre(rapport.totaux().lignes);
 }
 
-// Writes `contenu` (a file already complete) in place of `chemin` through the safe route.
-ResultatTirage remplacer(const QString& chemin, const QString& source)
+constexpr qint64 LignesFeuille = 1048576; // the most a worksheet holds
+
+// Text for XML, in UTF-8, at `p`, which has room for six bytes a character; the end. The
+// markup characters are escaped; the characters XML refuses become a space (controls) or
+// a replacement character (lone surrogates, noncharacters).
+char* xml(char* p, QStringView t)
 {
-    QFile entree(source);
-    if (!entree.open(QIODevice::ReadOnly))
-        return echec(messageEcriture(chemin, entree.errorString()));
-    QSaveFile sortie(chemin);
-    if (!sortie.open(QIODevice::WriteOnly))
-        return echec(messageEcriture(chemin, sortie.errorString()));
-    while (!entree.atEnd()) {
-        const QByteArray bloc = entree.read(1 << 20);
-        if (bloc.isEmpty() && entree.error() != QFileDevice::NoError) {
-            sortie.cancelWriting();
-            return echec(messageEcriture(chemin, entree.errorString()));
-        }
-        if (sortie.write(bloc) != bloc.size()) {
-            const QString raison = sortie.errorString();
-            sortie.cancelWriting();
-            return echec(messageEcriture(chemin, raison));
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const char16_t c = t[i].unicode();
+        if (c < 0x80) {
+            switch (c) {
+            case '&':
+                std::memcpy(p, "&amp;", 5);
+                p += 5;
+                break;
+            case '<':
+                std::memcpy(p, "&lt;", 4);
+                p += 4;
+                break;
+            case '>':
+                std::memcpy(p, "&gt;", 4);
+                p += 4;
+                break;
+            case '"':
+                std::memcpy(p, "&quot;", 6);
+                p += 6;
+                break;
+            default:
+                *p++ = c < 0x20 && c != '\t' ? ' ' : char(c);
+            }
+        } else if (c < 0x800) {
+            *p++ = char(0xc0 | (c >> 6));
+            *p++ = char(0x80 | (c & 0x3f));
+        } else if (QChar::isHighSurrogate(c) && i + 1 < t.size() && t[i + 1].isLowSurrogate()) {
+            const char32_t u = QChar::surrogateToUcs4(c, t[i + 1].unicode());
+            ++i;
+            *p++ = char(0xf0 | (u >> 18));
+            *p++ = char(0x80 | ((u >> 12) & 0x3f));
+            *p++ = char(0x80 | ((u >> 6) & 0x3f));
+            *p++ = char(0x80 | (u & 0x3f));
+        } else if (QChar::isSurrogate(c) || c == 0xfffe || c == 0xffff) {
+            std::memcpy(p, "\xEF\xBF\xBD", 3);
+            p += 3;
+        } else {
+            *p++ = char(0xe0 | (c >> 12));
+            *p++ = char(0x80 | ((c >> 6) & 0x3f));
+            *p++ = char(0x80 | (c & 0x3f));
         }
     }
-    const Ecriture<> terminee = terminerEcriture(sortie);
-    if (!terminee)
-        return echec(messageEcriture(chemin, terminee.erreur()));
-    return {};
+    return p;
+}
+
+void xml(QByteArray& s, QStringView t)
+{
+    const qsizetype n = s.size();
+    s.resize(n + 6 * t.size());
+    s.truncate(xml(s.data() + n, t) - s.constData());
+}
+
+// A whole number at `p`; the end.
+char* entier(char* p, qint64 n)
+{
+    char chiffres[24];
+    int k = 0;
+    const bool negatif = n < 0;
+    quint64 v = negatif ? 0 - quint64(n) : quint64(n);
+    do {
+        chiffres[k++] = char('0' + v % 10);
+        v /= 10;
+    } while (v > 0);
+    if (negatif)
+        *p++ = '-';
+    while (k > 0)
+        *p++ = chiffres[--k];
+    return p;
+}
+
+void entier(QByteArray& s, qint64 n)
+{
+    char chiffres[24];
+    s.append(chiffres, entier(chiffres, n) - chiffres);
+}
+
+template <std::size_t N>
+char* copier(char* p, const char (&texte)[N])
+{
+    std::memcpy(p, texte, N - 1);
+    return p + N - 1;
+}
+
+// A column's letters: A to Z, then AA...
+QByteArray lettres(int colonne)
+{
+    QByteArray l;
+    for (int n = colonne + 1; n > 0; n = (n - 1) / 26)
+        l.prepend(char('A' + (n - 1) % 26));
+    return l;
+}
+
+// The sheet's cells as SpreadsheetML, compressed as they come.
+class Feuille
+{
+public:
+    enum Style { Normal = 0, Gras = 1, Jour = 2 };
+
+    explicit Feuille(int colonnes)
+        : m_colonnes(colonnes)
+    {
+        m_tampon.reserve((1 << 18) + (1 << 16));
+    }
+
+    void commencerLigne(qint64 ligne)
+    {
+        m_ligne = ligne;
+        m_suivante = 0;
+        char* p = place(32);
+        p = copier(p, "<row r=\"");
+        p = entier(p, ligne);
+        p = copier(p, "\">");
+        poser(p);
+    }
+
+    void texte(int colonne, QStringView t, Style style = Normal)
+    {
+        if (t.isEmpty())
+            return;
+        t = t.left(LongueurCellule);
+        char* p = place(128 + 4 * colonne + 6 * t.size());
+        p = reference(p, colonne, style);
+        p = copier(p, " t=\"inlineStr\"><is><t");
+        if (t.front().isSpace() || t.back().isSpace())
+            p = copier(p, " xml:space=\"preserve\"");
+        *p++ = '>';
+        p = xml(p, t);
+        p = copier(p, "</t></is></c>");
+        poser(p);
+    }
+
+    void nombre(int colonne, qint64 n, Style style = Normal)
+    {
+        char* p = place(128 + 4 * colonne);
+        p = reference(p, colonne, style);
+        p = copier(p, "><v>");
+        p = entier(p, n);
+        p = copier(p, "</v></c>");
+        poser(p);
+    }
+
+    void finirLigne()
+    {
+        poser(copier(place(8), "</row>"));
+        if (m_tampon.size() > (1 << 18)) {
+            m_corps.ajouter(m_tampon);
+            m_tampon.clear();
+        }
+    }
+
+    // The sheet's XML, its widths (in characters) given once every row is known: its
+    // beginning and the rows, compressed apart and put one after the other.
+    bool finir(ArchiveZip& archive, const QList<int>& largeurs)
+    {
+        m_tampon += "</sheetData><pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" "
+                    "bottom=\"0.75\" header=\"0.3\" footer=\"0.3\"/></worksheet>";
+        m_corps.ajouter(m_tampon);
+        m_corps.finir();
+        QByteArray debut(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+            "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+            "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+            "<dimension ref=\"A1:");
+        debut += lettres(qMax(0, m_colonnes - 1));
+        entier(debut, qMax<qint64>(1, m_ligne));
+        debut += "\"/><sheetViews><sheetView tabSelected=\"1\" workbookViewId=\"0\">"
+                 "<pane ySplit=\"2\" topLeftCell=\"A3\" activePane=\"bottomLeft\" "
+                 "state=\"frozen\"/><selection pane=\"bottomLeft\" activeCell=\"A3\" "
+                 "sqref=\"A3\"/></sheetView></sheetViews><sheetFormatPr defaultRowHeight=\"15\"/>";
+        if (!largeurs.isEmpty()) {
+            debut += "<cols>";
+            for (qsizetype c = 0; c < largeurs.size(); ++c) {
+                debut += "<col min=\"";
+                entier(debut, c + 1);
+                debut += "\" max=\"";
+                entier(debut, c + 1);
+                debut += "\" width=\"";
+                entier(debut, largeurs.at(c) + 2);
+                debut += "\" customWidth=\"1\"/>";
+            }
+            debut += "</cols>";
+        }
+        debut += "<sheetData>";
+        Deflation tete;
+        tete.ajouter(debut);
+        tete.finir(true);
+        return archive.ajouter(QStringLiteral("xl/worksheets/sheet1.xml"), {&tete, &m_corps});
+    }
+
+private:
+    // Room for `taille` more bytes at the end of the buffer: where they begin.
+    char* place(qsizetype taille)
+    {
+        const qsizetype n = m_tampon.size();
+        m_tampon.resize(n + taille);
+        return m_tampon.data() + n;
+    }
+    // The buffer ends at `fin`.
+    void poser(const char* fin) { m_tampon.truncate(fin - m_tampon.constData()); }
+
+    // A cell's beginning. Cells follow one another without their reference, a spreadsheet
+    // places them in order: an empty one stands for each cell left out before it.
+    char* reference(char* p, int colonne, Style style)
+    {
+        for (; m_suivante < colonne; ++m_suivante)
+            p = copier(p, "<c/>");
+        m_suivante = colonne + 1;
+        p = copier(p, "<c");
+        if (style != Normal) {
+            p = copier(p, " s=\"");
+            *p++ = char('0' + style);
+            *p++ = '"';
+        }
+        return p;
+    }
+
+    int m_colonnes;
+    int m_suivante = 0; // the column of the next cell written
+    QByteArray m_tampon;
+    Deflation m_corps;
+    qint64 m_ligne = 0;
+};
+
+// The parts of a workbook of one sheet around the sheet itself.
+bool ecrireParties(ArchiveZip& archive, const QString& nomFeuille)
+{
+    const QByteArray entete("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n");
+    QByteArray nom;
+    xml(nom, nomFeuille);
+    return archive.ajouter(
+               QStringLiteral("[Content_Types].xml"),
+               entete +
+                   "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                   "<Default Extension=\"rels\" "
+                   "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+                   "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+                   "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/"
+                   "vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+                   "<Override PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"application/"
+                   "vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
+                   "<Override PartName=\"/xl/styles.xml\" ContentType=\"application/"
+                   "vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>"
+                   "</Types>") &&
+           archive.ajouter(
+               QStringLiteral("_rels/.rels"),
+               entete +
+                   "<Relationships "
+                   "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                   "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/"
+                   "officeDocument/2006/relationships/officeDocument\" Target=\"xl/workbook.xml\"/>"
+                   "</Relationships>") &&
+           archive.ajouter(
+               QStringLiteral("xl/workbook.xml"),
+               entete +
+                   "<workbook "
+                   "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                   "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                   "relationships\">"
+                   "<bookViews><workbookView/></bookViews><sheets><sheet name=\"" + nom +
+                   "\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>") &&
+           archive.ajouter(
+               QStringLiteral("xl/_rels/workbook.xml.rels"),
+               entete +
+                   "<Relationships "
+                   "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                   "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/"
+                   "officeDocument/2006/relationships/worksheet\" "
+                   "Target=\"worksheets/sheet1.xml\"/>"
+                   "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/"
+                   "officeDocument/2006/relationships/styles\" Target=\"styles.xml\"/>"
+                   "</Relationships>") &&
+           // Styles: 0 plain, 1 bold, 2 a date shown dd/mm/yyyy.
+           archive.ajouter(
+               QStringLiteral("xl/styles.xml"),
+               entete +
+                   "<styleSheet "
+                   "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                   "<numFmts count=\"1\">"
+                   "<numFmt numFmtId=\"164\" formatCode=\"dd/mm/yyyy\"/></numFmts>"
+                   "<fonts count=\"2\">"
+                   "<font><sz val=\"11\"/><name val=\"Calibri\"/><family val=\"2\"/></font>"
+                   "<font><b/><sz val=\"11\"/><name val=\"Calibri\"/><family val=\"2\"/></font>"
+                   "</fonts>"
+                   "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill>"
+                   "<fill><patternFill patternType=\"gray125\"/></fill></fills>"
+                   "<borders count=\"1\">"
+                   "<border><left/><right/><top/><bottom/><diagonal/></border></borders>"
+                   "<cellStyleXfs count=\"1\">"
+                   "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/>"
+                   "</cellStyleXfs>"
+                   "<cellXfs count=\"3\">"
+                   "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>"
+                   "<xf numFmtId=\"0\" fontId=\"1\" fillId=\"0\" borderId=\"0\" xfId=\"0\" "
+                   "applyFont=\"1\"/>"
+                   "<xf numFmtId=\"164\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" "
+                   "applyNumberFormat=\"1\"/></cellXfs>"
+                   "<cellStyles count=\"1\">"
+                   "<cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>"
+                   "</styleSheet>");
 }
 
 } // namespace
@@ -161,52 +441,56 @@ ResultatTirage exporterClasseur(const QString& chemin, Rapport& rapport,
                                 const Progression& progression)
 {
     const DefinitionRapport& definition = rapport.definition();
-    // The library writes to a path: a temporary file, put in place once complete.
-    QTemporaryDir dossier;
-    if (!dossier.isValid())
-        return echec(messageEcriture(chemin, dossier.errorString()));
-    const QByteArray temporaire = QFile::encodeName(dossier.filePath(QStringLiteral("classeur.xlsx")));
-    QByteArray repertoire = QFile::encodeName(dossier.path());
-    lxw_workbook_options options{};
-    options.constant_memory = LXW_TRUE;
-    options.tmpdir = repertoire.data();
-    lxw_workbook* classeur = workbook_new_opt(temporaire.constData(), &options);
-    if (!classeur)
-        return echec(messageEcriture(chemin, QStringLiteral("le classeur ne peut pas être créé")));
-    const QByteArray nomFeuille = definition.legende.left(31).toUtf8();
-    lxw_worksheet* feuille = workbook_add_worksheet(classeur, nomFeuille.constData());
-    lxw_format* gras = workbook_add_format(classeur);
-    format_set_bold(gras);
-    lxw_format* jour = workbook_add_format(classeur);
-    format_set_num_format(jour, "dd/mm/yyyy");
+    // The subtitle, the headings and the total take three rows.
+    if (rapport.totaux().lignes > LignesFeuille - 3)
+        return echec(QStringLiteral("Le rapport compte %1 lignes: une feuille de classeur en "
+                                    "tient au plus %2.")
+                         .arg(rapport.totaux().lignes)
+                         .arg(LignesFeuille - 3));
+    QSaveFile fichier(chemin);
+    if (!fichier.open(QIODevice::WriteOnly))
+        return echec(messageEcriture(chemin, fichier.errorString()));
 
-    const lxw_col_t colonnes = lxw_col_t(definition.colonnes.size());
+    const int colonnes = int(definition.colonnes.size());
+    Feuille feuille(colonnes);
     QList<int> largeurs(colonnes, 0);
-    const auto texte = [&](lxw_row_t r, lxw_col_t c, const QString& t, lxw_format* f) {
-        if (t.isEmpty())
-            return;
-        const QByteArray u = t.left(LongueurCellule).toUtf8();
-        worksheet_write_string(feuille, r, c, u.constData(), f);
+    const auto texte = [&](int c, const QString& t, Feuille::Style style) {
+        feuille.texte(c, t, style);
         largeurs[c] = qMax(largeurs.at(c), int(qMin<qsizetype>(t.size(), 60)));
     };
-    worksheet_write_string(feuille, 0, 0, rapport.sousTitre().left(LongueurCellule).toUtf8().constData(),
-                           nullptr);
-    for (lxw_col_t c = 0; c < colonnes; ++c)
-        texte(1, c, definition.colonnes.at(c).titre, gras);
-    lxw_row_t r = 2;
+    const auto nombre = [&](int c, qint64 n, Feuille::Style style) {
+        feuille.nombre(c, n, style);
+        int chiffres = n < 0 ? 2 : 1;
+        for (qint64 v = n; v >= 10 || v <= -10; v /= 10)
+            ++chiffres;
+        largeurs[c] = qMax(largeurs.at(c), chiffres);
+    };
+    feuille.commencerLigne(1);
+    feuille.texte(0, rapport.sousTitre());
+    feuille.finirLigne();
+    feuille.commencerLigne(2);
+    for (int c = 0; c < colonnes; ++c)
+        texte(c, definition.colonnes.at(c).titre, Feuille::Gras);
+    feuille.finirLigne();
+    // Days counted as spreadsheets count them, from 30 December 1899; earlier than March
+    // 1900 they count a day that never was, so such a date stays a text.
+    const qint64 epoque = QDate(1899, 12, 30).toJulianDay();
+    const QDate premierJour(1900, 3, 1);
+    qint64 r = 3;
+    const QVariant absente;
     ResultatTirage resultat = parcourirLignes(rapport, progression, [&](const QVariantList& l) {
-        for (lxw_col_t c = 0; c < colonnes; ++c) {
+        feuille.commencerLigne(r);
+        for (int c = 0; c < colonnes; ++c) {
             const ColonneRapport& colonne = definition.colonnes.at(c);
-            const QVariant v = l.value(c);
+            const QVariant& v = c < l.size() ? l.at(c) : absente;
             switch (colonne.format) {
             case FormatChamp::Date: {
                 const QDate d = dateStockee(v);
-                if (d.isValid()) {
-                    lxw_datetime moment{d.year(), d.month(), d.day(), 0, 0, 0};
-                    worksheet_write_datetime(feuille, r, c, &moment, jour);
+                if (d.isValid() && d >= premierJour) {
+                    feuille.nombre(c, d.toJulianDay() - epoque, Feuille::Jour);
                     largeurs[c] = qMax(largeurs.at(c), 10);
                 } else {
-                    texte(r, c, RenduRapport::texte(v, colonne.format), nullptr);
+                    texte(c, RenduRapport::texte(v, colonne.format), Feuille::Normal);
                 }
                 break;
             }
@@ -214,37 +498,45 @@ ResultatTirage exporterClasseur(const QString& chemin, Rapport& rapport,
                 if (v.isNull() || !v.isValid())
                     break;
                 [[fallthrough]];
-            case FormatChamp::Compteur: {
-                const qint32 n = valeurCompteur(v);
-                worksheet_write_number(feuille, r, c, n, nullptr);
-                largeurs[c] = qMax(largeurs.at(c), int(QString::number(n).size()));
+            case FormatChamp::Compteur:
+                nombre(c, valeurCompteur(v), Feuille::Normal);
                 break;
-            }
             case FormatChamp::Texte:
-                texte(r, c, RenduRapport::texte(v, colonne.format), nullptr);
+                texte(c, RenduRapport::texte(v, colonne.format), Feuille::Normal);
                 break;
             }
         }
+        feuille.finirLigne();
         ++r;
     });
     if (resultat.fin != FinTirage::Termine) {
-        workbook_close(classeur);
+        fichier.cancelWriting();
         return resultat;
     }
-    worksheet_write_string(feuille, r, 0, totalTexte(rapport).toUtf8().constData(), gras);
+    feuille.commencerLigne(r);
+    feuille.texte(0, totalTexte(rapport), Feuille::Gras);
     qsizetype s = 0;
-    for (lxw_col_t c = 0; c < colonnes; ++c) {
-        if (!definition.colonnes.at(c).somme)
-            continue;
-        const qint64 somme = rapport.totaux().sommes.value(s++);
-        worksheet_write_number(feuille, r, c, double(somme), gras);
-        largeurs[c] = qMax(largeurs.at(c), int(QString::number(somme).size()));
+    for (int c = 0; c < colonnes; ++c) {
+        if (definition.colonnes.at(c).somme)
+            nombre(c, rapport.totaux().sommes.value(s++), Feuille::Gras);
     }
-    for (lxw_col_t c = 0; c < colonnes; ++c)
-        worksheet_set_column(feuille, c, c, largeurs.at(c) + 2, nullptr);
-    worksheet_freeze_panes(feuille, 2, 0);
-    const lxw_error erreur = workbook_close(classeur);
-    if (erreur != LXW_NO_ERROR)
-        return echec(messageEcriture(chemin, QString::fromUtf8(lxw_strerror(erreur))));
-    return remplacer(chemin, dossier.filePath(QStringLiteral("classeur.xlsx")));
+    feuille.finirLigne();
+
+    // A sheet's name: at most 31 characters, none of those a workbook refuses.
+    QString nomFeuille = definition.legende.left(31);
+    for (QChar& c : nomFeuille) {
+        if (QStringView(u"[]:*?/\\").contains(c))
+            c = QLatin1Char(' ');
+    }
+    ArchiveZip archive(fichier);
+    if (!ecrireParties(archive, nomFeuille) || !feuille.finir(archive, largeurs) ||
+        !archive.terminer()) {
+        const QString raison = archive.erreur();
+        fichier.cancelWriting();
+        return echec(messageEcriture(chemin, raison));
+    }
+    const Ecriture<> terminee = terminerEcriture(fichier);
+    if (!terminee)
+        return echec(messageEcriture(chemin, terminee.erreur()));
+    return resultat;
 }

@@ -3,6 +3,7 @@
 
 #include "common/contexte.h"
 #include "common/emplacements.h"
+#include "common/nombres.h"
 #include "settings/fichierini.h"
 
 #include <QDir>
@@ -48,6 +49,20 @@ void Parametres::chargerConfiguration(Configuration& config) const
     config.dossierAnomalies = lire(Cle::DossierAnomalies);
     config.extensionOuvrir = lire(Cle::Ouvrir);
     config.extensionImprimer = lire(Cle::Imprimer);
+}
+
+QPoint Parametres::positionFenetre() const
+{
+    const auto pixels = [this](const char* cle) {
+        return qRound(qBound(-1e6, nombreEnTete(lire(cle)), 1e6) / 15.0);
+    };
+    return {pixels(Cle::Gauche), pixels(Cle::Haut)};
+}
+
+void Parametres::ecrirePositionFenetre(const QPoint& position)
+{
+    ecrire(Cle::Gauche, QString::number(position.x() * 15));
+    ecrire(Cle::Haut, QString::number(position.y() * 15));
 }
 
 QSize Parametres::tailleFenetrePrincipaleTwips()

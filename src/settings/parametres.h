@@ -5,6 +5,7 @@
 // writes its keys through here, never with a key name of its own.
 
 #include "data/ecriture.h"
+#include <QPoint>
 #include <QSize>
 #include <QString>
 
@@ -45,6 +46,10 @@ public:
     // The values kept in memory (bdd, bdd_pacific, dossier_anomalies, ouvrir, imprimer),
     // as the file holds them now.
     void chargerConfiguration(Configuration& config) const;
+
+    // The main window's frame corner (Gauche, Haut: twips in the file), in pixels.
+    QPoint positionFenetre() const;
+    void ecrirePositionFenetre(const QPoint& position);
 
     // Designed size of the main window, in twips.
     static QSize tailleFenetrePrincipaleTwips();

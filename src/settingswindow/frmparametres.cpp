@@ -50,26 +50,26 @@ bool cheminPacificExiste(const QString& chemin, bool dossier)
 
 // Copies through a temporary file of the destination folder, so that an existing
 // destination is only replaced by a complete copy.
-bool copierFichier(const QString& source, const QString& destination)
+Ecriture<> copierFichier(const QString& source, const QString& destination)
 {
     QFile entree(source);
     if (!entree.open(QIODevice::ReadOnly))
-        return false;
+        return Ecriture<>::echec(entree.errorString());
     QSaveFile sortie(destination);
     if (!sortie.open(QIODevice::WriteOnly))
-        return false;
+        return Ecriture<>::echec(sortie.errorString());
     QByteArray bloc;
     while (!(bloc = entree.read(1 << 16)).isEmpty()) {
         if (sortie.write(bloc) != bloc.size()) {
             sortie.cancelWriting();
-            return false;
+            return Ecriture<>::echec(sortie.errorString());
         }
     }
     if (entree.error() != QFileDevice::NoError) {
         sortie.cancelWriting();
-        return false;
+        return Ecriture<>::echec(entree.errorString());
     }
-    return terminerEcriture(sortie).estReussie();
+    return terminerEcriture(sortie);
 }
 
 QString ligne(const QString& texte)
@@ -234,12 +234,12 @@ void frmParametres::copierBaseVide()
         BoiteMessage::exclamation(this, refus);
         return;
     }
-    if (!copierFichier(source, destination)) {
+    if (const Ecriture<> copie = copierFichier(source, destination); !copie) {
         BoiteMessage::exclamation(
             this, QStringLiteral("Impossible de copier le fichier de données du programme "
                                  "dans le dossier sélectionné.\n"
                                  "Vérifiez que ce dossier existe et que vous pouvez y écrire.\n") +
-                      destination);
+                      destination + QLatin1Char('\n') + copie.erreur());
         return;
     }
     txtBDD[CheminParametres::Base]->setText(destination);

@@ -12,6 +12,25 @@
 
 namespace MenuParametres {
 
+bool choisir(QWidget* parent, EntreeParametres entree, Parametres& parametres,
+             Configuration& config)
+{
+    switch (entree) {
+    case EntreeParametres::DossierAnomalies:
+        return choisirDossierAnomalies(parent, parametres, config);
+    case EntreeParametres::ExtensionOuvrir:
+    case EntreeParametres::ExtensionImprimer:
+        demanderExtension(parent, entree == EntreeParametres::ExtensionOuvrir, parametres, config);
+        return false;
+    case EntreeParametres::DossierPacific:
+        choisirDossierPacific(parent, parametres, config);
+        return false;
+    case EntreeParametres::Separateur:
+        break;
+    }
+    return false;
+}
+
 QString nettoyerExtension(const QString& saisie)
 {
     QString e = saisie.trimmed();

@@ -10,7 +10,20 @@ class QWidget;
 class Parametres;
 struct Configuration;
 
+// The menu's entries, by their index in the main window's form.
+enum class EntreeParametres {
+    DossierAnomalies = 0,
+    ExtensionOuvrir = 1,
+    ExtensionImprimer = 2,
+    Separateur = 3,
+    DossierPacific = 4,
+};
+
 namespace MenuParametres {
+
+// Asks what the entry is about; true when the anomalies folder changed.
+bool choisir(QWidget* parent, EntreeParametres entree, Parametres& parametres,
+             Configuration& config);
 
 bool choisirDossierAnomalies(QWidget* parent, Parametres& parametres, Configuration& config);
 // `ouvrir`: the extension of the files opened (true) or printed (false).

@@ -14,13 +14,13 @@
 
 #include <QApplication>
 #include <QBarCategoryAxis>
-#include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QHorizontalBarSeries>
 #include <QHorizontalStackedBarSeries>
 #include <QImage>
 #include <QPainter>
@@ -114,6 +114,10 @@ frmTableauBord::frmTableauBord(Contexte& contexte, ChoixDate choisirDate, QWidge
     for (QChartView* vue : {ui->chtPlans, ui->chtVerificateurs, ui->chtCommunes}) {
         vue->setRenderHint(QPainter::Antialiasing);
         vue->setChart(nouveauGraphique(QString()));
+        // Left out for a moment while the page is drawn into a file: the others stay put.
+        QSizePolicy regle = vue->sizePolicy();
+        regle.setRetainSizeWhenHidden(true);
+        vue->setSizePolicy(regle);
     }
     ui->tblCommunes->setModel(&m_modele);
     ui->tblCommunes->verticalHeader()->hide();
@@ -300,21 +304,30 @@ void frmTableauBord::afficher()
         QChart* g = nouveauGraphique(QStringLiteral("Anomalies par vérificateur"));
         g->legend()->hide();
         auto* anomalies = serie(QStringLiteral("Anomalies"), CouleurAvec);
+        // Lying bars, the first at the top: a name has the room of a line, whatever the
+        // number of checkers, where standing bars hid the names that overlapped.
         QStringList libelles;
         qint64 maximum = 0;
-        for (const Valeur& v : barres) {
+        for (qsizetype i = barres.size() - 1; i >= 0; --i) {
+            const Valeur& v = barres.at(i);
             *anomalies << double(v.valeur);
-            libelles << v.libelle;
+            QString nom = v.libelle;
+            if (nom.size() > LongueurNom)
+                nom = nom.left(LongueurNom - 1) + QChar(0x2026);
+            // An axis takes each name once.
+            while (libelles.contains(nom))
+                nom += QChar(0x200B);
+            libelles << nom;
             maximum = qMax(maximum, v.valeur);
         }
-        auto* series = new QBarSeries;
+        auto* series = new QHorizontalBarSeries;
         series->append(anomalies);
         g->addSeries(series);
-        QBarCategoryAxis* categories = axeCategories(libelles, true);
-        g->addAxis(categories, Qt::AlignBottom);
+        QBarCategoryAxis* categories = axeCategories(libelles, false);
+        g->addAxis(categories, Qt::AlignLeft);
         series->attachAxis(categories);
         QValueAxis* valeurs = axeValeurs(maximum);
-        g->addAxis(valeurs, Qt::AlignLeft);
+        g->addAxis(valeurs, Qt::AlignBottom);
         series->attachAxis(valeurs);
         remplacerGraphique(ui->chtVerificateurs, g);
     }
@@ -391,7 +404,22 @@ void frmTableauBord::dessinerPage(QPainter& peintre, const QRectF& cible)
     peintre.save();
     peintre.translate(cible.topLeft());
     peintre.scale(echelle, echelle);
+    // A chart view drawn as a widget loses its legend's markers and piles up its names on a
+    // PDF page: the page is drawn without the views, then each chart's scene in its place.
+    QList<QChartView*> montrees;
+    for (QChartView* vue : {ui->chtPlans, ui->chtVerificateurs, ui->chtCommunes})
+        if (!vue->isHidden()) {
+            vue->hide();
+            montrees << vue;
+        }
     page->render(&peintre, QPoint(), QRegion(), QWidget::DrawChildren | QWidget::DrawWindowBackground);
+    for (QChartView* vue : montrees) {
+        vue->show();
+        const QWidget* vitre = vue->viewport();
+        const QRectF ou(vitre->mapTo(page, QPoint()), QSizeF(vitre->size()));
+        vue->scene()->render(&peintre, ou, vue->mapToScene(vitre->rect()).boundingRect(),
+                             Qt::IgnoreAspectRatio);
+    }
     peintre.restore();
 }
 

@@ -12,6 +12,10 @@
 #include "platform/shell.h"
 
 #include <QComboBox>
+#include <QScreen>
+#include <QKeyEvent>
+#include <QFileInfo>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFile>
 #include <QFrame>
@@ -23,11 +27,14 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <unistd.h>
 
 Q_DECLARE_METATYPE(Operation)
+Q_DECLARE_METATYPE(std::function<void(frmAnomalies*)>)
 
 namespace {
 
@@ -135,6 +142,32 @@ QByteArray lireNatif(const QByteArray& chemin)
     ::close(fd);
     contenu.truncate(qMax<ssize_t>(n, 0));
     return contenu.isNull() ? QByteArray("") : contenu;
+}
+
+// What the screen shows of the widget: the window's last painting, not a new one.
+QImage aLEcran(QWidget* widget)
+{
+    QWidget* fenetre = widget->window();
+    const QPixmap ecran = fenetre->screen()->grabWindow(fenetre->winId());
+    return ecran.copy(QRect(widget->mapTo(fenetre, QPoint(0, 0)), widget->size())).toImage();
+}
+
+// How the progress panel on screen differs from the panel as its texts stand: empty when
+// the screen shows it whole and up to date, with `fichier` (a full path) as the file.
+QString ecartPanneau(const Poste& p, const QString& fichier)
+{
+    auto* panneau = p.controle<QFrame>("picMessage");
+    QStringList ecarts;
+    if (!panneau->isVisible())
+        ecarts << QStringLiteral("panel hidden");
+    if (p.texte("txtFichier") != QDir::toNativeSeparators(fichier))
+        ecarts << QStringLiteral("file ") + p.texte("txtFichier");
+    const QImage vu = aLEcran(panneau);
+    const QImage attendu = panneau->grab().toImage().convertToFormat(vu.format());
+    if (vu != attendu)
+        ecarts << QStringLiteral("the screen shows another panel (title %1, file %2, %3)")
+                      .arg(p.texte("txtTitre"), p.texte("txtFichier"), p.texte("txtInfo"));
+    return ecarts.join(QStringLiteral("; "));
 }
 
 QStringList textes()
@@ -256,8 +289,15 @@ private slots:
         QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Critique);
         QVERIFY(Scripts::messages().derniere().texte.contains(QStringLiteral("villes")));
         QCOMPARE(p.combo("cboInsee_0")->count(), 0);
-        QCOMPARE(f->fichiers(), QStringList());
-        QCOMPARE(p.total(), QStringLiteral("Liste des anomalies (total: 0 fichiers)"));
+        // The files of the kind chosen, whatever their commune, and so after a refresh.
+        const QStringList tous{"35238-00001.pdf", "44109-00001.pdf"};
+        QCOMPARE(f->motif(), QStringLiteral("*.pdf"));
+        QCOMPARE(f->fichiers(), tous);
+        QCOMPARE(p.total(), QStringLiteral("Liste des anomalies (total: 2 fichiers)"));
+        p.bouton("cmdRafraichir")->click();
+        QCOMPARE(f->fichiers(), tous);
+        QCOMPARE(p.total(), QStringLiteral("Liste des anomalies (total: 2 fichiers)"));
+        QCOMPARE(Scripts::messages().demandes().size(), 1);
     }
 
     void ouverture_data()
@@ -539,7 +579,10 @@ private slots:
         toutAccepter();
         p.bouton(NomsBoutons[int(operation)])->click();
         QCOMPARE(Scripts::messages().demandes().size(), 2);
-        QCOMPARE(Scripts::messages().derniere().texte, erreur);
+        // Every copy would be the file itself: it stops at the first.
+        QCOMPARE(Scripts::messages().derniere().texte,
+                 erreur + QStringLiteral("\n\nLe fichier [") +
+                     QDir::toNativeSeparators(p.anomalies + "/35238-00001.pdf") + QLatin1Char(']'));
         QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Critique);
         QCOMPARE(p.dans(p.anomalies), (QStringList{"35238-00001.pdf", "35238-00002.pdf"}));
         QCOMPARE(p.texte("txtInfo"), QStringLiteral("Veuillez patienter..."));
@@ -648,7 +691,11 @@ private slots:
         p.bouton("cmdSauver")->click();
         QCOMPARE(textes().size(), 2);
         QCOMPARE(Scripts::messages().derniere().texte,
-                 QStringLiteral("Une erreur est intervenue lors du déplacement d'un fichier."));
+                 QStringLiteral("Une erreur est intervenue lors du déplacement d'un fichier.\n\n"
+                                "Le fichier [") +
+                     QDir::toNativeSeparators(p.anomalies + "/35238-00002.pdf") + QLatin1Char(']') +
+                     QStringLiteral("\nLa copie n'a pas pu prendre la place du fichier de destination: ") +
+                     QString::fromLocal8Bit(std::strerror(EISDIR)));
         QCOMPARE(p.dans(p.destination), QStringList{"35238-00001.pdf"});
         QCOMPARE(p.dans(p.anomalies), (QStringList{"35238-00002.pdf", "35238-00003.pdf"}));
         // The list is not read again: the file moved still shows until a refresh.
@@ -660,6 +707,138 @@ private slots:
         QCOMPARE(f->fichiers(), (QStringList{"35238-00002.pdf", "35238-00003.pdf"}));
         // The files still listed stay selected.
         QCOMPARE(p.choisis(), (QStringList{"35238-00002.pdf", "35238-00003.pdf"}));
+    }
+
+    void courantApresRafraichissement_data()
+    {
+        QTest::addColumn<QList<int>>("choix");
+        QTest::addColumn<int>("courant");
+        QTest::addColumn<QString>("disparu");
+        QTest::addColumn<QStringList>("choisis");
+        QTest::addColumn<QString>("nouveauCourant");
+        // Listed: 35238-00001.pdf to 35238-00004.pdf.
+        QTest::newRow("courant gardé") << QList<int>{1, 2} << 1 << "35238-00004.pdf"
+                                       << QStringList{"35238-00002.pdf", "35238-00003.pdf"}
+                                       << "35238-00002.pdf";
+        QTest::newRow("courant disparu") << QList<int>{0, 1, 2} << 2 << "35238-00003.pdf"
+                                         << QStringList{"35238-00001.pdf", "35238-00002.pdf"}
+                                         << "35238-00002.pdf";
+        QTest::newRow("courant hors de la sélection, disparu")
+            << QList<int>{0} << 3 << "35238-00004.pdf" << QStringList{"35238-00001.pdf"}
+            << "35238-00001.pdf";
+    }
+
+    // After a refresh, a file that looks selected can be handled: the current entry is
+    // the one it was, or, gone, a selected file.
+    void courantApresRafraichissement()
+    {
+        QFETCH(QList<int>, choix);
+        QFETCH(int, courant);
+        QFETCH(QString, disparu);
+        QFETCH(QStringList, choisis);
+        QFETCH(QString, nouveauCourant);
+        Poste p({"35238-00001.pdf", "35238-00002.pdf", "35238-00003.pdf", "35238-00004.pdf"});
+        p.ouvrir();
+        p.choisir(choix, false);
+        p.liste()->selectionModel()->setCurrentIndex(p.liste()->model()->index(courant, 0),
+                                                     QItemSelectionModel::NoUpdate);
+        QVERIFY(QFile::remove(p.anomalies + QLatin1Char('/') + disparu));
+        p.bouton("cmdRafraichir")->click();
+        QCOMPARE(p.choisis(), choisis);
+        QCOMPARE(p.liste()->currentIndex().data().toString(), nouveauCourant);
+        Scripts::messages().ajouter(Reponse::Non);
+        p.bouton("cmdSupprimer")->click();
+        QCOMPARE(textes().size(), 1);
+        QVERIFY2(textes().constFirst().startsWith(QStringLiteral("Êtes vous sûr(e)")),
+                 qPrintable(textes().constFirst()));
+    }
+
+    void panneauALEcran_data()
+    {
+        QTest::addColumn<Operation>("operation");
+        QTest::newRow("ouvrir") << Operation::Ouvrir;
+        QTest::newRow("imprimer") << Operation::Imprimer;
+        QTest::newRow("copier") << Operation::Copier;
+        QTest::newRow("déplacer") << Operation::Deplacer;
+        QTest::newRow("supprimer") << Operation::Supprimer;
+    }
+
+    // While an operation runs, the screen shows the whole panel as it stands: as each file
+    // goes to the user's application (which may take its time), and behind the closing
+    // message.
+    void panneauALEcran()
+    {
+        QFETCH(Operation, operation);
+        Poste p({"35238-00001.pdf", "35238-00002.pdf", "35238-00003.pdf"});
+        frmAnomalies* f = p.ouvrir();
+        f->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f));
+        p.choisir({0, 1, 2});
+        Scripts::dialogues().ajouter(p.destination);
+        toutAccepter();
+        QStringList ecarts;
+        int vus = 0;
+        const auto regarder = [&](const QString& fichier) {
+            ++vus;
+            const QString ecart = ecartPanneau(p, fichier);
+            if (!ecart.isEmpty())
+                ecarts << QFileInfo(fichier).fileName() + QStringLiteral(": ") + ecart;
+            if (p.texte("txtTitre") != textesOperation(operation).titreUn)
+                ecarts << QStringLiteral("title ") + p.texte("txtTitre");
+        };
+        Scripts::shell().definirTemoin([&](const Shell::Appel& appel) { regarder(appel.cible); });
+        Scripts::messages().definirTemoin([&](const MessageAffiche& m) {
+            if (m.icone == IconeMessage::Information)
+                regarder(p.anomalies + "/35238-00003.pdf");
+        });
+        p.bouton(NomsBoutons[int(operation)])->click();
+        Scripts::shell().definirTemoin({});
+        Scripts::messages().definirTemoin({});
+        QCOMPARE(ecarts.join(QLatin1Char('\n')), QString());
+        const bool lanceur = operation == Operation::Ouvrir || operation == Operation::Imprimer;
+        QCOMPARE(vus, lanceur ? 4 : 1);
+        QCOMPARE(p.texte("txtInfo"), texteProgression(operation, 3));
+    }
+
+    void fermetureEnCours_data()
+    {
+        QTest::addColumn<std::function<void(frmAnomalies*)>>("fermer");
+        QTest::newRow("Fermer") << std::function<void(frmAnomalies*)>([](frmAnomalies* f) {
+            QMetaObject::invokeMethod(Soutien::bouton(f, QStringLiteral("cmdFermer")), "click",
+                                      Qt::QueuedConnection);
+        });
+        QTest::newRow("Échap") << std::function<void(frmAnomalies*)>([](frmAnomalies* f) {
+            QCoreApplication::postEvent(f, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape,
+                                                         Qt::NoModifier));
+        });
+        QTest::newRow("case de fermeture")
+            << std::function<void(frmAnomalies*)>(
+                   [](frmAnomalies* f) { QCoreApplication::postEvent(f, new QCloseEvent); });
+    }
+
+    // Closing the window while files go to the user's application (the user's click waits
+    // in the event queue): the file being handled is done, the others are left, and the
+    // window closes without its closing message.
+    void fermetureEnCours()
+    {
+        QFETCH(std::function<void(frmAnomalies*)>, fermer);
+        Poste p({"35238-00001.pdf", "35238-00002.pdf", "35238-00003.pdf"});
+        frmAnomalies* f = p.ouvrir();
+        f->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f));
+        p.choisir({0, 1, 2});
+        Scripts::shell().ajouter(ResultatShell::Reussi);
+        Scripts::shell().definirTemoin([&](const Shell::Appel&) {
+            fermer(f);
+            // The panel is drawn again, and the events taken, at most every 50 ms.
+            QTest::qSleep(60);
+        });
+        p.bouton("cmdOuvrir")->click();
+        Scripts::shell().definirTemoin({});
+        QCOMPARE(Scripts::shell().demandes().size(), 1);
+        QCOMPARE(textes(), QStringList());
+        QVERIFY(!f->isVisible());
+        QCOMPARE(f->result(), int(QDialog::Rejected));
     }
 
     void aucuneApplication()
@@ -685,10 +864,14 @@ private slots:
         const QString chemin = "Le fichier [{dossier}/35238-00001.pdf]\nn'existe pas !";
         QTest::newRow("ouvrir") << Operation::Ouvrir << chemin << int(IconeMessage::Exclamation);
         QTest::newRow("copier") << Operation::Copier
-                                << "Une erreur est intervenue lors de la copie d'un fichier."
+                                << "Une erreur est intervenue lors de la copie d'un fichier.\n\n"
+                                   "Le fichier [{dossier}/35238-00001.pdf]\n"
+                                   "Le fichier ne peut pas être lu: {absent}"
                                 << int(IconeMessage::Critique);
         QTest::newRow("supprimer") << Operation::Supprimer
-                                   << "Une erreur est intervenue lors de la suppression d'un fichier."
+                                   << "Une erreur est intervenue lors de la suppression d'un "
+                                      "fichier.\n\nLe fichier [{dossier}/35238-00001.pdf]\n"
+                                      "Le fichier est introuvable: {absent}"
                                    << int(IconeMessage::Critique);
     }
 
@@ -706,7 +889,9 @@ private slots:
         toutAccepter();
         p.bouton(NomsBoutons[int(operation)])->click();
         QCOMPARE(Scripts::messages().derniere().texte,
-                 QString(message).replace("{dossier}", QDir::toNativeSeparators(p.anomalies)));
+                 QString(message)
+                     .replace("{dossier}", QDir::toNativeSeparators(p.anomalies))
+                     .replace("{absent}", QString::fromLocal8Bit(std::strerror(ENOENT))));
         QCOMPARE(int(Scripts::messages().derniere().icone), icone);
         QCOMPARE(Scripts::shell().demandes().size(), 0);
         QCOMPARE(p.dans(p.anomalies), QStringList{"35238-00002.pdf"});
@@ -776,12 +961,50 @@ private slots:
 
     void imprimante()
     {
-        Poste p({});
+        Poste p({"35238-00001.pdf", "35238-00002.pdf"});
         p.ouvrir();
-        toutAccepter();
+        Scripts::impression().ajouter({true, 0, 0, QStringLiteral("atelier")});
         p.bouton("cmdImprimante")->click();
         QCOMPARE(Scripts::nombreImpressions(Impression::Demande::Configuration), 1);
         QVERIFY(Scripts::messages().demandes().isEmpty());
+        // The files printed go to the printer chosen there.
+        p.choisir({0, 1});
+        Scripts::shell().ajouter(ResultatShell::Reussi);
+        Scripts::shell().ajouter(ResultatShell::Reussi);
+        p.bouton("cmdImprimer")->click();
+        QCOMPARE(Scripts::shell().demandes().size(), 2);
+        for (const Shell::Appel& appel : Scripts::shell().demandes())
+            QCOMPARE(appel.arguments.mid(0, 3), (QStringList{QStringLiteral("-d"),
+                                                             QStringLiteral("atelier"),
+                                                             QStringLiteral("--")}));
+    }
+
+    void echecApresEnvoi()
+    {
+        // The launchers are not waited for: one that fails once the operation is over is
+        // told then, naming its file, even when the window has closed meanwhile.
+        Poste p({"35238-00001.pdf", "35238-00002.pdf"});
+        p.ouvrir()->show();
+        p.choisir({0, 1});
+        Scripts::shell().ajouter(ResultatShell::Reussi);
+        Scripts::shell().ajouter(ResultatShell::Reussi);
+        p.bouton("cmdOuvrir")->click();
+        QCOMPARE(textes(), QStringList{"OUVERTURE DES FICHIERS D'ANOMALIE\n\nLes fichiers "
+                                       "sélectionnés ont été envoyés à l'application associée."});
+        Scripts::shell().demandes().at(1).siEchec(ResultatShell::Echec);
+        QCOMPARE(Scripts::messages().derniere().texte,
+                 QStringLiteral("Le fichier [") +
+                     QDir::toNativeSeparators(p.anomalies + "/35238-00002.pdf") +
+                     QStringLiteral("]\nn'a pas pu être envoyé à l'application associée."));
+        QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Information);
+        p.fenetre.reset();
+        Scripts::shell().demandes().at(0).siEchec(ResultatShell::AucuneApplication);
+        QCOMPARE(Scripts::messages().derniere().texte,
+                 QStringLiteral("Aucune application associée avec le type de fichier choisi."));
+        QCOMPARE(Scripts::messages().demandes().size(), 3);
+        // No window to stand on: above every window, where the main window cannot hide it.
+        QVERIFY(!Scripts::messages().demandes().at(1).auDessus);
+        QVERIFY(Scripts::messages().derniere().auDessus);
     }
 };
 

@@ -17,6 +17,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
+#include <cstring>
 
 Q_DECLARE_METATYPE(Operation)
 
@@ -214,13 +216,17 @@ private slots:
         QCOMPARE(lire(b), QByteArray("nouveau"));
         QCOMPARE(lire(a), QByteArray("nouveau"));
         // Onto itself, also through a link to its folder: refused, the file untouched.
-        QVERIFY(!copierFichier(a, a));
+        QCOMPARE(copierFichier(a, a).erreur(),
+                 QStringLiteral("La copie remplacerait le fichier par lui-même."));
         const QString lien = cible.filePath(QStringLiteral("lien"));
         QVERIFY(QFile::link(source.path(), lien));
         QVERIFY(!copierFichier(a, lien + QStringLiteral("/35238-00001.pdf")));
         QCOMPARE(lire(a), QByteArray("nouveau"));
         // A source gone: refused, the file in place kept.
-        QVERIFY(!copierFichier(source.filePath(QStringLiteral("parti.pdf")), b));
+        const Ecriture<> partie = copierFichier(source.filePath(QStringLiteral("parti.pdf")), b);
+        QVERIFY(partie.estEchec());
+        QVERIFY2(partie.erreur().startsWith(QStringLiteral("Le fichier ne peut pas être lu: ")),
+                 qPrintable(partie.erreur()));
         QCOMPARE(lire(b), QByteArray("nouveau"));
         // A long copy tells that it goes on, block after block.
         creer(a, QByteArray(3 * 1024 * 1024 + 1, 'x'));
@@ -297,8 +303,13 @@ private slots:
         QCOMPARE(lire(source.filePath(noms[2])), noms[2].toUtf8());
         QCOMPARE(Scripts::messages().demandes().size(), 1);
         QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Critique);
+        // The file it stopped at is named.
         QCOMPARE(Scripts::messages().derniere().texte,
-                 QStringLiteral("Une erreur est intervenue lors du déplacement d'un fichier."));
+                 QStringLiteral("Une erreur est intervenue lors du déplacement d'un fichier.\n\n"
+                                "Le fichier [") +
+                     QDir::toNativeSeparators(source.filePath(noms[1])) + QLatin1Char(']') +
+                     QStringLiteral("\nLa copie n'a pas pu prendre la place du fichier de destination: ") +
+                     QString::fromLocal8Bit(std::strerror(EISDIR)));
     }
 
     // A copy or a move over an older file meets a full disk, a failing write or a failing

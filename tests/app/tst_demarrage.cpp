@@ -15,6 +15,7 @@
 #include "settings/fichierini.h"
 
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -212,6 +213,8 @@ private slots:
 
         Scripts::messages().effacer();
         Scripts::shell().ajouter(ResultatShell::Reussi);
+        folio->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(folio));
         QTest::keyClick(folio, Qt::Key_F1);
         QVERIFY(Scripts::messages().demandes().isEmpty());
         QCOMPARE(Scripts::shell().demandes().size(), 1);
@@ -486,6 +489,67 @@ private slots:
         // The first copy still holds its lock.
         Bureau::InstanceUnique troisieme(verrou);
         QVERIFY(!troisieme.acquerir());
+    }
+
+    void deuxiemeCopieAmeneLaPremiere_data()
+    {
+        QTest::addColumn<bool>("reduite");
+        QTest::addColumn<bool>("modale");
+        QTest::newRow("fenêtre couverte") << false << false;
+        QTest::newRow("fenêtre réduite") << true << false;
+        QTest::newRow("fenêtre modale ouverte") << false << true;
+    }
+
+    void deuxiemeCopieAmeneLaPremiere()
+    {
+        // Two copies in this process: the first runs with its main window, under another
+        // window, minimised, or under a modal window of its own; the second brings it
+        // forward (the modal window staying above it), then says so above every window.
+        QFETCH(bool, reduite);
+        QFETCH(bool, modale);
+        Environnement env;
+        env.marquerPremierDemarrage();
+        env.creerIni(env.creerBase({}));
+        const QString verrou = env.chemin(QStringLiteral("verrou"));
+        Contexte contexte;
+        Demarrage premiere(contexte, verrou);
+        QVERIFY(premiere.lancer());
+        deuxTics(premiere);
+        frmFolio* principale = premiere.fenetrePrincipale();
+        QVERIFY(principale && principale->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(principale));
+
+        QWidget autre;
+        autre.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&autre));
+        autre.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&autre));
+        QDialog dialogue(principale);
+        if (reduite)
+            principale->showMinimized();
+        if (modale) {
+            dialogue.setModal(true);
+            dialogue.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialogue));
+            autre.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&autre));
+        }
+
+        QStringList auMoment;
+        Scripts::messages().definirTemoin([&](const MessageAffiche&) {
+            auMoment << (principale->isMinimized() ? QStringLiteral("réduite") : QStringLiteral("rétablie"));
+        });
+        Contexte autreContexte;
+        Demarrage seconde(autreContexte, verrou);
+        QVERIFY(!seconde.lancer());
+        Scripts::messages().definirTemoin({});
+        QCOMPARE(auMoment, QStringList{QStringLiteral("rétablie")});
+        QCOMPARE(Scripts::messages().derniere().texte, QStringLiteral("Le programme est déjà en cours."));
+        QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Information);
+        QVERIFY(Scripts::messages().derniere().auDessus);
+        QWidget* devant = modale ? static_cast<QWidget*>(&dialogue) : principale;
+        QTRY_VERIFY(devant->isActiveWindow());
+        QVERIFY(!seconde.intro());
     }
 };
 

@@ -329,6 +329,9 @@ private slots:
         QFile page(f.env.chemin(QStringLiteral("aide.htm")));
         QVERIFY(page.open(QIODevice::WriteOnly));
         page.close();
+        // Keys reach the window that has the focus.
+        f.folio->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.folio.get()));
         Scripts::shell().ajouter(ResultatShell::Reussi);
         QTest::keyClick(f.champ("txtFolio"), Qt::Key_F1);
         QCOMPARE(Scripts::shell().demandes().size(), 1);
@@ -369,6 +372,23 @@ private slots:
         QTest::keyClick(menu, Qt::Key_Escape);
         QVERIFY(Scripts::messages().demandes().isEmpty());
         QVERIFY(!menu->isVisible());
+    }
+
+    void toucheDansLaListe()
+    {
+        // Escape in the open commune list closes the list, not the program.
+        Fenetre f;
+        QVERIFY(QTest::qWaitForWindowActive(f.folio.get()));
+        f.communes()->setFocus();
+        f.communes()->showPopup();
+        QWidget* deroulante = QApplication::activePopupWidget();
+        QVERIFY(deroulante);
+        QVERIFY(QTest::qWaitForWindowExposed(deroulante));
+        QTest::keyClick(deroulante->focusWidget() ? deroulante->focusWidget() : deroulante,
+                        Qt::Key_Escape);
+        QTRY_VERIFY(!deroulante->isVisible());
+        QVERIFY(Scripts::messages().demandes().isEmpty());
+        QVERIFY(f.folio->isVisible());
     }
 
     void boutonsDeFenetres()
@@ -659,6 +679,8 @@ private slots:
         const QString refus = QStringLiteral("Impossible de quitter le programme. Un folio est en "
                                              "cours de vérification.");
         QVERIFY(!f.folio->close());
+        f.folio->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.folio.get()));
         QTest::keyClick(f.folio.get(), Qt::Key_Escape);
         QCOMPARE(Scripts::messages().demandes().size(), 2);
         for (const MessageAffiche& message : Scripts::messages().demandes()) {

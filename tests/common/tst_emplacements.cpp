@@ -210,15 +210,17 @@ private slots:
             !(QFile::permissions(ana) & QFileDevice::WriteOwner))
             QSKIP("root writes into a read-only folder");
 
-        QString echec = QStringLiteral("(rien)");
-        const bool crees = CreerDossiers(lieux, &echec);
-        QCOMPARE(crees, enEchec.isEmpty());
+        const Ecriture<> crees = CreerDossiers(lieux);
+        QCOMPARE(crees.estReussie(), enEchec.isEmpty());
         if (crees) {
-            QCOMPARE(echec, QStringLiteral("(rien)"));
+            QVERIFY(crees.erreur().isEmpty());
             QVERIFY(QFileInfo(lieux.dossierConfiguration).isDir());
             QVERIFY(QFileInfo(lieux.dossierDonnees).isDir());
         } else {
-            QCOMPARE(echec, remplacer(enEchec));
+            // The folder that could not be made is named, and only that one.
+            const QString attendu = QDir::toNativeSeparators(QDir::cleanPath(remplacer(enEchec)));
+            QVERIFY2(crees.erreur().contains(QLatin1Char('<') + attendu + QLatin1Char('>')),
+                     qPrintable(crees.erreur()));
         }
     }
 
@@ -266,7 +268,7 @@ private slots:
         if (dejaLa)
             QVERIFY(creerFichier(lieux.baseProposee(), QByteArray("à moi")));
 
-        QCOMPARE(CopierBaseVide(lieux), reussite);
+        QCOMPARE(CopierBaseVide(lieux).estReussie(), reussite);
         QFile base(lieux.baseProposee());
         QCOMPARE(base.exists(), !contenuFinal.isEmpty());
         if (base.exists()) {
@@ -297,7 +299,7 @@ private slots:
             lieux.installe = true;
             lieux.baseVide = dossier + QStringLiteral("/livree/planorama.mdb");
             lieux.dossierDonnees = dossier + QStringLiteral("/donnees/");
-            return CopierBaseVide(lieux);
+            return CopierBaseVide(lieux).estReussie();
         };
         const int n = PannesFichiers::essayer(ecriture, genre, m_racine->path());
         QVERIFY(n > 0);

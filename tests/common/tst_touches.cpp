@@ -22,6 +22,7 @@
 #include "statistics/frmstatistiques.h"
 #include "statistics/frmtableaubord.h"
 
+#include <QComboBox>
 #include <QDialog>
 #include <QFileInfo>
 #include <QPushButton>
@@ -44,6 +45,8 @@ private slots:
     void cleanup() { Soutien::finTest(); }
     void touches_data();
     void touches();
+    void echapListeOuverte_data();
+    void echapListeOuverte();
     void fenetreNonScriptee();
     void entreeSurLesBoutons_data();
     void entreeSurLesBoutons();
@@ -144,6 +147,40 @@ void TestFenetres::touches()
     QCOMPARE(ouvertes, QStringList{QStringLiteral("frmApropos")});
     QVERIFY(fenetre->isVisible());
 
+    QTest::keyClick(fenetre.get(), Qt::Key_Escape);
+    QVERIFY(!fenetre->isVisible());
+}
+
+void TestFenetres::echapListeOuverte_data()
+{
+    touches_data();
+}
+
+void TestFenetres::echapListeOuverte()
+{
+    // Escape in an open drop-down list closes the list alone; the next one closes the
+    // window.
+    QFETCH(Fabrique, fabrique);
+    std::unique_ptr<QDialog> fenetre(fabrique(m_contexte));
+    fenetre->show();
+    QVERIFY(QTest::qWaitForWindowActive(fenetre.get()));
+    QList<QComboBox*> listes;
+    for (QComboBox* liste : fenetre->findChildren<QComboBox*>())
+        if (liste->isVisibleTo(fenetre.get()) && liste->isEnabled())
+            listes << liste;
+    if (listes.isEmpty())
+        QSKIP("no drop-down list in this window");
+    for (QComboBox* liste : listes) {
+        liste->setFocus();
+        liste->showPopup();
+        QWidget* deroulante = QApplication::activePopupWidget();
+        QVERIFY2(deroulante, qPrintable(liste->objectName()));
+        QVERIFY(QTest::qWaitForWindowExposed(deroulante));
+        QTest::keyClick(deroulante->focusWidget() ? deroulante->focusWidget() : deroulante,
+                        Qt::Key_Escape);
+        QTRY_VERIFY2(!deroulante->isVisible(), qPrintable(liste->objectName()));
+        QVERIFY2(fenetre->isVisible(), qPrintable(liste->objectName()));
+    }
     QTest::keyClick(fenetre.get(), Qt::Key_Escape);
     QVERIFY(!fenetre->isVisible());
 }

@@ -35,6 +35,7 @@
 #include <stdexcept>
 #include <unistd.h>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -94,6 +95,7 @@ private slots:
     void comparaison();
     void annulation_data();
     void annulation();
+    void textesEnCoursEntiers();
     void tropGrande_data();
     void tropGrande();
     void installe();
@@ -420,6 +422,57 @@ void TestFenetre::comparaison()
     QVERIFY(controle<QWidget>(f.get(), "fraResultat")->isVisible());
     QVERIFY(controle<QPushButton>(f.get(), "cmdAutreComparaison")->isDefault());
     QVERIFY(f->height() >= hauteurSelection + 100);
+}
+
+// The labels of the progress frame that do not show their whole text at the window's
+// designed width: cut at the edge, or under another control.
+QStringList textesCoupes(QWidget* cadre)
+{
+    QStringList coupes;
+    const QList<QWidget*> autres = cadre->findChildren<QWidget*>();
+    for (QLabel* etiquette : cadre->findChildren<QLabel*>()) {
+        if (!etiquette->isVisibleTo(cadre) || etiquette->text().isEmpty())
+            continue;
+        const QRect zone = etiquette->contentsRect();
+        const QFontMetrics mesures(etiquette->font());
+        const QRect besoin =
+            etiquette->wordWrap()
+                ? mesures.boundingRect(zone, Qt::TextWordWrap, etiquette->text())
+                : mesures.boundingRect(etiquette->text());
+        bool cache = !cadre->contentsRect().contains(etiquette->geometry());
+        for (QWidget* autre : autres)
+            if (autre != etiquette && !qobject_cast<QLabel*>(autre) && autre->isVisibleTo(cadre) &&
+                autre->parentWidget() == etiquette->parentWidget() &&
+                autre->geometry().intersects(etiquette->geometry()))
+                cache = true;
+        if (cache || besoin.width() > zone.width() || besoin.height() > zone.height())
+            coupes << etiquette->objectName() + QStringLiteral(": ") + etiquette->text();
+    }
+    return coupes;
+}
+
+void TestFenetre::textesEnCoursEntiers()
+{
+    auto f = fenetre();
+    QCOMPARE(f->width(), frmComparaison::LargeurTwips / 15);
+    QWidget* cadre = controle<QWidget>(f.get(), "fraEnCours");
+    std::optional<QStringList> pendant;
+    std::optional<QStringList> aLaFin;
+    f->definirPanne([&] {
+        if (!pendant)
+            pendant = textesCoupes(cadre);
+    });
+    Scripts::messages().definirTemoin([&](const MessageAffiche& m) {
+        if (m.texte == Termine)
+            aLaFin = textesCoupes(cadre);
+    });
+    comparer(f.get());
+    QCOMPARE(textes(Scripts::messages().demandes()), QStringList{Termine});
+    QVERIFY(pendant && aLaFin);
+    QCOMPARE(pendant->join(QLatin1Char('\n')), QString());
+    // The end of the second pass: its label is the longest.
+    QCOMPARE(aLaFin->join(QLatin1Char('\n')), QString());
+    QVERIFY(cadre->isHidden());
 }
 
 void TestFenetre::annulation_data()
@@ -776,9 +829,14 @@ void TestFenetre::impression()
     controle<QPushButton>(f.get(), "Boutons_1")->click();
     QCOMPARE(Scripts::textesImprimes(),
              QStringList{documentAttendu() + QStringLiteral("\n\n") + Documents::ligneFinale()});
-    Scripts::impression().ajouter({true});
+    Scripts::impression().ajouter({true, 0, 0, QStringLiteral("atelier")});
     controle<QPushButton>(f.get(), "Boutons_0")->click();
     QCOMPARE(Scripts::nombreImpressions(Impression::Demande::Configuration), 1);
+    // The result then goes to the printer chosen in the set-up.
+    QCOMPARE(Scripts::impression().demandes().constFirst().imprimante, QString());
+    controle<QPushButton>(f.get(), "Boutons_1")->click();
+    QCOMPARE(Scripts::textesImprimes().size(), 2);
+    QCOMPARE(Scripts::impression().derniere().imprimante, QStringLiteral("atelier"));
 }
 
 void TestFenetre::exportation_data()

@@ -15,14 +15,21 @@
 
 #include <QPushButton>
 #include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLocalSocket>
 #include <QMessageBox>
+#include <QPageLayout>
+#include <QPageSize>
 #include <QPrinter>
 #include <QProcess>
+#include <QRadioButton>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -67,10 +74,13 @@ private slots:
     void shellLanceurQuiDure();
 
     void impressionTexte();
+    void configurationImprimante();
+    void dialogueConfiguration();
     void requeteNonScriptee_data();
     void requeteNonScriptee();
     void reponsesEnTrop();
     void instanceUnique();
+    void appelDeLaCopieSuivante();
     void verrouAbandonne();
     void premierDemarrage();
     void garderAuDessus();
@@ -78,6 +88,10 @@ private slots:
 private:
     // Writes an executable sh script `nom` in `dossier`.
     static void ecrireScript(const QString& dossier, const QString& nom, const QString& corps);
+    // A fake xdg-mime in `dossier`: `type` for any file, `application` as the default of
+    // any type; each question is appended to the file `journal`.
+    static void ecrireXdgMime(const QString& dossier, const QString& type,
+                              const QString& application, const QString& journal);
     static QStringList lignes(const QString& chemin);
 
     QByteArray m_path;
@@ -433,6 +447,19 @@ QStringList TestPlateforme::lignes(const QString& chemin)
     return texte.split(QLatin1Char('\n'));
 }
 
+void TestPlateforme::ecrireXdgMime(const QString& dossier, const QString& type,
+                                   const QString& application, const QString& journal)
+{
+    // Answers as xdg-mime does, and notes each question.
+    ecrireScript(dossier, QStringLiteral("xdg-mime"),
+                 QStringLiteral("echo \"$@\" >> '%1'\n"
+                                "case \"$2\" in\n"
+                                "filetype) echo '%2';;\n"
+                                "default) echo '%3';;\n"
+                                "esac")
+                     .arg(journal, type, application));
+}
+
 void TestPlateforme::shellOuvreEtImprime()
 {
     Shell::definirGestionnaire({});
@@ -442,34 +469,58 @@ void TestPlateforme::shellOuvreEtImprime()
     QVERIFY(QDir().mkpath(bin));
     const QString sortieOuvrir = tmp.filePath(QStringLiteral("ouvrir.txt"));
     const QString sortieImprimer = tmp.filePath(QStringLiteral("imprimer.txt"));
+    const QString questions = tmp.filePath(QStringLiteral("questions.txt"));
     ecrireScript(bin, QStringLiteral("xdg-open"),
-                 QStringLiteral("printf '%s\\n' \"$@\" > '%1'").arg(sortieOuvrir));
+                 QStringLiteral("printf '%s\\n' \"$@\" > '%1.tmp'; mv '%1.tmp' '%1'").arg(sortieOuvrir));
     ecrireScript(bin, QStringLiteral("lp"),
-                 QStringLiteral("printf '%s\\n' \"$@\" > '%1'").arg(sortieImprimer));
+                 QStringLiteral("printf '%s\\n' \"$@\" > '%1.tmp'; mv '%1.tmp' '%1'").arg(sortieImprimer));
+    ecrireXdgMime(bin, QStringLiteral("application/pdf; charset=binary"),
+                  QStringLiteral("org.gnome.Evince.desktop"), questions);
     qputenv("PATH", (bin + QLatin1Char(':')).toLocal8Bit() + m_path);
 
     const QString fichier = tmp.filePath(QStringLiteral("l'anomalie 2A004-00001.pdf"));
     QFile(fichier).open(QIODevice::WriteOnly);
 
+    // Started, not waited for: its work shows a moment later.
     QCOMPARE(Shell::ouvrir(fichier), ResultatShell::Reussi);
-    QCOMPARE(lignes(sortieOuvrir), QStringList{fichier});
+    QTRY_COMPARE(lignes(sortieOuvrir), QStringList{fichier});
     QCOMPARE(Shell::imprimer(fichier), ResultatShell::Reussi);
-    QCOMPARE(lignes(sortieImprimer), (QStringList{QStringLiteral("--"), fichier}));
+    QTRY_COMPARE(lignes(sortieImprimer), (QStringList{QStringLiteral("--"), fichier}));
+    // The type without its parameters; its application asked once for a run of files.
+    QCOMPARE(lignes(questions), (QStringList{QStringLiteral("query filetype ") + fichier,
+                                             QStringLiteral("query default application/pdf")}));
 
     // A name beginning with "-" is never an option: absolute for xdg-open, after "--" for lp.
     const QString tiret = QStringLiteral("-d imprimante.pdf");
+    QFile::remove(sortieOuvrir);
+    QFile::remove(sortieImprimer);
     QCOMPARE(Shell::ouvrir(tiret), ResultatShell::Reussi);
-    QCOMPARE(lignes(sortieOuvrir), QStringList{QDir::current().absoluteFilePath(tiret)});
+    QTRY_COMPARE(lignes(sortieOuvrir), QStringList{QDir::current().absoluteFilePath(tiret)});
     QCOMPARE(Shell::imprimer(tiret), ResultatShell::Reussi);
-    QCOMPARE(lignes(sortieImprimer), (QStringList{QStringLiteral("--"), tiret}));
+    QTRY_COMPARE(lignes(sortieImprimer), (QStringList{QStringLiteral("--"), tiret}));
+    // A file of the same kind right after: nothing asked again.
+    QCOMPARE(lignes(questions).size(), 2);
 
-    // An address goes as it is.
+    // The printer chosen in the set-up receives the files.
+    QFile::remove(sortieImprimer);
+    Impression::choisirImprimante(QStringLiteral("atelier-2"));
+    QCOMPARE(Shell::imprimer(fichier), ResultatShell::Reussi);
+    QTRY_COMPARE(lignes(sortieImprimer), (QStringList{QStringLiteral("-d"), QStringLiteral("atelier-2"),
+                                                      QStringLiteral("--"), fichier}));
+    Impression::choisirImprimante(QString());
+
+    // An address goes as it is; its application is the one of its scheme.
+    QFile::remove(sortieOuvrir);
     QCOMPARE(Shell::ouvrir(QStringLiteral("mailto:contact@example.org")), ResultatShell::Reussi);
-    QCOMPARE(lignes(sortieOuvrir), QStringList{QStringLiteral("mailto:contact@example.org")});
+    QTRY_COMPARE(lignes(sortieOuvrir), QStringList{QStringLiteral("mailto:contact@example.org")});
+    QVERIFY(lignes(questions).contains(QStringLiteral("query default x-scheme-handler/mailto")));
 
-    // lp refusing the file: a failure, not "no application".
+    // lp refusing the file: told later, as a failure, not as "no application".
     ecrireScript(bin, QStringLiteral("lp"), QStringLiteral("exit 1"));
-    QCOMPARE(Shell::imprimer(fichier), ResultatShell::Echec);
+    QList<ResultatShell> plusTard;
+    QCOMPARE(Shell::imprimer(fichier, [&plusTard](ResultatShell r) { plusTard << r; }),
+             ResultatShell::Reussi);
+    QTRY_COMPARE(plusTard, QList<ResultatShell>{ResultatShell::Echec});
 }
 
 void TestPlateforme::shellAucuneApplication()
@@ -478,19 +529,47 @@ void TestPlateforme::shellAucuneApplication()
     QTemporaryDir tmp;
     QVERIFY(tmp.isValid());
     const QString fichier = tmp.filePath(QStringLiteral("a.xyz"));
+    QFile(fichier).open(QIODevice::WriteOnly);
+    const QString lance = tmp.filePath(QStringLiteral("lance"));
+    const QString questions = tmp.filePath(QStringLiteral("questions.txt"));
 
-    // No launcher on PATH.
+    // No launcher on PATH (the scripts below use no other program).
     qputenv("PATH", tmp.path().toLocal8Bit());
     QCOMPARE(Shell::ouvrir(fichier), ResultatShell::AucuneApplication);
     QCOMPARE(Shell::imprimer(fichier), ResultatShell::AucuneApplication);
 
-    // xdg-open finds no tool (3) or the action fails (4); other codes are failures.
-    ecrireScript(tmp.path(), QStringLiteral("xdg-open"), QStringLiteral("exit 3"));
+    // The desktop has no application for the type: said at once, nothing started.
+    ecrireScript(tmp.path(), QStringLiteral("xdg-open"), QStringLiteral("echo > '%1'").arg(lance));
+    ecrireXdgMime(tmp.path(), QStringLiteral("application/x-xyz"), QString(), questions);
     QCOMPARE(Shell::ouvrir(fichier), ResultatShell::AucuneApplication);
-    ecrireScript(tmp.path(), QStringLiteral("xdg-open"), QStringLiteral("exit 4"));
-    QCOMPARE(Shell::ouvrir(fichier), ResultatShell::AucuneApplication);
-    ecrireScript(tmp.path(), QStringLiteral("xdg-open"), QStringLiteral("exit 2"));
-    QCOMPARE(Shell::ouvrir(fichier), ResultatShell::Echec);
+    QCOMPARE(lignes(questions), (QStringList{QStringLiteral("query filetype ") + fichier,
+                                             QStringLiteral("query default application/x-xyz")}));
+    QTest::qWait(300);
+    QVERIFY(!QFile::exists(lance));
+
+    // It has one, but the launcher finds none after all (3, 4) or fails (other codes): told
+    // when the launcher ends.
+    const QString autre = tmp.filePath(QStringLiteral("b.abc"));
+    QFile(autre).open(QIODevice::WriteOnly);
+    const auto plusTard = [this, &tmp, &autre](const QString& corps) {
+        ecrireScript(tmp.path(), QStringLiteral("xdg-open"), corps);
+        QList<ResultatShell> resultats;
+        if (Shell::ouvrir(autre, [&resultats](ResultatShell r) { resultats << r; }) !=
+            ResultatShell::Reussi)
+            return QList<ResultatShell>{ResultatShell::Reussi}; // never a later report then
+        if (!QTest::qWaitFor([&resultats] { return !resultats.isEmpty(); }, 5000))
+            return QList<ResultatShell>();
+        return resultats;
+    };
+    ecrireXdgMime(tmp.path(), QStringLiteral("application/x-abc"), QStringLiteral("abc.desktop"),
+                  questions);
+    QCOMPARE(plusTard(QStringLiteral("exit 3")), QList<ResultatShell>{ResultatShell::AucuneApplication});
+    QCOMPARE(plusTard(QStringLiteral("exit 4")), QList<ResultatShell>{ResultatShell::AucuneApplication});
+    QCOMPARE(plusTard(QStringLiteral("exit 2")), QList<ResultatShell>{ResultatShell::Echec});
+
+    // Without xdg-mime the launcher decides, and says so when it ends.
+    QVERIFY(QFile::remove(tmp.filePath(QStringLiteral("xdg-mime"))));
+    QCOMPARE(plusTard(QStringLiteral("exit 3")), QList<ResultatShell>{ResultatShell::AucuneApplication});
 
     // Scripted: nothing starts, the call goes to the hook with its command line.
     Scripts::installer();
@@ -510,18 +589,45 @@ void TestPlateforme::shellAucuneApplication()
 
 void TestPlateforme::shellLanceurQuiDure()
 {
-    // A launcher still running after the wait has started the application: success, and it
-    // is left to finish (not killed).
+    // Launchers that run as long as their application (xdg-open on a desktop it does not
+    // know): five files are handed over at once, and each launcher is left to finish (not
+    // killed); what it says at its end is told then.
     Shell::definirGestionnaire({});
     QTemporaryDir tmp;
     QVERIFY(tmp.isValid());
-    const QString fini = tmp.filePath(QStringLiteral("fini"));
-    ecrireScript(tmp.path(), QStringLiteral("xdg-open"),
-                 QStringLiteral("sleep 3.5; echo > '%1'; exit 3").arg(fini));
-    qputenv("PATH", (tmp.path() + QLatin1Char(':')).toLocal8Bit() + m_path);
-    QCOMPARE(Shell::ouvrir(tmp.filePath(QStringLiteral("a.pdf"))), ResultatShell::Reussi);
-    QVERIFY(!QFile::exists(fini));
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(fini), 5000);
+    const QString bin = tmp.filePath(QStringLiteral("bin"));
+    QVERIFY(QDir().mkpath(bin));
+    ecrireScript(bin, QStringLiteral("xdg-open"),
+                 QStringLiteral("sleep 3; echo > \"$1.fini\"; exit 3"));
+    ecrireXdgMime(bin, QStringLiteral("application/pdf"), QStringLiteral("evince.desktop"),
+                  tmp.filePath(QStringLiteral("questions.txt")));
+    qputenv("PATH", (bin + QLatin1Char(':')).toLocal8Bit() + m_path);
+
+    QList<ResultatShell> plusTard;
+    QElapsedTimer duree;
+    duree.start();
+    for (int i = 0; i < 5; ++i) {
+        const QString fichier = tmp.filePath(QStringLiteral("%1.pdf").arg(i));
+        QFile(fichier).open(QIODevice::WriteOnly);
+        QCOMPARE(Shell::ouvrir(fichier, [&plusTard](ResultatShell r) { plusTard << r; }),
+                 ResultatShell::Reussi);
+    }
+    QVERIFY2(duree.elapsed() < 2500, qPrintable(QString::number(duree.elapsed())));
+    QVERIFY(!QFile::exists(tmp.filePath(QStringLiteral("0.pdf.fini"))));
+    QTRY_COMPARE_WITH_TIMEOUT(plusTard.size(), 5, 8000);
+    QCOMPARE(plusTard, QList<ResultatShell>(5, ResultatShell::AucuneApplication));
+    for (int i = 0; i < 5; ++i)
+        QVERIFY(QFile::exists(tmp.filePath(QStringLiteral("%1.pdf.fini").arg(i))));
+
+    // An association that does not answer is not waited for long: the launcher decides.
+    ecrireScript(bin, QStringLiteral("xdg-mime"), QStringLiteral("sleep 10"));
+    ecrireScript(bin, QStringLiteral("xdg-open"), QStringLiteral("echo > \"$1.fini\""));
+    const QString lent = tmp.filePath(QStringLiteral("lent.pdf"));
+    QFile(lent).open(QIODevice::WriteOnly);
+    duree.start();
+    QCOMPARE(Shell::ouvrir(lent), ResultatShell::Reussi);
+    QVERIFY2(duree.elapsed() < 7000, qPrintable(QString::number(duree.elapsed())));
+    QTRY_VERIFY(QFile::exists(lent + QStringLiteral(".fini")));
 }
 
 // ---- Printing
@@ -549,6 +655,69 @@ void TestPlateforme::impressionTexte()
     QFile f(pdf);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QVERIFY(f.read(5) == "%PDF-");
+}
+
+void TestPlateforme::configurationImprimante()
+{
+    // The printer chosen in the set-up is kept for the run, and every request says where
+    // it goes; a cancel changes nothing.
+    Scripts::impression().ajouter({true, 0, 0, QStringLiteral("atelier")});
+    Scripts::impression().ajouter({false, 0, 0, QStringLiteral("bureau")});
+    QVERIFY(Impression::configurer(nullptr));
+    QCOMPARE(Impression::nomImprimante(), QStringLiteral("atelier"));
+    QVERIFY(!Impression::configurer(nullptr));
+    QCOMPARE(Impression::nomImprimante(), QStringLiteral("atelier"));
+    // The second set-up opened on the printer chosen by the first.
+    QCOMPARE(Scripts::impression().derniere().imprimante, QStringLiteral("atelier"));
+    QVERIFY(Impression::imprimerTexte(QStringLiteral("Plans: 3")));
+    QCOMPARE(Scripts::impression().derniere().genre, Impression::Demande::Texte);
+    QCOMPARE(Scripts::impression().derniere().imprimante, QStringLiteral("atelier"));
+    // The reports' print dialog opens on it too.
+    Scripts::impression().ajouter({false});
+    int premiere = 0;
+    int derniere = 0;
+    QVERIFY(!Impression::choisirPages(nullptr, 3, &premiere, &derniere));
+    QCOMPARE(Scripts::impression().derniere().genre, Impression::Demande::Pages);
+    QCOMPARE(Scripts::impression().derniere().imprimante, QStringLiteral("atelier"));
+    Scripts::shell().ajouter(ResultatShell::Reussi);
+    QCOMPARE(Shell::imprimer(QStringLiteral("/tmp/35238-00001.pdf")), ResultatShell::Reussi);
+    QCOMPARE(Scripts::shell().derniere().arguments,
+             (QStringList{QStringLiteral("-d"), QStringLiteral("atelier"), QStringLiteral("--"),
+                          QStringLiteral("/tmp/35238-00001.pdf")}));
+    Impression::choisirImprimante(QString());
+    QCOMPARE(Impression::nomImprimante(), QString());
+}
+
+void TestPlateforme::dialogueConfiguration()
+{
+    // A set-up, not a print dialog: its title, the printer list, OK and Annuler.
+    const auto dialogue = Impression::dialogueConfiguration(
+        nullptr, {QStringLiteral("bureau"), QStringLiteral("atelier")}, QStringLiteral("atelier"));
+    QCOMPARE(dialogue->windowTitle(), QStringLiteral("Configuration de l'impression"));
+    auto* imprimantes = Soutien::controle<QComboBox>(dialogue.get(), QStringLiteral("cboImprimante"));
+    QCOMPARE(imprimantes->currentText(), QStringLiteral("atelier"));
+    QStringList boutons;
+    for (const QPushButton* bouton : dialogue->findChildren<QPushButton*>())
+        boutons << bouton->text();
+    boutons.sort();
+    QCOMPARE(boutons, (QStringList{m_francais ? QStringLiteral("Annuler") : QStringLiteral("&Cancel"),
+                                   QStringLiteral("OK")}));
+    QVERIFY(Soutien::controle<QComboBox>(dialogue.get(), QStringLiteral("cboPapier"))->count() > 0);
+
+    imprimantes->setCurrentIndex(0);
+    Soutien::controle<QRadioButton>(dialogue.get(), QStringLiteral("optPaysage"))->setChecked(true);
+    dialogue->accept();
+    QCOMPARE(dialogue->property("imprimante").toString(), QStringLiteral("bureau"));
+    QCOMPARE(dialogue->property("orientation").toInt(), int(QPageLayout::Landscape));
+    QVERIFY(dialogue->property("papier").value<QPageSize>().isValid());
+
+    // No printer on the system: nothing to choose, and said.
+    const auto vide = Impression::dialogueConfiguration(nullptr, {}, QString());
+    const auto* boite = vide->findChild<QDialogButtonBox*>();
+    QVERIFY(boite);
+    QVERIFY(!boite->button(QDialogButtonBox::Ok)->isEnabled());
+    QCOMPARE(Soutien::controle<QLabel>(vide.get(), QStringLiteral("lblEtat"))->text(),
+             QStringLiteral("Aucune imprimante n'est installée."));
 }
 
 // ---- A request no test scripted
@@ -640,6 +809,49 @@ void TestPlateforme::instanceUnique()
     Bureau::InstanceUnique apres(verrou);
     QVERIFY(apres.acquerir());
     QVERIFY(Bureau::InstanceUnique::cheminParDefaut().endsWith(QStringLiteral("/planorama.lock")));
+}
+
+void TestPlateforme::appelDeLaCopieSuivante()
+{
+    // The running copy listens beside its lock; a later copy's call reaches it and is
+    // answered. Without a running copy listening, the call fails at once.
+    QTemporaryDir tmp;
+    const QString verrou = tmp.filePath(QStringLiteral("planorama.lock"));
+    QCOMPARE(Bureau::InstanceUnique::cheminAppel(verrou), tmp.filePath(QStringLiteral("planorama.socket")));
+    Bureau::InstanceUnique suivante(verrou);
+    QElapsedTimer duree;
+    duree.start();
+    QVERIFY(!suivante.appelerCopieEnCours());
+    QVERIFY(duree.elapsed() < 1000);
+
+    int appels = 0;
+    {
+        Bureau::InstanceUnique premiere(verrou);
+        QVERIFY(!premiere.ecouter([&appels] { ++appels; })); // not without the lock
+        QVERIFY(premiere.acquerir());
+        // A socket left by a copy that ended without closing it is taken over.
+        QFile reste(Bureau::InstanceUnique::cheminAppel(verrou));
+        QVERIFY(reste.open(QIODevice::WriteOnly));
+        reste.close();
+        QVERIFY(premiere.ecouter([&appels] { ++appels; }));
+        QVERIFY(!suivante.acquerir());
+        QVERIFY(suivante.appelerCopieEnCours());
+        QCOMPARE(appels, 1);
+        QVERIFY(suivante.appelerCopieEnCours());
+        QCOMPARE(appels, 2);
+
+        // Anything else on the socket is not a call.
+        QLocalSocket intrus;
+        intrus.connectToServer(Bureau::InstanceUnique::cheminAppel(verrou));
+        QVERIFY(intrus.waitForConnected(1000));
+        intrus.write(QByteArray(64, 'x') + "\n");
+        intrus.flush();
+        QTest::qWait(200);
+        QCOMPARE(appels, 2);
+    }
+    // The copy has ended: its socket with it.
+    QVERIFY(!suivante.appelerCopieEnCours());
+    QVERIFY(suivante.acquerir());
 }
 
 void TestPlateforme::verrouAbandonne()

@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QXmlStreamReader>
 
 namespace DonneesRapports {
@@ -122,6 +123,41 @@ int pagesPdf(const QString& chemin)
     return texte.isEmpty() ? 0 : int(texte.count(QChar(0x0c)));
 }
 
+QImage imagePdf(const QString& chemin, int page, int points)
+{
+    QTemporaryDir dossier;
+    const QString image = dossier.filePath(QStringLiteral("page"));
+    QProcess pdftoppm;
+    pdftoppm.start(QStringLiteral("pdftoppm"),
+                   {QStringLiteral("-r"), QString::number(points), QStringLiteral("-gray"),
+                    QStringLiteral("-png"), QStringLiteral("-singlefile"), QStringLiteral("-f"),
+                    QString::number(page), QStringLiteral("-l"), QString::number(page), chemin,
+                    image});
+    if (!pdftoppm.waitForFinished(60000) || pdftoppm.exitStatus() != QProcess::NormalExit ||
+        pdftoppm.exitCode() != 0)
+        return {};
+    return QImage(image + QStringLiteral(".png"));
+}
+
+QStringList policesPdf(const QString& chemin)
+{
+    QProcess pdffonts;
+    pdffonts.start(QStringLiteral("pdffonts"), {chemin});
+    if (!pdffonts.waitForFinished(60000) || pdffonts.exitCode() != 0)
+        return {};
+    QStringList lignes = QString::fromUtf8(pdffonts.readAllStandardOutput())
+                             .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return lignes.mid(2); // after the headings and their rule
+}
+
+bool archiveSaine(const QString& chemin)
+{
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-tq"), chemin});
+    return unzip.waitForFinished(60000) && unzip.exitStatus() == QProcess::NormalExit &&
+           unzip.exitCode() == 0;
+}
+
 QByteArray contenu(const QString& chemin)
 {
     QFile fichier(chemin);
@@ -147,8 +183,14 @@ QList<QStringList> feuilleXlsx(const QString& chemin, QString* xml)
             continue;
         if (lecteur.name() == QLatin1String("row")) {
             lignes.append(QStringList());
+            colonne = -1;
         } else if (lecteur.name() == QLatin1String("c")) {
+            // A cell without its reference follows the one before it.
             const QString reference = lecteur.attributes().value(QLatin1String("r")).toString();
+            if (reference.isEmpty()) {
+                ++colonne;
+                continue;
+            }
             colonne = 0;
             for (const QChar c : reference) {
                 if (!c.isLetter())

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// Small databases for the report tests, and a PDF read back as text.
+// Small databases for the report tests, and the files written read back.
 
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -31,12 +32,20 @@ QString textePdf(const QString& chemin, int premiere = 0, int derniere = 0,
                  bool ordreDuFichier = false);
 // Number of pages of a PDF file, through pdftotext's page breaks.
 int pagesPdf(const QString& chemin);
+// Page `page` of a PDF file as a grey image at `points` dots an inch, through pdftoppm;
+// null when it cannot be read.
+QImage imagePdf(const QString& chemin, int page, int points);
+// The fonts of a PDF file, one line of pdffonts each: name, type, encoding, then whether
+// it is embedded, a subset, mapped to Unicode.
+QStringList policesPdf(const QString& chemin);
 
 QByteArray contenu(const QString& chemin);
 
 // The cells of the first sheet of an .xlsx workbook, row by row (a missing cell is empty; a
 // number as written), read through unzip; `xml` receives the sheet's XML.
 QList<QStringList> feuilleXlsx(const QString& chemin, QString* xml = nullptr);
+// Whether every member of a ZIP archive decompresses to its checksum (unzip -t).
+bool archiveSaine(const QString& chemin);
 // The records of a CSV file with ";" between fields and quoted fields.
 QList<QStringList> lireCsv(const QString& texte);
 

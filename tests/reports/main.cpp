@@ -5,6 +5,7 @@
 
 QObject* creerTestFormule();
 QObject* creerTestLectures();
+QObject* creerTestFichiers();
 QObject* creerTestVisionneuse();
 QObject* creerTestCalendrier();
 QObject* creerTestDatePlans();
@@ -17,6 +18,7 @@ int main(int argc, char** argv)
         std::unique_ptr<QObject>(creerTestFormule()),     std::unique_ptr<QObject>(creerTestLectures()),
         std::unique_ptr<QObject>(creerTestVisionneuse()), std::unique_ptr<QObject>(creerTestCalendrier()),
         std::unique_ptr<QObject>(creerTestDatePlans()),   std::unique_ptr<QObject>(creerTestListeCommunes()),
+        std::unique_ptr<QObject>(creerTestFichiers()),
     };
     QList<QObject*> liste;
     for (const auto& test : tests)

@@ -170,6 +170,36 @@ private slots:
         QCOMPARE(controle<QLabel>(fenetre.get(), "lblPages")->text(), QStringLiteral("/ 3"));
     }
 
+    void touchesDesPages_data()
+    {
+        QTest::addColumn<QString>("focus"); // empty: where the window puts it at opening
+        QTest::newRow("à l'ouverture") << QString();
+        QTest::newRow("numéro de page") << "txtPage";
+        QTest::newRow("zoom") << "cboZoom";
+        QTest::newRow("page") << "scrPage";
+    }
+
+    // Ctrl+End and Ctrl+Home go to the last and first pages wherever the focus is.
+    void touchesDesPages()
+    {
+        QFETCH(QString, focus);
+        const auto fenetre = ouvrir(GenreRapport::Anomalies);
+        QVERIFY(fenetre);
+        fenetre->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(fenetre.get()));
+        if (!focus.isEmpty()) {
+            controle<QWidget>(fenetre.get(), qPrintable(focus))->setFocus();
+            QCOMPARE(QApplication::focusWidget()->window(), fenetre.get());
+        }
+        QWidget* cible = QApplication::focusWidget() ? QApplication::focusWidget() : fenetre.get();
+        QTest::keyClick(cible, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(fenetre->page(), 3);
+        QTest::keyClick(cible, Qt::Key_Home, Qt::ControlModifier);
+        QCOMPARE(fenetre->page(), 1);
+        QTest::keyClick(cible, Qt::Key_PageDown);
+        QCOMPARE(fenetre->page(), 2);
+    }
+
     // The first page shows once its own rows are measured; the pages after it are laid out
     // while the viewer waits for the user, the count shown with a "+" until then.
     void paginationALaDemande()

@@ -17,8 +17,11 @@
 #include <QChartView>
 #include <QComboBox>
 #include <QFile>
+#include <QGraphicsTextItem>
 #include <QImage>
 #include <QLabel>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStackedBarSeries>
@@ -29,20 +32,21 @@ namespace
 {
 
 // Plans of January to March 2026 (one stored dd/mm/yyyy) and one of 2025.
-void ajouterPlans(const QString& bdd)
+const QList<QVariantList> PlansTrimestre = {
+    {"35238AB0001", "2026-01-05", "35238", "Durand", 2},
+    {"35238AB0002", "10/01/2026", "35238", "Martin", 0},
+    {"35238AB0003", "2026-02-14", "35238", "Durand", 1},
+    {"2A004XY0001", "2026-03-01", "2A004", "Colonna", 0},
+    {"35238AB0004", "2025-12-31", "35238", "Durand", 5},
+};
+
+void ajouterPlans(const QString& bdd, const QList<QVariantList>& plans = PlansTrimestre)
 {
     const QString nom = QStringLiteral("test-tableaubord");
     {
         QSqlDatabase base = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nom);
         base.setDatabaseName(bdd);
         QVERIFY(base.open());
-        const QList<QVariantList> plans = {
-            {"35238AB0001", "2026-01-05", "35238", "Durand", 2},
-            {"35238AB0002", "10/01/2026", "35238", "Martin", 0},
-            {"35238AB0003", "2026-02-14", "35238", "Durand", 1},
-            {"2A004XY0001", "2026-03-01", "2A004", "Colonna", 0},
-            {"35238AB0004", "2025-12-31", "35238", "Durand", 5},
-        };
         for (const QVariantList& plan : plans) {
             QSqlQuery q(base);
             QVERIFY(q.prepare(QStringLiteral("INSERT INTO plans VALUES (?, ?, ?, ?, ?)")));
@@ -159,6 +163,33 @@ private slots:
         QCOMPARE(valeurs(&fenetre, "chtCommunes").value(QStringLiteral("Avec anomalies")).size(), lignes);
     }
 
+    // Five checkers of an office, each name on the chart as the window first shows it:
+    // standing bars hid the names that their neighbours overlapped.
+    void nomsDesVerificateurs()
+    {
+        Tableau t(false);
+        const QStringList noms = {"Claire Martin", "Paul Le Gall", "Anne Riou", "Yann Morvan",
+                                  "Sophie Tanguy"};
+        const QString jour = QDate::currentDate().toString(Qt::ISODate);
+        QList<QVariantList> plans;
+        for (int i = 0; i < noms.size(); ++i)
+            plans << QVariantList{QStringLiteral("35238AB%1").arg(i, 4, 10, QLatin1Char('0')), jour,
+                                  "35238", noms.at(i), 10 - i};
+        ajouterPlans(t.contexte.config.cheminBase, plans);
+        frmTableauBord fenetre(t.contexte, {});
+        fenetre.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&fenetre));
+        const QChartView* vue = Soutien::controle<QChartView>(&fenetre, QStringLiteral("chtVerificateurs"));
+        QStringList visibles;
+        for (const QGraphicsItem* element : vue->scene()->items())
+            if (const auto* libelle = dynamic_cast<const QGraphicsTextItem*>(element);
+                libelle && libelle->isVisible())
+                visibles << libelle->toPlainText();
+        for (const QString& nom : noms)
+            QVERIFY2(visibles.contains(nom), qPrintable(nom + QStringLiteral(" absent de ") +
+                                                       visibles.join(QStringLiteral(", "))));
+    }
+
     void dateRefusee_data()
     {
         QTest::addColumn<QString>("debut");
@@ -240,6 +271,19 @@ private slots:
         QFile document(pdf);
         QVERIFY(document.open(QIODevice::ReadOnly));
         QVERIFY(document.read(5) == "%PDF-");
+        // Each legend's names side by side, as on screen, not piled at one place.
+        QProcess texte;
+        texte.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+        QVERIFY(texte.waitForFinished(60000) && texte.exitCode() == 0);
+        QList<double> legendes;
+        static const QRegularExpression mot(
+            QStringLiteral("xMin=\"([0-9.]+)\"[^>]*>(Sans|Avec)</word>"));
+        for (auto m = mot.globalMatch(QString::fromUtf8(texte.readAllStandardOutput())); m.hasNext();)
+            legendes << m.next().captured(1).toDouble();
+        QCOMPARE(legendes.size(), 4);
+        std::sort(legendes.begin(), legendes.end());
+        for (qsizetype i = 1; i < legendes.size(); ++i)
+            QVERIFY2(legendes.at(i) - legendes.at(i - 1) > 10, "two names of a legend drawn at one place");
 
         // Never onto the program's own files: the database and the INI file stay as they were.
         for (const QString& propre : {t.contexte.config.cheminBase, t.env.ini()}) {

@@ -131,7 +131,7 @@ FileScriptee<Impression::Demande, Impression::Choix>& impression()
         [](const Impression::Demande&) { return Impression::Choix{}; },
         [](const Impression::Demande& d) -> std::optional<Impression::Choix> {
             if (d.genre == Impression::Demande::Texte)
-                return Impression::Choix{true, 0, 0};
+                return Impression::Choix{true};
             return std::nullopt;
         });
     return file;
@@ -169,6 +169,9 @@ void installer()
     infosSysteme().effacer();
     impression().effacer();
     sortieImpression().clear();
+    // Each test starts with no printer chosen.
+    if (!Impression::nomImprimante().isEmpty())
+        Impression::choisirImprimante(QString());
 
     BoiteMessage::definirGestionnaire([](const MessageAffiche& m) { return messages().repondre(m); });
     BoiteSaisie::definirGestionnaire(
