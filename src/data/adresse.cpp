@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QUrl>
 #include <QUrlQuery>
+#include <algorithm>
 #include <utility>
 
 namespace
@@ -66,32 +67,50 @@ bool cleSecrete(const QString& cle)
 }
 
 // The password of a URI's user part and its secret parameters taken out. `debut` is where
-// the text after "scheme://" begins.
-QString sansMotDePasseUri(QString t, qsizetype debut)
+// the text after "scheme://" begins. Both are looked for in the text as given, and
+// everything either finds goes: a malformed address may be read both ways.
+QString sansMotDePasseUri(const QString& t, qsizetype debut)
 {
-    // The user part ends at the last "@" that follows "user:" and no "?...=" of a
-    // parameter: a password typed raw may hold "@", "/", "&", "=" and the like.
+    QList<std::pair<qsizetype, qsizetype>> retraits; // [from, to)
+
+    // The user part ends at the last "@" that follows "user:", unless what comes before that
+    // "@" is a host with its port, then a path or parameters holding "?...=": the "@" is
+    // then in a parameter's value. A password typed raw may hold "@", "/", "?", "&", "=".
+    static const QRegularExpression hote(
+        QStringLiteral("^([^/?@]*@)?(\\[[^\\]]*\\]|[^:/?@]*)(:\\d*)?[/?]"));
     static const QRegularExpression parametre(QStringLiteral("\\?.*="));
     for (qsizetype arobase = t.lastIndexOf(QLatin1Char('@')); arobase >= debut;
          arobase = arobase > 0 ? t.lastIndexOf(QLatin1Char('@'), arobase - 1) : -1) {
         const QString avant = t.mid(debut, arobase - debut);
         const qsizetype deuxPoints = avant.indexOf(QLatin1Char(':'));
-        if (deuxPoints < 0 || parametre.match(avant).hasMatch())
+        if (deuxPoints < 0 ||
+            (hote.match(avant).hasMatch() && parametre.match(avant).hasMatch()))
             continue;
-        t.remove(debut + deuxPoints, arobase - debut - deuxPoints);
+        retraits.append({debut + deuxPoints, arobase});
         break;
     }
+
+    // A secret parameter goes with the "&" after it, or the one before it when last.
     const qsizetype question = t.indexOf(QLatin1Char('?'), debut);
-    if (question < 0)
-        return t;
-    QStringList gardes;
-    const QStringList parametres = t.mid(question + 1).split(QLatin1Char('&'));
-    for (const QString& p : parametres)
-        if (!cleSecrete(p.section(QLatin1Char('='), 0, 0)))
-            gardes << p;
-    if (gardes.isEmpty())
-        return t.left(question);
-    return t.left(question) + QLatin1Char('?') + gardes.join(QLatin1Char('&'));
+    for (qsizetype d = question + 1; question >= 0 && d <= t.size();) {
+        qsizetype f = t.indexOf(QLatin1Char('&'), d);
+        const bool dernier = f < 0;
+        if (dernier)
+            f = t.size();
+        if (cleSecrete(t.mid(d, f - d).section(QLatin1Char('='), 0, 0)))
+            retraits.append(dernier ? std::pair{d - 1, f} : std::pair{d, f + 1});
+        d = f + 1;
+    }
+
+    std::sort(retraits.begin(), retraits.end());
+    QString reste;
+    qsizetype position = 0;
+    for (const auto& [de, a] : retraits) {
+        if (de > position)
+            reste += t.mid(position, de - position);
+        position = qMax(position, a);
+    }
+    return reste + t.mid(position);
 }
 
 // What is wrong with an address QUrl refuses, in our words only: the parser's own text

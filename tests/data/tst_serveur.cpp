@@ -174,6 +174,12 @@ private slots:
         QTest::newRow("& et = dans le mot de passe")
             << "postgresql://verif:p&w=S3cret@h/planorama" << "postgresql://verif@h/planorama"
             << QStringList{"p&w", "S3cret"} << motDePasse;
+        QTest::newRow("? et = dans le mot de passe")
+            << "postgresql://verif:a?b=S3cret@h/planorama" << "postgresql://verif@h/planorama"
+            << QStringList{"a?b", "S3cret"} << motDePasse;
+        QTest::newRow("mot de passe en chiffres puis /")
+            << "postgresql://verif:2024/S3cret@h/planorama" << "postgresql://verif@h/planorama"
+            << QStringList{"2024", "S3cret"} << motDePasse;
         QTest::newRow("adresse suivie d'une paire")
             << "postgresql://h/planorama password=S3cretPw" << "postgresql://h/planorama"
             << QStringList{"S3cretPw"} << motDePasse;
