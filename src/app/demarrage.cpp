@@ -37,7 +37,8 @@ bool OuvrirBase(Contexte& contexte, const Parametres& parametres)
     const bool serveur = BaseDonnees::estServeur(config.cheminBase);
     if (config.cheminBase.isEmpty() || (!serveur && !QFileInfo::exists(config.cheminBase))) {
         BoiteMessage::exclamation(nullptr, QStringLiteral("Le fichier de donnée n'a pas été trouvé.\n<") +
-                                               config.cheminBase + QStringLiteral(">\n\n") +
+                                               BaseDonnees::nomAffichable(config.cheminBase) +
+                                               QStringLiteral(">\n\n") +
                                                MessageFinProgramme);
         return false;
     }

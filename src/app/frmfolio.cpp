@@ -477,6 +477,8 @@ void frmFolio::creerAnomalie()
         BoiteMessage::critique(this, m_verification.erreur());
         return;
     case VerificationEnCours::Creation::Creee:
+        if (!m_verification.avis().isEmpty())
+            BoiteMessage::information(this, m_verification.avis());
         break;
     }
     ui->txtAnomalie->setText(Verification::formatNumero(m_verification.numeroCourant()));
@@ -508,6 +510,8 @@ void frmFolio::enregistrerPlanVerifie()
     using Enregistrement = VerificationEnCours::Enregistrement;
     switch (m_verification.enregistrer()) {
     case Enregistrement::Enregistre:
+        if (!m_verification.avis().isEmpty())
+            BoiteMessage::information(this, m_verification.avis());
         ui->txtFolio->clear();
         ui->txtNumeroFolio->clear();
         Etat_Controles(Mode::SelectionPlan);

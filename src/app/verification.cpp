@@ -228,6 +228,7 @@ VerificationEnCours::Debut VerificationEnCours::commencer(const Selection& selec
 VerificationEnCours::Creation VerificationEnCours::creerAnomalie()
 {
     m_erreur.clear();
+    m_avis.clear();
     if (m_mode == Mode::SelectionPlan) {
         m_erreur = QStringLiteral("Aucun plan n'est en cours de vérification.");
         return Creation::Echec;
@@ -251,6 +252,7 @@ VerificationEnCours::Creation VerificationEnCours::creerAnomalie()
             return Creation::Echec;
         }
     }
+    m_avis = creee.avis();
     m_derniere = creee->numero;
     m_numero = qint32(Regles::sequenceAnomalie(creee->numero));
     m_anomaliesPlan = qMin(m_anomaliesPlan + 1, Regles::Maximum16);
@@ -261,6 +263,7 @@ VerificationEnCours::Creation VerificationEnCours::creerAnomalie()
 VerificationEnCours::Enregistrement VerificationEnCours::enregistrer()
 {
     m_erreur.clear();
+    m_avis.clear();
     Plan plan;
     plan.nom = m_cle;
     plan.date = Verification::lireDate(m_selection.date);
@@ -268,6 +271,7 @@ VerificationEnCours::Enregistrement VerificationEnCours::enregistrer()
     plan.verificateur = m_selection.utilisateur;
     const Ecriture<qint32> enregistre = m_base.enregistrerPlan(plan);
     if (enregistre) {
+        m_avis = enregistre.avis();
         m_anomaliesPlan = *enregistre;
         m_echec = false;
         m_mode = Mode::SelectionPlan;

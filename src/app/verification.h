@@ -126,6 +126,9 @@ public:
     QString derniereAnomalie() const { return m_derniere; }
     // Description of the last failure.
     QString erreur() const { return m_erreur; }
+    // The notice that came with the last anomaly or recording done (its outcome checked on
+    // the server after the connection broke); empty most of the time.
+    QString avis() const { return m_avis; }
     // Who holds the plan, after PlanTenu or PlanDelaisse.
     const Detention& detenteur() const { return m_detenteur; }
 
@@ -140,5 +143,6 @@ private:
     QString m_derniere;
     bool m_echec = false;
     QString m_erreur;
+    QString m_avis;
     Detention m_detenteur;
 };

@@ -6,9 +6,12 @@
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QList>
 #include <QStringList>
 #include <QUrl>
 #include <QUrlQuery>
+#include <algorithm>
+#include <utility>
 
 namespace
 {
@@ -21,6 +24,23 @@ const QString OuMettreLeMotDePasse =
     QStringLiteral("Indiquez le mot de passe dans le fichier ~/.pgpass, dans la variable "
                    "d'environnement PGPASSWORD ou dans un fichier de service (pg_service.conf), "
                    "jamais dans l'adresse du serveur.");
+
+// Settings every server connection gets unless the address gives its own. A link that goes
+// silent is found by the system (keepalives, and a time-out on data the server never
+// acknowledges) instead of leaving a half-open connection for hours; the server, for its
+// part, ends a session whose program stopped answering in the middle of a transaction, so
+// that the commune it was writing is not held for others.
+const QList<std::pair<QString, QString>> ReglagesLiaison = {
+    {QStringLiteral("connect_timeout"), QStringLiteral("10")},
+    {QStringLiteral("keepalives"), QStringLiteral("1")},
+    {QStringLiteral("keepalives_idle"), QStringLiteral("30")},
+    {QStringLiteral("keepalives_interval"), QStringLiteral("10")},
+    {QStringLiteral("keepalives_count"), QStringLiteral("3")},
+    {QStringLiteral("tcp_user_timeout"), QStringLiteral("30000")},
+};
+const QString ReglagesSession =
+    QStringLiteral("-c idle_in_transaction_session_timeout=60000 -c tcp_keepalives_idle=30 "
+                   "-c tcp_keepalives_interval=10 -c tcp_keepalives_count=3");
 
 // The parts of a server URI as Qt's PostgreSQL driver takes them.
 struct AdresseServeur {
@@ -39,16 +59,85 @@ QString valeurLibpq(QString valeur)
     return QLatin1Char('\'') + valeur + QLatin1Char('\'');
 }
 
+// "password" and "sslpassword", in any letter case, percent-encoded or not.
+bool cleSecrete(const QString& cle)
+{
+    const QString nom = QUrl::fromPercentEncoding(cle.trimmed().toUtf8()).trimmed().toLower();
+    return nom == QLatin1String("password") || nom == QLatin1String("sslpassword");
+}
+
+// The password of a URI's user part and its secret parameters taken out. `debut` is where
+// the text after "scheme://" begins. Both are looked for in the text as given, and
+// everything either finds goes: a malformed address may be read both ways.
+QString sansMotDePasseUri(const QString& t, qsizetype debut)
+{
+    QList<std::pair<qsizetype, qsizetype>> retraits; // [from, to)
+
+    // The user part ends at the last "@" that follows "user:", unless what comes before that
+    // "@" is a host with its port, then a path or parameters holding "?...=": the "@" is
+    // then in a parameter's value. A password typed raw may hold "@", "/", "?", "&", "=".
+    static const QRegularExpression hote(
+        QStringLiteral("^([^/?@]*@)?(\\[[^\\]]*\\]|[^:/?@]*)(:\\d*)?[/?]"));
+    static const QRegularExpression parametre(QStringLiteral("\\?.*="));
+    for (qsizetype arobase = t.lastIndexOf(QLatin1Char('@')); arobase >= debut;
+         arobase = arobase > 0 ? t.lastIndexOf(QLatin1Char('@'), arobase - 1) : -1) {
+        const QString avant = t.mid(debut, arobase - debut);
+        const qsizetype deuxPoints = avant.indexOf(QLatin1Char(':'));
+        if (deuxPoints < 0 ||
+            (hote.match(avant).hasMatch() && parametre.match(avant).hasMatch()))
+            continue;
+        retraits.append({debut + deuxPoints, arobase});
+        break;
+    }
+
+    // A secret parameter goes with the "&" after it, or the one before it when last.
+    const qsizetype question = t.indexOf(QLatin1Char('?'), debut);
+    for (qsizetype d = question + 1; question >= 0 && d <= t.size();) {
+        qsizetype f = t.indexOf(QLatin1Char('&'), d);
+        const bool dernier = f < 0;
+        if (dernier)
+            f = t.size();
+        if (cleSecrete(t.mid(d, f - d).section(QLatin1Char('='), 0, 0)))
+            retraits.append(dernier ? std::pair{d - 1, f} : std::pair{d, f + 1});
+        d = f + 1;
+    }
+
+    std::sort(retraits.begin(), retraits.end());
+    QString reste;
+    qsizetype position = 0;
+    for (const auto& [de, a] : retraits) {
+        if (de > position)
+            reste += t.mid(position, de - position);
+        position = qMax(position, a);
+    }
+    return reste + t.mid(position);
+}
+
+// What is wrong with an address QUrl refuses, in our words only: the parser's own text
+// quotes the address.
+QString formeRefusee(const QString& uri)
+{
+    static const QString permis = QStringLiteral("-._~:/?#[]@!$&'()*+,;=%");
+    for (const QChar c : uri) {
+        if ((c.unicode() < 128 && c.isLetterOrNumber()) || permis.contains(c))
+            continue;
+        const QString nom = c == QLatin1Char(' ') ? QStringLiteral("espace")
+                                                  : QStringLiteral("« %1 »").arg(c);
+        return QStringLiteral("l'adresse du serveur est mal formée: le caractère %1 n'y est pas "
+                              "permis (écrivez %2 à sa place).")
+            .arg(nom, QString::fromLatin1(QUrl::toPercentEncoding(QString(c))));
+    }
+    return QStringLiteral("l'adresse du serveur est mal formée: vérifiez le nom du serveur, le "
+                          "port et le nom de la base.");
+}
+
+// `uri` holds no password (refused before).
 AdresseServeur analyserAdresse(const QString& uri)
 {
     AdresseServeur a;
-    const QUrl url(uri.trimmed(), QUrl::StrictMode);
+    const QUrl url(uri, QUrl::StrictMode);
     if (!url.isValid() || url.scheme().isEmpty()) {
-        a.erreur = QStringLiteral("l'adresse du serveur est mal formée (%1).").arg(url.errorString());
-        return a;
-    }
-    if (!url.password().isEmpty()) {
-        a.erreur = QStringLiteral("l'adresse contient un mot de passe. ") + OuMettreLeMotDePasse;
+        a.erreur = formeRefusee(uri);
         return a;
     }
     a.hote = url.host(QUrl::FullyDecoded);
@@ -56,17 +145,15 @@ AdresseServeur analyserAdresse(const QString& uri)
     a.utilisateur = url.userName(QUrl::FullyDecoded);
     a.base = url.path(QUrl::FullyDecoded).mid(1);
     static const QRegularExpression cleValide(QStringLiteral("^[a-z_]+$"));
-    bool delai = false;
+    QStringList donnees;
+    QString optionsServeur = qEnvironmentVariable("PGOPTIONS");
     for (const auto& [cle, valeur] : QUrlQuery(url).queryItems(QUrl::FullyDecoded)) {
-        if (cle == QLatin1String("password")) {
-            a.erreur = QStringLiteral("l'adresse contient un mot de passe. ") + OuMettreLeMotDePasse;
-            return a;
-        }
         // The driver splits its options at ";".
         if (!cleValide.match(cle).hasMatch() || valeur.contains(QLatin1Char(';'))) {
             a.erreur = QStringLiteral("le paramètre « %1 » de l'adresse n'est pas accepté.").arg(cle);
             return a;
         }
+        donnees << cle;
         if (cle == QLatin1String("host"))
             a.hote = valeur;
         else if (cle == QLatin1String("port"))
@@ -75,13 +162,17 @@ AdresseServeur analyserAdresse(const QString& uri)
             a.utilisateur = valeur;
         else if (cle == QLatin1String("dbname"))
             a.base = valeur;
+        else if (cle == QLatin1String("options"))
+            optionsServeur = valeur;
         else
             a.options << cle + QLatin1Char('=') + valeurLibpq(valeur);
-        delai = delai || cle == QLatin1String("connect_timeout");
     }
-    // A server that does not answer is reported instead of hanging the window.
-    if (!delai)
-        a.options << QStringLiteral("connect_timeout=10");
+    for (const auto& [cle, valeur] : ReglagesLiaison)
+        if (!donnees.contains(cle))
+            a.options << cle + QLatin1Char('=') + valeur;
+    // Ours first: what the address or PGOPTIONS sets comes after and wins.
+    a.options << QStringLiteral("options=") +
+                     valeurLibpq((ReglagesSession + QLatin1Char(' ') + optionsServeur).trimmed());
     return a;
 }
 
@@ -97,37 +188,37 @@ bool estServeur(const QString& bdd)
            texte.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive);
 }
 
+QString sansMotDePasse(const QString& bdd)
+{
+    static const QRegularExpression schema(QStringLiteral("^\\s*[A-Za-z][A-Za-z0-9+.-]*://"));
+    // libpq's key=value form: password=secret, password = 'a secret'.
+    static const QRegularExpression paire(
+        QStringLiteral("(?<!\\S)(?:ssl)?password\\s*=\\s*('(?:[^'\\\\]|\\\\.)*'?|\\S*)\\s*"),
+        QRegularExpression::CaseInsensitiveOption);
+    // Taking one out may show another in a malformed address: again until none is left
+    // (each time shortens the text).
+    QString t = bdd;
+    for (;;) {
+        QString suite = t;
+        const QRegularExpressionMatch uri = schema.match(suite);
+        if (uri.hasMatch())
+            suite = sansMotDePasseUri(suite, uri.capturedEnd());
+        suite.remove(paire);
+        if (suite == t)
+            return t;
+        t = suite;
+    }
+}
+
 bool contientMotDePasse(const QString& bdd)
 {
-    if (!estServeur(bdd))
-        return false;
-    const QUrl url(bdd.trimmed());
-    if (!url.password().isEmpty())
-        return true;
-    // A form QUrl does not take may still hold "user:secret@".
-    if (!url.isValid()) {
-        const QString reste = bdd.trimmed().section(QLatin1String("://"), 1);
-        const QString autorite = reste.section(QLatin1Char('/'), 0, 0);
-        if (autorite.contains(QLatin1Char('@')) &&
-            autorite.section(QLatin1Char('@'), 0, 0).contains(QLatin1Char(':')))
-            return true;
-    }
-    return QUrlQuery(url).hasQueryItem(QStringLiteral("password"));
+    return sansMotDePasse(bdd) != bdd;
 }
 
 QString nomAffichable(const QString& bdd)
 {
-    if (!estServeur(bdd))
-        return QDir::toNativeSeparators(bdd);
-    QUrl url(bdd.trimmed());
-    if (!url.isValid())
-        return contientMotDePasse(bdd) ? QStringLiteral("(adresse de serveur mal formée)")
-                                       : bdd.trimmed();
-    url.setPassword(QString());
-    QUrlQuery requete(url);
-    requete.removeAllQueryItems(QStringLiteral("password"));
-    url.setQuery(requete);
-    return url.toString(QUrl::RemovePassword | QUrl::PrettyDecoded);
+    const QString texte = sansMotDePasse(bdd);
+    return estServeur(texte) ? texte.trimmed() : QDir::toNativeSeparators(texte);
 }
 
 Ecriture<> preparerConnexion(const QString& bdd, const QString& nom)
@@ -143,7 +234,11 @@ Ecriture<> preparerConnexion(const QString& bdd, const QString& nom)
             QStringLiteral("Impossible d'utiliser le serveur %1: le pilote PostgreSQL de Qt "
                            "(paquet libqt6sql6-psql) n'est pas installé.")
                 .arg(affiche));
-    const AdresseServeur adresse = analyserAdresse(bdd);
+    if (contientMotDePasse(bdd))
+        return Ecriture<>::echec(QStringLiteral("Impossible d'utiliser le serveur %1: l'adresse "
+                                                "contient un mot de passe. %2")
+                                     .arg(affiche, OuMettreLeMotDePasse));
+    const AdresseServeur adresse = analyserAdresse(bdd.trimmed());
     if (!adresse.erreur.isEmpty())
         return Ecriture<>::echec(
             QStringLiteral("Impossible d'utiliser le serveur %1: %2").arg(affiche, adresse.erreur));
@@ -159,7 +254,7 @@ Ecriture<> preparerConnexion(const QString& bdd, const QString& nom)
 
 QString expliquerConnexion(const QSqlError& erreur)
 {
-    const QString texte = texteErreurSql(erreur);
+    const QString texte = motsDuPilote(erreur);
     QString cause;
     if (texte.contains(QLatin1String("could not translate host name")))
         cause = QStringLiteral("le serveur est inconnu (nom d'hôte introuvable)");

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where the program's database lives: a file path, or a PostgreSQL server named by a libpq
-// URI (postgresql://[user@]host[:port]/database[?param=value...]). A URI never holds a
-// password: libpq finds it in ~/.pgpass, PGPASSWORD or a service file.
+// URI (postgresql://[user@]host[:port]/database[?param=value...]). An address never holds a
+// password: libpq finds it in ~/.pgpass, PGPASSWORD or a service file. One typed there
+// anyway is taken out before anything reads the address, so no message can show it.
 
 #include "data/ecriture.h"
 
@@ -14,7 +15,11 @@ namespace Adresse
 {
 // True when `bdd` names a PostgreSQL server (a postgresql:// or postgres:// URI).
 bool estServeur(const QString& bdd);
-// True when a server URI carries a password (in its user part or as a parameter).
+// The text with every password taken out, whatever its form: "user:secret@" in a URI, a
+// parameter spelt password (or sslpassword) in any letter case, a libpq "password=..."
+// pair, quoted or not. Anything else is left as it is.
+QString sansMotDePasse(const QString& bdd);
+// True when the text carries a password in one of those forms.
 bool contientMotDePasse(const QString& bdd);
 // The database as it may be shown: the file's native path, or the URI without any password.
 QString nomAffichable(const QString& bdd);

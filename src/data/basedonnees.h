@@ -20,6 +20,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 struct Commune {
     QString numero;
@@ -153,6 +154,17 @@ public:
     static constexpr qint32 CompteurMaximum = Regles::Maximum16;
 
 private:
+    // The writes whose COMMIT got no answer, once the server is asked what it holds: done
+    // (with a notice), absent (no value), or still not known (a failure).
+    std::optional<Ecriture<Anomalie>> resoudreAnomalie(const QString& operation);
+    std::optional<Ecriture<qint32>> resoudrePlan(const QString& operation);
+    // For the holds (data/detention.cpp), what every operation does: `tache` runs as the
+    // others run (on a server in the base's thread), false with the reason when refused;
+    // commencer() reopens a lost connection, false with the reason when the base cannot be
+    // used; apresEchec() tells a failure as a lost connection when the server is gone.
+    bool executerOperation(const std::function<void()>& tache, QString* refus);
+    bool commencer(const QString& operation, QString* erreur);
+    QString apresEchec(const QString& operation, const QString& erreur);
     // The Qt SQL connection of an open base, for the copy to a server.
     QString nomConnexion() const;
     // The token that marks this base's holds.

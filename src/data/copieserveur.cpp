@@ -154,7 +154,7 @@ Ecriture<BilanCopie> BaseDonnees::copierVersServeur(const QString& fichier, cons
     if (!Adresse::estServeur(uri))
         return echec(QStringLiteral("Impossible de copier vers le serveur: « %1 » n'est pas "
                                     "l'adresse d'un serveur PostgreSQL (postgresql://...).")
-                         .arg(uri));
+                         .arg(Adresse::nomAffichable(uri)));
     BaseDonnees source;
     const Ecriture<> ouverte = source.ouvrir(fichier);
     if (!ouverte)

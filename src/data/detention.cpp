@@ -12,6 +12,7 @@
 #include <QSqlQuery>
 #include <QSysInfo>
 #include <cerrno>
+#include <optional>
 #include <signal.h>
 
 using namespace BaseInterne;
@@ -103,7 +104,7 @@ public:
             m_erreur = texteErreurSql(q.lastError());
             ok = false;
         }
-        if (!ok)
+        if (!ok && m_base.isOpen())
             QSqlQuery(m_base).exec(QStringLiteral("ROLLBACK"));
         return ok;
     }
@@ -126,95 +127,112 @@ private:
 Ecriture<Detention> BaseDonnees::prendrePlan(const QString& cle, const QString& verificateur,
                                              bool reprendre)
 {
-    const QString operation = QStringLiteral("de commencer la vérification du plan %1").arg(cle);
-    if (!estOuverte() || nomConnexion().isEmpty())
-        return Ecriture<Detention>::echec(
-            QStringLiteral("Impossible %1: la base de données n'est pas ouverte.").arg(operation));
-    Detention moi;
-    moi.plan = cle;
-    moi.verificateur = verificateur;
-    moi.depuis = QDateTime::currentDateTime();
-    moi.depuis.setTime(QTime(moi.depuis.time().hour(), moi.depuis.time().minute(),
-                             moi.depuis.time().second()));
-    moi.poste = Detentions::posteLocal();
-    moi.processus = QCoreApplication::applicationPid();
-    moi.jeton = jeton();
+    const auto prendre = [&]() -> Ecriture<Detention> {
+        const QString operation = QStringLiteral("de commencer la vérification du plan %1").arg(cle);
+        QString erreur;
+        if (!commencer(operation, &erreur))
+            return Ecriture<Detention>::echec(erreur);
+        Detention moi;
+        moi.plan = cle;
+        moi.verificateur = verificateur;
+        moi.depuis = QDateTime::currentDateTime();
+        moi.depuis.setTime(QTime(moi.depuis.time().hour(), moi.depuis.time().minute(),
+                                 moi.depuis.time().second()));
+        moi.poste = Detentions::posteLocal();
+        moi.processus = QCoreApplication::applicationPid();
+        moi.jeton = jeton();
 
-    EtatEcriture refus = EtatEcriture::Reussie;
-    Detention detenteur;
-    Travail t(nomConnexion(), Adresse::estServeur(chemin()), operation);
-    const bool reussi = t.transaction(cle, [&](Travail& w) {
-        QSqlQuery plans(w.base());
-        if (!w.executer(plans, QStringLiteral("SELECT 1 FROM plans WHERE ") + w.nom(), {cle}))
-            return false;
-        if (plans.next()) {
-            refus = EtatEcriture::DejaVerifie;
-            return false;
-        }
-        QSqlQuery lue(w.base());
-        if (!w.executer(lue,
-                        QStringLiteral("SELECT plan, verificateur, depuis, poste, processus, jeton "
-                                       "FROM verifications WHERE ") +
-                            w.plan(),
-                        {cle}))
-            return false;
-        if (lue.next()) {
-            detenteur.plan = valeurTexte(lue.value(0));
-            detenteur.verificateur = valeurTexte(lue.value(1));
-            detenteur.depuis = QDateTime::fromString(valeurTexte(lue.value(2)), Qt::ISODate);
-            detenteur.poste = valeurTexte(lue.value(3));
-            detenteur.processus = lue.value(4).toLongLong();
-            detenteur.jeton = valeurTexte(lue.value(5));
-            if (detenteur.jeton != moi.jeton) {
-                if (!Detentions::delaissee(detenteur, moi.poste, moi.depuis))
-                    refus = EtatEcriture::PlanTenu;
-                else if (!reprendre)
-                    refus = EtatEcriture::PlanDelaisse;
-                if (refus != EtatEcriture::Reussie)
-                    return false;
+        EtatEcriture refus = EtatEcriture::Reussie;
+        Detention detenteur;
+        Travail t(nomConnexion(), Adresse::estServeur(chemin()), operation);
+        const bool reussi = t.transaction(cle, [&](Travail& w) {
+            QSqlQuery plans(w.base());
+            if (!w.executer(plans, QStringLiteral("SELECT 1 FROM plans WHERE ") + w.nom(), {cle}))
+                return false;
+            if (plans.next()) {
+                refus = EtatEcriture::DejaVerifie;
+                return false;
             }
+            QSqlQuery lue(w.base());
+            if (!w.executer(lue,
+                            QStringLiteral("SELECT plan, verificateur, depuis, poste, processus, jeton "
+                                           "FROM verifications WHERE ") +
+                                w.plan(),
+                            {cle}))
+                return false;
+            if (lue.next()) {
+                detenteur.plan = valeurTexte(lue.value(0));
+                detenteur.verificateur = valeurTexte(lue.value(1));
+                detenteur.depuis = QDateTime::fromString(valeurTexte(lue.value(2)), Qt::ISODate);
+                detenteur.poste = valeurTexte(lue.value(3));
+                detenteur.processus = lue.value(4).toLongLong();
+                detenteur.jeton = valeurTexte(lue.value(5));
+                if (detenteur.jeton != moi.jeton) {
+                    if (!Detentions::delaissee(detenteur, moi.poste, moi.depuis))
+                        refus = EtatEcriture::PlanTenu;
+                    else if (!reprendre)
+                        refus = EtatEcriture::PlanDelaisse;
+                    if (refus != EtatEcriture::Reussie)
+                        return false;
+                }
+            }
+            QSqlQuery retrait(w.base());
+            QSqlQuery prise(w.base());
+            return w.executer(retrait, QStringLiteral("DELETE FROM verifications WHERE ") + w.plan(),
+                              {cle}) &&
+                   w.executer(prise,
+                              QStringLiteral("INSERT INTO verifications (plan, verificateur, depuis, "
+                                             "poste, processus, jeton) VALUES (?, ?, ?, ?, ?, ?)"),
+                              {cle, texteStocke(verificateur), moi.depuis.toString(Qt::ISODate),
+                               moi.poste, moi.processus, moi.jeton});
+        });
+        if (reussi)
+            return Ecriture<Detention>::reussie(moi);
+        switch (refus) {
+        case EtatEcriture::DejaVerifie:
+            return Ecriture<Detention>::refus(
+                refus, QStringLiteral("Impossible %1: ce plan est déjà enregistré.").arg(operation));
+        case EtatEcriture::PlanTenu:
+        case EtatEcriture::PlanDelaisse:
+            return Ecriture<Detention>::refus(
+                refus,
+                QStringLiteral("Impossible %1: il est en cours de vérification par %2.")
+                    .arg(operation, detenteur.verificateur),
+                detenteur);
+        default:
+            return Ecriture<Detention>::echec(apresEchec(operation, t.erreur()));
         }
-        QSqlQuery retrait(w.base());
-        QSqlQuery prise(w.base());
-        return w.executer(retrait, QStringLiteral("DELETE FROM verifications WHERE ") + w.plan(),
-                          {cle}) &&
-               w.executer(prise,
-                          QStringLiteral("INSERT INTO verifications (plan, verificateur, depuis, "
-                                         "poste, processus, jeton) VALUES (?, ?, ?, ?, ?, ?)"),
-                          {cle, texteStocke(verificateur), moi.depuis.toString(Qt::ISODate),
-                           moi.poste, moi.processus, moi.jeton});
-    });
-    if (reussi)
-        return Ecriture<Detention>::reussie(moi);
-    switch (refus) {
-    case EtatEcriture::DejaVerifie:
-        return Ecriture<Detention>::refus(
-            refus, QStringLiteral("Impossible %1: ce plan est déjà enregistré.").arg(operation));
-    case EtatEcriture::PlanTenu:
-    case EtatEcriture::PlanDelaisse:
-        return Ecriture<Detention>::refus(
-            refus,
-            QStringLiteral("Impossible %1: il est en cours de vérification par %2.")
-                .arg(operation, detenteur.verificateur),
-            detenteur);
-    default:
-        return Ecriture<Detention>::echec(t.erreur());
-    }
+    };
+    std::optional<Ecriture<Detention>> resultat;
+    QString attente;
+    if (!executerOperation([&] { resultat.emplace(prendre()); }, &attente))
+        return Ecriture<Detention>::echec(attente);
+    return std::move(*resultat);
 }
 
 Ecriture<> BaseDonnees::libererPlan(const QString& cle)
 {
     const QString operation = QStringLiteral("de libérer le plan %1").arg(cle);
-    if (nomConnexion().isEmpty())
-        return Ecriture<>::echec(
-            QStringLiteral("Impossible %1: la base de données n'est pas ouverte.").arg(operation));
-    Travail t(nomConnexion(), Adresse::estServeur(chemin()), operation);
-    const bool reussi = t.transaction(cle, [&](Travail& w) {
-        QSqlQuery q(w.base());
-        return w.executer(q,
-                          QStringLiteral("DELETE FROM verifications WHERE ") + w.plan() +
-                              QStringLiteral(" AND jeton = ?"),
-                          {cle, jeton()});
-    });
-    return reussi ? Ecriture<>::reussie() : Ecriture<>::echec(t.erreur());
+    Ecriture<> resultat = Ecriture<>::reussie();
+    QString refus;
+    const bool lancee = executerOperation(
+        [&] {
+            QString erreur;
+            if (!commencer(operation, &erreur)) {
+                resultat = Ecriture<>::echec(erreur);
+                return;
+            }
+            Travail t(nomConnexion(), Adresse::estServeur(chemin()), operation);
+            const bool reussi = t.transaction(cle, [&](Travail& w) {
+                QSqlQuery q(w.base());
+                return w.executer(q,
+                                  QStringLiteral("DELETE FROM verifications WHERE ") + w.plan() +
+                                      QStringLiteral(" AND jeton = ?"),
+                                  {cle, jeton()});
+            });
+            if (!reussi)
+                resultat = Ecriture<>::echec(apresEchec(operation, t.erreur()));
+        },
+        &refus);
+    return lancee ? resultat : Ecriture<>::echec(refus);
 }

@@ -5,7 +5,8 @@
 // never has to ask an object for its last error after the fact, and a refusal by rule
 // (a counter at its limit, a plan already recorded) is never taken for a failure.
 // A write that hands back what it stored (the numbered anomaly, the rows copied) carries
-// it as its value.
+// it as its value. A write done may carry a notice the user must read (its outcome was
+// checked on the server after the connection broke).
 
 #include <QString>
 #include <utility>
@@ -30,6 +31,12 @@ public:
     using Etat = EtatEcriture;
 
     static Ecriture reussie(T valeur = T{}) { return Ecriture(Etat::Reussie, std::move(valeur), {}); }
+    static Ecriture reussieAvecAvis(T valeur, QString avis)
+    {
+        Ecriture e(Etat::Reussie, std::move(valeur), {});
+        e.m_avis = std::move(avis);
+        return e;
+    }
     static Ecriture echec(QString erreur) { return Ecriture(Etat::Echec, T{}, std::move(erreur)); }
     static Ecriture refus(Etat etat, QString erreur = {}) { return Ecriture(etat, T{}, std::move(erreur)); }
     // A refusal that tells what stood in the way (the checker holding a plan).
@@ -55,6 +62,8 @@ public:
     const T& operator*() const { return m_valeur; }
     // Description of the failure or refusal, in French; empty when the write was done.
     const QString& erreur() const { return m_erreur; }
+    // The notice that goes with a write done; empty most of the time.
+    const QString& avis() const { return m_avis; }
 
 private:
     Ecriture(Etat etat, T valeur, QString erreur)
@@ -67,4 +76,5 @@ private:
     Etat m_etat;
     T m_valeur;
     QString m_erreur;
+    QString m_avis;
 };

@@ -3,6 +3,7 @@
 #include "data/adresse.h"
 #include "data/basedonnees_p.h"
 #include "data/erreursql.h"
+#include "data/filserveur.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,18 +19,35 @@ using namespace BaseInterne;
 namespace
 {
 
-// Tables and columns the program relies on.
+// Tables and columns the program relies on, and what it does with each on a server.
 struct TableAttendue {
     const char* nom;
     QList<const char*> colonnes;
+    QList<const char*> droits;
 };
 
 const QList<TableAttendue>& tablesAttendues()
 {
     static const QList<TableAttendue> tables = {
-        {"villes", {"numero", "libelle", "anomalies", "nombrefolios", "foliosanomalies"}},
-        {"plans", {"nom", "date", "commune", "verificateur", "anomalies"}},
-        {"anomalies", {"numero", "commune", "plan", "date", "verificateur", "insee"}},
+        {"villes",
+         {"numero", "libelle", "anomalies", "nombrefolios", "foliosanomalies"},
+         {"SELECT", "INSERT", "UPDATE", "DELETE"}},
+        {"plans", {"nom", "date", "commune", "verificateur", "anomalies"}, {"SELECT", "INSERT", "DELETE"}},
+        {"anomalies",
+         {"numero", "commune", "plan", "date", "verificateur", "insee"},
+         {"SELECT", "INSERT", "DELETE"}},
+    };
+    return tables;
+}
+
+// The tables added since the first ones, made at first use when a database lacks them.
+const QList<TableAttendue>& tablesAjoutees()
+{
+    static const QList<TableAttendue> tables = {
+        {"numerotation", {"insee", "dernier"}, {"SELECT", "INSERT", "UPDATE"}},
+        {"verifications",
+         {"plan", "verificateur", "depuis", "poste", "processus", "jeton"},
+         {"SELECT", "INSERT", "DELETE"}},
     };
     return tables;
 }
@@ -95,9 +113,10 @@ const char* const SchemaServeur[] = {
     IndexVerificationsServeur,
 };
 
+// The file as it may be shown (a password typed in the setting is never shown).
 QString natif(const QString& chemin)
 {
-    return QDir::toNativeSeparators(chemin);
+    return Adresse::nomAffichable(chemin);
 }
 
 QString texteErreur(const QSqlError& erreur)
@@ -173,10 +192,10 @@ QString controler(const QString& chemin, const QString& nom)
             case SqliteBusy:
             case SqliteLocked:
                 return QStringLiteral("Le fichier %1 est verrouillé par un autre programme (%2).")
-                    .arg(natif(chemin), texteErreur(e));
+                    .arg(natif(chemin), motsDuPilote(e));
             case SqliteReadOnly:
                 return QStringLiteral("Le fichier %1 est en lecture seule (%2).")
-                    .arg(natif(chemin), texteErreur(e));
+                    .arg(natif(chemin), motsDuPilote(e));
             default:
                 return QStringLiteral("Le fichier %1 ne peut pas être modifié: %2")
                     .arg(natif(chemin), texteErreur(e));
@@ -214,9 +233,56 @@ QString controler(const QString& chemin, const QString& nom)
     return {};
 }
 
+// A table of the schema in use, read from the catalogs: they show every table, whatever the
+// user's rights on it (information_schema hides what he may not touch).
+const char* const TableDuSchema =
+    "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = "
+    "current_schema() AND c.relname = ? AND c.relkind IN ('r', 'p')";
+
+QString listeFrancaise(const QStringList& mots)
+{
+    if (mots.size() < 2)
+        return mots.join(QString());
+    return mots.mid(0, mots.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" et ") +
+           mots.last();
+}
+
+// The rights the user lacks on a table of the schema in use (none when it is not there).
+// Returns false when the server cannot say.
+bool droitsManquants(QSqlDatabase& base, const TableAttendue& table, QStringList& manquants,
+                     QString& erreur)
+{
+    QStringList colonnes;
+    for (const char* droit : table.droits)
+        colonnes << QStringLiteral("has_table_privilege(c.oid, '%1')").arg(QLatin1String(droit));
+    QSqlQuery q(base);
+    q.prepare(QStringLiteral("SELECT %1 ").arg(colonnes.join(QStringLiteral(", "))) +
+              QLatin1String(TableDuSchema));
+    q.addBindValue(QString::fromLatin1(table.nom));
+    if (!q.exec()) {
+        erreur = texteErreur(q.lastError());
+        return false;
+    }
+    if (q.next())
+        for (int i = 0; i < table.droits.size(); ++i)
+            if (!q.value(i).toBool())
+                manquants << QString::fromLatin1(table.droits.at(i));
+    return true;
+}
+
+QString messageDroits(const QString& table, const QString& affiche, const QStringList& manquants)
+{
+    return QStringLiteral("Vous n'avez pas le droit de lire et de modifier la table « %1 » de la "
+                          "base %2 (droits manquants: %3). Demandez-les à l'administrateur du "
+                          "serveur.")
+        .arg(table, affiche, listeFrancaise(manquants));
+}
+
 // Connects to a server database under the connection `nom` and checks its tables, their
-// columns and the rights on them. `vide`: none of the tables is there. Nothing is written.
-QString examinerServeur(const QString& uri, const QString& nom, bool* vide)
+// columns and the rights the program needs on every table it writes. `vide`: none of the
+// tables is there. Nothing is written.
+QString examinerServeur(const QString& uri, const QString& nom, bool* vide,
+                        FilServeur* fil = nullptr)
 {
     const QString affiche = Adresse::nomAffichable(uri);
     const Ecriture<> preparee = Adresse::preparerConnexion(uri, nom);
@@ -226,18 +292,41 @@ QString examinerServeur(const QString& uri, const QString& nom, bool* vide)
     if (!base.open())
         return QStringLiteral("Impossible de se connecter au serveur %1: %2")
             .arg(affiche, Adresse::expliquerConnexion(base.lastError()));
+    if (fil)
+        fil->suivre(base);
+    const auto illisible = [&](const QSqlQuery& q) {
+        return QStringLiteral("La base %1 ne peut pas être lue: %2")
+            .arg(affiche, texteErreur(q.lastError()));
+    };
+
+    // Without the right to use a schema, the server leaves it out of the search path: the
+    // tables would look missing.
+    {
+        QSqlQuery schema(base);
+        if (!schema.exec(QStringLiteral(
+                "SELECT n.nspname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                "WHERE c.relname = 'villes' AND c.relkind IN ('r', 'p') AND current_schema() IS "
+                "NULL AND NOT has_schema_privilege(n.oid, 'USAGE') ORDER BY n.nspname <> "
+                "'public', n.nspname LIMIT 1")))
+            return illisible(schema);
+        if (schema.next())
+            return QStringLiteral("Vous n'avez pas le droit d'utiliser le schéma « %1 » de la base "
+                                  "%2, qui contient les tables de PLANORAMA. Demandez ce droit "
+                                  "(USAGE) à l'administrateur du serveur.")
+                .arg(schema.value(0).toString(), affiche);
+    }
 
     int manquantes = 0;
     QString message;
     for (const TableAttendue& table : tablesAttendues()) {
         const QString nomTable = QString::fromLatin1(table.nom);
         QSqlQuery colonnes(base);
-        colonnes.prepare(QStringLiteral("SELECT column_name FROM information_schema.columns "
-                                        "WHERE table_schema = current_schema() AND table_name = ?"));
+        colonnes.prepare(QStringLiteral("SELECT a.attname FROM pg_attribute a WHERE a.attnum > 0 "
+                                        "AND NOT a.attisdropped AND a.attrelid IN (SELECT c.oid ") +
+                         QLatin1String(TableDuSchema) + QLatin1Char(')'));
         colonnes.addBindValue(nomTable);
         if (!colonnes.exec())
-            return QStringLiteral("La base %1 ne peut pas être lue: %2")
-                .arg(affiche, texteErreur(colonnes.lastError()));
+            return illisible(colonnes);
         QStringList presentes;
         while (colonnes.next())
             presentes << colonnes.value(0).toString();
@@ -255,14 +344,12 @@ QString examinerServeur(const QString& uri, const QString& nom, bool* vide)
                           QStringLiteral(" La colonne « %1 » de la table « %2 » manque.")
                               .arg(nomColonne, nomTable);
         }
-        QSqlQuery droits(base);
-        droits.prepare(QStringLiteral("SELECT has_table_privilege(quote_ident(current_schema()) "
-                                      "|| '.' || quote_ident(?), 'SELECT, INSERT, UPDATE, DELETE')"));
-        droits.addBindValue(nomTable);
-        if (droits.exec() && droits.next() && !droits.value(0).toBool() && message.isEmpty())
-            message = QStringLiteral("Vous n'avez pas le droit de lire et de modifier la table "
-                                     "« %1 » de la base %2.")
-                          .arg(nomTable, affiche);
+        QStringList manquants;
+        QString erreur;
+        if (!droitsManquants(base, table, manquants, erreur))
+            return QStringLiteral("La base %1 ne peut pas être lue: %2").arg(affiche, erreur);
+        if (!manquants.isEmpty() && message.isEmpty())
+            message = messageDroits(nomTable, affiche, manquants);
     }
     if (manquantes == int(tablesAttendues().size())) {
         if (vide)
@@ -271,7 +358,37 @@ QString examinerServeur(const QString& uri, const QString& nom, bool* vide)
                               "PLANORAMA.")
             .arg(affiche);
     }
-    return message;
+    if (!message.isEmpty())
+        return message;
+
+    // The tables added later: checked as the others when they are there, or the right to
+    // make them when they are not.
+    for (const TableAttendue& table : tablesAjoutees()) {
+        const QString nomTable = QString::fromLatin1(table.nom);
+        QSqlQuery existe(base);
+        existe.prepare(QStringLiteral("SELECT has_schema_privilege(current_schema(), 'CREATE'), "
+                                      "EXISTS (SELECT 1 ") +
+                       QLatin1String(TableDuSchema) + QLatin1Char(')'));
+        existe.addBindValue(nomTable);
+        if (!existe.exec() || !existe.next())
+            return illisible(existe);
+        if (!existe.value(1).toBool()) {
+            if (existe.value(0).toBool())
+                continue;
+            return QStringLiteral("La table « %1 » manque dans la base %2 et vous n'avez pas le "
+                                  "droit de la créer. Demandez à l'administrateur du serveur de "
+                                  "la créer (ou de vous en donner le droit), ou ouvrez une fois "
+                                  "cette base sous un utilisateur qui a ce droit.")
+                .arg(nomTable, affiche);
+        }
+        QStringList manquants;
+        QString erreur;
+        if (!droitsManquants(base, table, manquants, erreur))
+            return QStringLiteral("La base %1 ne peut pas être lue: %2").arg(affiche, erreur);
+        if (!manquants.isEmpty())
+            return messageDroits(nomTable, affiche, manquants);
+    }
+    return {};
 }
 
 // On a server, the tables added since the first ones (kept numbers, holds), made at first
@@ -287,8 +404,7 @@ QString assurerNumerotationServeur(QSqlDatabase& base)
     const auto assurer = [&](const char* table, const char* creation, const char* index) {
         if (!ok)
             return;
-        q.prepare(QStringLiteral("SELECT 1 FROM information_schema.tables WHERE table_schema "
-                                 "= current_schema() AND table_name = ?"));
+        q.prepare(QStringLiteral("SELECT 1 ") + QLatin1String(TableDuSchema));
         q.addBindValue(QString::fromLatin1(table));
         ok = q.exec();
         if (ok && !q.next())
@@ -301,7 +417,8 @@ QString assurerNumerotationServeur(QSqlDatabase& base)
     if (ok)
         return {};
     const QString message = texteErreur(q.lastError());
-    QSqlQuery(base).exec(QStringLiteral("ROLLBACK"));
+    if (base.isOpen())
+        QSqlQuery(base).exec(QStringLiteral("ROLLBACK"));
     return message;
 }
 
@@ -370,13 +487,15 @@ Ecriture<> controlerServeur(const QString& uri, const QString& nom)
     return vide ? Ecriture<>::refus(EtatEcriture::Vide, message) : Ecriture<>::echec(message);
 }
 
-Ecriture<> ouvrirVerifiee(const QString& chemin, const QString& nom)
+Ecriture<> ouvrirVerifiee(const QString& chemin, const QString& nom, FilServeur* fil)
 {
     bool vide = false;
-    const QString message = Adresse::estServeur(chemin) ? examinerServeur(chemin, nom, &vide)
+    const QString message = Adresse::estServeur(chemin) ? examinerServeur(chemin, nom, &vide, fil)
                                                         : controler(chemin, nom);
     if (message.isEmpty())
         return Ecriture<>::reussie();
+    if (fil)
+        fil->oublier();
     retirerConnexion(nom);
     return vide ? Ecriture<>::refus(EtatEcriture::Vide, message) : Ecriture<>::echec(message);
 }

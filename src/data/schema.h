@@ -8,14 +8,16 @@
 
 #include <QString>
 
+class FilServeur;
 class QSqlDatabase;
 
 namespace Schema
 {
 // Checks the database (file or server) and opens it under the connection `nom`, which is
 // removed again on failure. Nothing is ever written. Vide: a server database holding none
-// of the tables (the connection is removed as well).
-Ecriture<> ouvrirVerifiee(const QString& chemin, const QString& nom);
+// of the tables (the connection is removed as well). A server connection opened in the
+// thread of `fil` is followed by it from its opening (data/filserveur.h).
+Ecriture<> ouvrirVerifiee(const QString& chemin, const QString& nom, FilServeur* fil = nullptr);
 // The same check of a server database, the connection `nom` left in place whatever the
 // outcome (the caller removes it): a database found Vide can then be filled.
 Ecriture<> controlerServeur(const QString& uri, const QString& nom);

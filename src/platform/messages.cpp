@@ -2,6 +2,7 @@
 #include "platform/messages.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -126,6 +127,24 @@ Reponse BoiteMessage::questionAnnuler(QWidget* parent, const QString& texte, Rep
 {
     return afficher(parent, IconeMessage::Question, texte,
                     {Reponse::Oui, Reponse::Non, Reponse::Annuler}, defaut);
+}
+
+Reponse BoiteMessage::questionRetirable(QWidget* parent, const QString& texte,
+                                        const std::function<bool()>& reglee, Reponse defaut)
+{
+    const QList<Reponse> boutons = {Reponse::Oui, Reponse::Non};
+    if (gestionnaireCourant())
+        return gestionnaireCourant()({IconeMessage::Question, QString::fromUtf8(Titre), texte,
+                                      boutons, defaut});
+    const auto boite = construire(parent ? parent : QApplication::activeWindow(),
+                                  IconeMessage::Question, texte, boutons, defaut);
+    QTimer veille;
+    QObject::connect(&veille, &QTimer::timeout, boite.get(), [&] {
+        if (reglee())
+            boite->done(QMessageBox::Cancel);
+    });
+    veille.start(100);
+    return reponseDe(boite->exec(), Reponse::Non);
 }
 
 void BoiteMessage::definirGestionnaire(Gestionnaire gestionnaire)

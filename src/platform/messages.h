@@ -40,6 +40,12 @@ public:
     // Question icon, Yes, No and Cancel.
     static Reponse questionAnnuler(QWidget* parent, const QString& texte,
                                    Reponse defaut = Reponse::Oui);
+    // Question icon, Yes and No, about something that may settle while the box is open: it
+    // closes by itself, answering Annuler, once `reglee` turns true (looked at a few times a
+    // second). Without a parent the box goes above the active window.
+    static Reponse questionRetirable(QWidget* parent, const QString& texte,
+                                     const std::function<bool()>& reglee,
+                                     Reponse defaut = Reponse::Oui);
 
     static constexpr const char* Titre = "PLANORAMA";
 

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "relais.h"
+#include "serveur.h"
 #include "soutien.h"
 
 #include "app/verification.h"
+#include "platform/attente.h"
 #include "settingswindow/menuparametres.h"
 
 #include <QFile>
@@ -16,7 +19,11 @@ class TestVerification : public QObject
 
 private slots:
     void init() { Soutien::debutTest(); }
-    void cleanup() { Soutien::finTest(); }
+    void cleanup()
+    {
+        Attente::definirDelai(15000);
+        Soutien::finTest();
+    }
 
     void dates_data();
     void dates();
@@ -30,6 +37,7 @@ private slots:
     void extensions_data();
     void extensions();
     void deuxVerificateurs();
+    void coupuresAuMomentDEnregistrer();
 };
 
 void TestVerification::dates_data()
@@ -193,6 +201,66 @@ void TestVerification::deuxVerificateurs()
     QCOMPARE(baseB.planParCle(QStringLiteral("35238ZZ0002"))->anomalies, qint16(0));
     QVERIFY(baseB.anomaliesDuPlan(QStringLiteral("35238ZZ0002"))->isEmpty());
     QCOMPARE(baseB.communeParNumero(QStringLiteral("35238"))->anomalies, qint16(1));
+}
+
+// A link cut, or gone silent, just as an anomaly or the plan is recorded: each outcome is
+// checked on the server, the verification counts each anomaly once, and the commune's
+// counters grow once.
+void TestVerification::coupuresAuMomentDEnregistrer()
+{
+    const QString serveur = Serveur::adresse();
+    if (serveur.isEmpty())
+        QSKIP("PLANORAMA_PG_URI is not set (tools/serveur_pg.sh starts a server)");
+    QVERIFY(Serveur::vider(serveur));
+    QVERIFY(BaseDonnees::creer(serveur));
+    Relais relais(Relais::socketDe(serveur));
+    BaseDonnees base;
+    QVERIFY(base.ouvrir(Relais::adresseParRelais(serveur, relais.port())));
+    QVERIFY(base.ajouterCommune(QStringLiteral("35238"), QStringLiteral("L'Hermitage")));
+    VerificationEnCours verification(base);
+    QCOMPARE(verification.commencer({QStringLiteral("35238"), QStringLiteral("ZZ0001"),
+                                     QStringLiteral("13/12/2026"), QStringLiteral("Alain Durand"),
+                                     QStringLiteral("L'Hermitage")}),
+             VerificationEnCours::Debut::Commencee);
+    using Creation = VerificationEnCours::Creation;
+    using M = Relais::Moment;
+    using C = Relais::Maniere;
+    Attente::definirDelai(300);
+
+    // Cut before the server got the COMMIT: nothing stored, the number is free again.
+    relais.guetter("COMMIT", M::Avant, C::Coupure);
+    QCOMPARE(verification.creerAnomalie(), Creation::Echec);
+    QVERIFY2(verification.erreur().contains(QStringLiteral("rien n'a été enregistré")),
+             qPrintable(verification.erreur()));
+    QCOMPARE(verification.creerAnomalie(), Creation::Creee);
+    QCOMPARE(verification.derniereAnomalie(), QStringLiteral("35238-00001"));
+    QVERIFY(verification.avis().isEmpty());
+
+    // Silent once the server had it, the checker giving up: not known until the next try,
+    // which finds the anomaly stored and hands it back instead of numbering another.
+    Scripts::messages().ajouter(Reponse::Non);
+    relais.guetter("COMMIT", M::Apres, C::Silence);
+    QCOMPARE(verification.creerAnomalie(), Creation::Echec);
+    QVERIFY2(verification.erreur().contains(QStringLiteral("l'on ne sait pas encore")),
+             qPrintable(verification.erreur()));
+    QCOMPARE(verification.anomaliesPlan(), 1);
+    QCOMPARE(verification.creerAnomalie(), Creation::Creee);
+    QCOMPARE(verification.derniereAnomalie(), QStringLiteral("35238-00002"));
+    QVERIFY2(verification.avis().contains(QStringLiteral("il a bien été fait, une seule fois")),
+             qPrintable(verification.avis()));
+    QCOMPARE(verification.anomaliesPlan(), 2);
+
+    // The recording cut once the server had it: found recorded at once.
+    relais.guetter("COMMIT", M::Apres, C::Coupure);
+    QCOMPARE(verification.enregistrer(), VerificationEnCours::Enregistrement::Enregistre);
+    QVERIFY(!verification.avis().isEmpty());
+    QCOMPARE(verification.anomaliesPlan(), 2);
+    const Lecture<Commune> commune = base.communeParNumero(QStringLiteral("35238"));
+    QVERIFY(commune.estTrouve());
+    QCOMPARE(commune->anomalies, qint16(2));
+    QCOMPARE(commune->nombreFolios, qint16(1));
+    QCOMPARE(commune->foliosAnomalies, 1);
+    QCOMPARE(base.anomalies()->size(), 2);
 }
 
 #include "tst_verification.moc"

@@ -7,6 +7,7 @@ QObject* creerTestData();
 QObject* creerTestRegles();
 QObject* creerTestImportCommunes();
 QObject* creerTestTableau();
+QObject* creerTestServeur();
 
 int main(int argc, char** argv)
 {
@@ -15,5 +16,7 @@ int main(int argc, char** argv)
     const std::unique_ptr<QObject> regles(creerTestRegles());
     const std::unique_ptr<QObject> import(creerTestImportCommunes());
     const std::unique_ptr<QObject> tableau(creerTestTableau());
-    return Soutien::executer(argc, argv, {donnees.get(), regles.get(), import.get(), tableau.get()});
+    const std::unique_ptr<QObject> serveur(creerTestServeur());
+    return Soutien::executer(argc, argv,
+                             {donnees.get(), regles.get(), import.get(), tableau.get(), serveur.get()});
 }

@@ -4,6 +4,7 @@
 #include "pilote.h"
 #include "soutien.h"
 
+#include "platform/attente.h"
 #include "platform/bureau.h"
 #include "platform/dlgcom.h"
 #include "platform/impression.h"
@@ -34,9 +35,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 Q_DECLARE_METATYPE(IconeMessage)
+Q_DECLARE_METATYPE(Reponse)
 Q_DECLARE_METATYPE(std::function<QString()>)
 
 class TestPlateforme : public QObject
@@ -52,6 +58,8 @@ private slots:
     void questionReponses();
     void boiteReelleEnFrancais();
     void saisie();
+    void attenteSansGel_data();
+    void attenteSansGel();
 
     void filtreVideParDefaut();
     void deuxFiltres();
@@ -104,6 +112,7 @@ void TestPlateforme::init()
 
 void TestPlateforme::cleanup()
 {
+    Attente::definirDelai(15000);
     Soutien::finTest();
     qputenv("PATH", m_path);
 }
@@ -192,6 +201,83 @@ void TestPlateforme::saisie()
 }
 
 // ---- cDlgCom
+
+// ---- A wait for another thread
+
+void TestPlateforme::attenteSansGel_data()
+{
+    QTest::addColumn<int>("duree");                  // of the work (ms); 0: until released
+    QTest::addColumn<QList<Reponse>>("reponses");    // to the questions, in order
+    QTest::addColumn<bool>("abandonLibere");         // giving up ends the work
+    QTest::addColumn<bool>("abandon");
+    QTest::newRow("réponse rapide") << 100 << QList<Reponse>{} << false << false;
+    QTest::newRow("attendre, puis la fin") << 0 << QList<Reponse>{Reponse::Oui} << false << false;
+    QTest::newRow("abandonner") << 0 << QList<Reponse>{Reponse::Non} << true << true;
+    QTest::newRow("abandon sans effet, puis attendre")
+        << 0 << QList<Reponse>{Reponse::Non, Reponse::Oui} << false << true;
+}
+
+// The program's events go on while another thread works (timers tick), the user's clicks
+// are set aside, the question comes after the delay and again after each further delay.
+void TestPlateforme::attenteSansGel()
+{
+    QFETCH(int, duree);
+    QFETCH(QList<Reponse>, reponses);
+    QFETCH(bool, abandonLibere);
+    QFETCH(bool, abandon);
+    Attente::definirDelai(duree ? 2000 : 150);
+    std::atomic<bool> libere{false};
+    int abandons = 0;
+    Attente attente([](int secondes) { return QStringLiteral("depuis %1 s").arg(secondes); },
+                    [&] {
+                        ++abandons;
+                        if (abandonLibere)
+                            libere = true;
+                    });
+    for (Reponse r : reponses)
+        Scripts::messages().ajouter(r);
+    Scripts::messages().definirTemoin([&](const MessageAffiche&) {
+        if (Scripts::messages().nombre() == reponses.size() && reponses.last() == Reponse::Oui)
+            libere = true;
+    });
+    std::thread travail([&] {
+        using namespace std::chrono;
+        const auto debut = steady_clock::now();
+        while (steady_clock::now() - debut < seconds(5) &&
+               !(duree ? steady_clock::now() - debut >= milliseconds(duree) : libere.load()))
+            std::this_thread::sleep_for(milliseconds(5));
+        attente.terminer();
+    });
+
+    QPushButton bouton(QStringLiteral("Plan &Vérifié"));
+    bouton.show();
+    int clics = 0;
+    connect(&bouton, &QPushButton::clicked, this, [&] { ++clics; });
+    int battements = 0;
+    QTimer horloge;
+    connect(&horloge, &QTimer::timeout, this, [&] {
+        ++battements;
+        QTest::mouseClick(&bouton, Qt::LeftButton);
+        QTest::keyClick(&bouton, Qt::Key_Space);
+    });
+    horloge.start(10);
+    const bool abandonne = attente.attendre();
+    horloge.stop();
+    travail.join();
+
+    QCOMPARE(abandonne, abandon);
+    QCOMPARE(Scripts::messages().nombre(), int(reponses.size()));
+    QCOMPARE(abandons, int(reponses.count(Reponse::Non)));
+    for (const MessageAffiche& m : Scripts::messages().demandes()) {
+        QCOMPARE(m.icone, IconeMessage::Question);
+        QCOMPARE(m.boutons, (QList<Reponse>{Reponse::Oui, Reponse::Non}));
+    }
+    QVERIFY2(battements >= 3, qPrintable(QString::number(battements)));
+    QCOMPARE(clics, 0);
+    // Once the wait is over, the button takes clicks again.
+    QTest::mouseClick(&bouton, Qt::LeftButton);
+    QCOMPARE(clics, 1);
+}
 
 void TestPlateforme::filtreVideParDefaut()
 {
