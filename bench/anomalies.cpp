@@ -3,6 +3,8 @@
 // the time the window takes to list and filter one commune's files, against
 // `find FOLDER -maxdepth 1 -name PATTERN | sort` on the same folder.
 
+#include "mesure.h"
+
 #include "anomalies/frmanomalies.h"
 #include "common/contexte.h"
 
@@ -16,6 +18,8 @@
 #include <algorithm>
 #include <cstdio>
 
+using Mesure::mediane;
+
 namespace {
 
 constexpr int Communes = 100;
@@ -25,12 +29,6 @@ constexpr int Tours = 9;
 QString numeroCommune(int i)
 {
     return QStringLiteral("35%1").arg(i + 1, 3, 10, QLatin1Char('0'));
-}
-
-double mediane(QList<double> valeurs)
-{
-    std::sort(valeurs.begin(), valeurs.end());
-    return valeurs[valeurs.size() / 2];
 }
 
 } // namespace

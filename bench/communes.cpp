@@ -5,6 +5,8 @@
 //   reading:   the file read and the import window showing its départements;
 //   importing: every commune of France added to an empty database from the window.
 // The last line is the worse of the two ratios.
+#include "mesure.h"
+
 #include "common/contexte.h"
 #include "communes/frmimportcommunes.h"
 #include "communes/listeofficielle.h"
@@ -18,33 +20,14 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
-#include <sys/resource.h>
+
+using Mesure::cpuEnfants;
+using Mesure::cpuProcessus;
+using Mesure::mediane;
 
 namespace {
 
 constexpr int Tours = 5;
-
-double cpuProcessus()
-{
-    timespec t;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-
-double cpuEnfants()
-{
-    rusage r;
-    getrusage(RUSAGE_CHILDREN, &r);
-    return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1e3 +
-           (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e3;
-}
-
-double mediane(QList<double> valeurs)
-{
-    std::sort(valeurs.begin(), valeurs.end());
-    return valeurs[valeurs.size() / 2];
-}
 
 // The départements of the official file: 01 to 95 with 2A and 2B for 20, then 971 to 976.
 QStringList departements()

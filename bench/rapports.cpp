@@ -2,6 +2,8 @@
 // Reports, in CPU time: page 1 of a long report against page 1 of a short one (the pages are laid out
 // on demand), and full PDF and .xlsx exports against the SQLite shell's CSV dump of the same
 // table.
+#include "mesure.h"
+
 #include "common/contexte.h"
 #include "common/modal.h"
 #include "data/basedonnees.h"
@@ -22,28 +24,14 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
-#include <sys/resource.h>
 #include <vector>
+
+using Mesure::cpuEnfants;
+using Mesure::cpuProcessus;
+using Mesure::mediane;
 
 namespace
 {
-
-// CPU times, so that the ratios hold on a machine shared with other work.
-double cpuProcessus()
-{
-    timespec t;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-
-double cpuEnfants()
-{
-    rusage r;
-    getrusage(RUSAGE_CHILDREN, &r);
-    return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1e3 +
-           (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e3;
-}
 
 bool remplir(const QString& chemin, int anomalies)
 {
@@ -88,12 +76,6 @@ double premierePage(const QString& chemin)
     QImage image(fenetre.size(), QImage::Format_ARGB32_Premultiplied);
     fenetre.render(&image);
     return cpuProcessus() - debut;
-}
-
-double mediane(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 } // namespace

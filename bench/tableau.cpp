@@ -2,6 +2,8 @@
 // The dashboard, in CPU time: opening it on 35,000 communes, 300,000 plans and 1,000,000
 // anomalies (figures read, charts and table drawn) against the sqlite3 shell running the same
 // aggregate statements on the same file.
+#include "mesure.h"
+
 #include "common/contexte.h"
 #include "data/basedonnees.h"
 #include "data/tableau.h"
@@ -18,9 +20,11 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
-#include <sys/resource.h>
 #include <vector>
+
+using Mesure::cpuEnfants;
+using Mesure::cpuProcessus;
+using Mesure::mediane;
 
 namespace
 {
@@ -28,21 +32,6 @@ namespace
 constexpr int Communes = 35000;
 constexpr int Plans = 300000;
 constexpr int Anomalies = 1000000;
-
-double cpuProcessus()
-{
-    timespec t;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-
-double cpuEnfants()
-{
-    rusage r;
-    getrusage(RUSAGE_CHILDREN, &r);
-    return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1e3 +
-           (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e3;
-}
 
 QString numeroCommune(int i)
 {
@@ -151,12 +140,6 @@ double tableau(const QString& chemin, qint64* plans)
     const double temps = cpuProcessus() - debut;
     *plans = fenetre.donnees().total.plans;
     return temps;
-}
-
-double mediane(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 } // namespace
