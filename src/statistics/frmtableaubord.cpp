@@ -13,6 +13,7 @@
 #include "platform/messages.h"
 
 #include <QApplication>
+#include <QAbstractBarSeries>
 #include <QBarCategoryAxis>
 #include <QBarSet>
 #include <QChart>
@@ -74,6 +75,25 @@ QBarCategoryAxis* axeCategories(const QStringList& libelles, bool tourner)
     if (tourner && libelles.size() > 6)
         axe->setLabelsAngle(-60);
     return axe;
+}
+
+// A name shortened to the room a chart keeps for it beside its bars.
+QString nomGraphique(const QString& nom)
+{
+    return nom.size() > LongueurNom ? nom.left(LongueurNom - 1) + QChar(0x2026) : nom;
+}
+
+// Lying bars: the names on the left, the first at the top, the values along the bottom.
+void barresCouchees(QChart* g, QAbstractBarSeries* series, const QStringList& libelles,
+                    qint64 maximum)
+{
+    g->addSeries(series);
+    QBarCategoryAxis* categories = axeCategories(libelles, false);
+    g->addAxis(categories, Qt::AlignLeft);
+    series->attachAxis(categories);
+    QValueAxis* valeurs = axeValeurs(maximum);
+    g->addAxis(valeurs, Qt::AlignBottom);
+    series->attachAxis(valeurs);
 }
 
 QChart* nouveauGraphique(const QString& titre)
@@ -311,9 +331,7 @@ void frmTableauBord::afficher()
         for (qsizetype i = barres.size() - 1; i >= 0; --i) {
             const Valeur& v = barres.at(i);
             *anomalies << double(v.valeur);
-            QString nom = v.libelle;
-            if (nom.size() > LongueurNom)
-                nom = nom.left(LongueurNom - 1) + QChar(0x2026);
+            QString nom = nomGraphique(v.libelle);
             // An axis takes each name once.
             while (libelles.contains(nom))
                 nom += QChar(0x200B);
@@ -322,13 +340,7 @@ void frmTableauBord::afficher()
         }
         auto* series = new QHorizontalBarSeries;
         series->append(anomalies);
-        g->addSeries(series);
-        QBarCategoryAxis* categories = axeCategories(libelles, false);
-        g->addAxis(categories, Qt::AlignLeft);
-        series->attachAxis(categories);
-        QValueAxis* valeurs = axeValeurs(maximum);
-        g->addAxis(valeurs, Qt::AlignBottom);
-        series->attachAxis(valeurs);
+        barresCouchees(g, series, libelles, maximum);
         remplacerGraphique(ui->chtVerificateurs, g);
     }
 
@@ -346,9 +358,7 @@ void frmTableauBord::afficher()
             *avec << double(c.chiffres.plansAnomalies);
             *sans << double(c.chiffres.plans - c.chiffres.plansAnomalies);
             // Long names shortened: the chart keeps its room for the bars.
-            QString nom = nomCourt(c);
-            if (nom.size() > LongueurNom)
-                nom = nom.left(LongueurNom - 1) + QChar(0x2026);
+            const QString nom = nomGraphique(nomCourt(c));
             const QString partAnomalies = part(c.chiffres.plansAnomalies, c.chiffres.plans);
             QString libelle = nom + QStringLiteral(" — ") + partAnomalies;
             // An axis takes each name once: namesakes are told apart by their number.
@@ -361,13 +371,7 @@ void frmTableauBord::afficher()
         auto* series = new QHorizontalStackedBarSeries;
         series->append(avec);
         series->append(sans);
-        g->addSeries(series);
-        QBarCategoryAxis* categories = axeCategories(libelles, false);
-        g->addAxis(categories, Qt::AlignLeft);
-        series->attachAxis(categories);
-        QValueAxis* valeurs = axeValeurs(maximum);
-        g->addAxis(valeurs, Qt::AlignBottom);
-        series->attachAxis(valeurs);
+        barresCouchees(g, series, libelles, maximum);
         remplacerGraphique(ui->chtCommunes, g);
     }
 
