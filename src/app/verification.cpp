@@ -169,32 +169,19 @@ VerificationEnCours::Debut VerificationEnCours::commencer(const Selection& selec
     if (s.insee.size() < 5)
         return Debut::CommuneInvalide;
 
-    const Lecture<Commune> commune = m_base.communeParNumero(s.insee);
-    if (commune.estEchec()) {
-        m_erreur = commune.erreur();
-        return Debut::Echec;
-    }
-    if (commune.estAbsent())
-        return Debut::CommuneAbsente;
     const QString cle = s.insee + s.folio;
-    const Lecture<bool> existe = m_base.planExiste(cle);
-    if (existe.estEchec()) {
-        m_erreur = existe.erreur();
-        return Debut::Echec;
-    }
-    if (*existe)
-        return Debut::DejaVerifie;
-    const Compteurs actuels{commune->anomalies, commune->nombreFolios, commune->foliosAnomalies};
-    if (Regles::limiteAvantVerification(actuels) != Regles::Limite::Aucune ||
-        !Regles::apresEnregistrement(actuels, 0))
-        return Debut::LimitePlans;
-
-    // Held first: the rows read next are then this checker's to carry on, not another's.
-    const Ecriture<Detention> prise = m_base.prendrePlan(cle, s.utilisateur, reprendre);
-    if (!prise) {
-        m_erreur = prise.erreur();
-        m_detenteur = prise.valeur();
-        switch (prise.etat()) {
+    // Held first, in the same transaction as the reads: the rows read are then this
+    // checker's to carry on, not another's.
+    const Ecriture<DebutVerification> debut =
+        m_base.commencerVerification(s.insee, cle, s.utilisateur, reprendre);
+    if (!debut) {
+        m_erreur = debut.erreur();
+        m_detenteur = debut->detention;
+        switch (debut.etat()) {
+        case EtatEcriture::Absente:
+            return Debut::CommuneAbsente;
+        case EtatEcriture::Limite:
+            return Debut::LimitePlans;
         case EtatEcriture::PlanTenu:
             return Debut::PlanTenu;
         case EtatEcriture::PlanDelaisse:
@@ -205,21 +192,14 @@ VerificationEnCours::Debut VerificationEnCours::commencer(const Selection& selec
             return Debut::Echec;
         }
     }
-    const Lecture<QList<Anomalie>> reprises = m_base.anomaliesDuPlan(cle);
-    const Lecture<qint32> dernier = reprises.estEchec() ? Lecture<qint32>::echec(reprises.erreur())
-                                                        : m_base.dernierNumeroAnomalie(s.insee);
-    if (dernier.estEchec()) {
-        m_erreur = dernier.erreur();
-        m_base.libererPlan(cle);
-        return Debut::Echec;
-    }
+    const QList<Anomalie>& reprises = debut->reprises;
 
     m_selection = s;
     m_cle = cle;
-    m_reprises = qint32(qMin<qsizetype>(reprises->size(), Regles::Maximum16));
+    m_reprises = qint32(qMin<qsizetype>(reprises.size(), Regles::Maximum16));
     m_anomaliesPlan = m_reprises;
-    m_numero = *dernier;
-    m_derniere = reprises->isEmpty() ? QString() : reprises->last().numero;
+    m_numero = debut->dernier;
+    m_derniere = reprises.isEmpty() ? QString() : reprises.last().numero;
     m_echec = false;
     m_mode = m_reprises > 0 ? Mode::VerificationAnomalie : Mode::Verification;
     return Debut::Commencee;

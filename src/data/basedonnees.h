@@ -18,9 +18,12 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QVariant>
 #include <functional>
 #include <memory>
 #include <optional>
+
+struct Instruction;
 
 struct Commune {
     QString numero;
@@ -45,6 +48,14 @@ struct Anomalie {
     QDate date;
     QString verificateur;
     QString insee; // commune number
+};
+
+// What the start of a verification reads, in the transaction that takes the plan.
+struct DebutVerification {
+    std::optional<Commune> commune;
+    Detention detention;       // this checker's hold, or the one that stands in the way
+    QList<Anomalie> reprises;  // rows already stored for the plan, by number
+    qint32 dernier = 0;        // highest anomaly number handed out in the commune
 };
 
 class BaseDonnees
@@ -147,6 +158,13 @@ public:
     // the plan is already recorded.
     Ecriture<Detention> prendrePlan(const QString& cle, const QString& verificateur,
                                     bool reprendre = false);
+    // The start of a verification in one transaction: the commune `insee` (Absente when it
+    // is not registered; Limite, with it, when no plan can be recorded there any more), the
+    // plan's hold taken as prendrePlan() does, the rows already stored for the plan and the
+    // highest number handed out in the commune.
+    Ecriture<DebutVerification> commencerVerification(const QString& insee, const QString& cle,
+                                                      const QString& verificateur,
+                                                      bool reprendre = false);
     // Gives back this base's hold on the plan (nothing when it holds none).
     Ecriture<> libererPlan(const QString& cle);
 
@@ -158,17 +176,10 @@ private:
     // (with a notice), absent (no value), or still not known (a failure).
     std::optional<Ecriture<Anomalie>> resoudreAnomalie(const QString& operation);
     std::optional<Ecriture<qint32>> resoudrePlan(const QString& operation);
-    // For the holds (data/detention.cpp), what every operation does: `tache` runs as the
-    // others run (on a server in the base's thread), false with the reason when refused;
-    // commencer() reopens a lost connection, false with the reason when the base cannot be
-    // used; apresEchec() tells a failure as a lost connection when the server is gone.
-    bool executerOperation(const std::function<void()>& tache, QString* refus);
-    bool commencer(const QString& operation, QString* erreur);
-    QString apresEchec(const QString& operation, const QString& erreur);
-    // The Qt SQL connection of an open base, for the copy to a server.
-    QString nomConnexion() const;
-    // The token that marks this base's holds.
-    QString jeton() const;
+    Lecture<QVariant> constater(const QString& operation, const Instruction& lecture);
+    QString issueAVerifier(const QString& operation) const;
+    QString rienEnregistre(const QString& operation) const;
+    QString bienEnregistre(const QString& quoi) const;
 
     struct Prive;
     std::unique_ptr<Prive> d;

@@ -3,6 +3,7 @@
 #include "data/adresse.h"
 #include "data/basedonnees.h"
 #include "data/basedonnees_p.h"
+#include "data/connexion.h"
 #include "data/erreursql.h"
 #include "data/schema.h"
 #include "data/valeurs.h"
@@ -16,11 +17,6 @@ using namespace BaseInterne;
 
 namespace
 {
-
-QString texteErreur(const QSqlError& erreur)
-{
-    return texteErreurSql(erreur);
-}
 
 struct TableCopiee {
     const char* nom;
@@ -51,81 +47,79 @@ QVariant valeurCopiee(const QVariant& valeur, bool entier)
     return entier ? QVariant(valeurCompteur(valeur)) : QVariant(valeur.toString());
 }
 
-// Copies every row inside one transaction of `dest`; returns the reason of a failure
+// Rows sent together on the server: one round trip for many.
+constexpr int LignesParEnvoi = 500;
+
+// Copies every row inside one transaction of `dest`, false with the reason of a failure
 // (nothing is then left on the server). `pleine` tells a server that already held rows.
-QString copierTables(QSqlDatabase& source, QSqlDatabase& dest, bool creerTables,
-                     BilanCopie& bilan, bool& pleine)
+bool copierTables(Connexion& source, Connexion& dest, bool creerTables, BilanCopie& bilan,
+                  bool& pleine, QString& message)
 {
-    QSqlQuery q(dest);
-    if (!q.exec(QStringLiteral("BEGIN")))
-        return texteErreur(q.lastError());
-    const QString message = [&]() -> QString {
-        q.prepare(QStringLiteral("SELECT pg_advisory_xact_lock(?, 0)"));
-        q.addBindValue(EspaceVerrous);
-        if (!q.exec())
-            return texteErreur(q.lastError());
-        if (creerTables) {
-            const QString m = Schema::creerTablesServeur(dest);
-            if (!m.isEmpty())
-                return m;
-        }
+    const QString operation = QStringLiteral("de copier vers le serveur");
+    const bool copiees = dest.transaction(operation, CleSchema, [&](Transaction& t) {
+        QList<Instruction> debut;
+        if (creerTables)
+            debut += Schema::instructionsServeur();
         // Nobody writes while the copy runs; a database holding rows is left alone.
-        if (!q.exec(QStringLiteral("LOCK TABLE villes, plans, anomalies, numerotation IN "
-                                   "EXCLUSIVE MODE")) ||
-            !q.exec(QStringLiteral("SELECT (SELECT count(*) FROM villes) + (SELECT count(*) "
-                                   "FROM plans) + (SELECT count(*) FROM anomalies) + (SELECT "
-                                   "count(*) FROM numerotation)")) ||
-            !q.next())
-            return texteErreur(q.lastError());
-        if (q.value(0).toLongLong() > 0) {
+        debut << Instruction{QStringLiteral("LOCK TABLE villes, plans, anomalies, numerotation IN "
+                                            "EXCLUSIVE MODE"),
+                             {}}
+              << Instruction{QStringLiteral("SELECT (SELECT count(*) FROM villes) + (SELECT "
+                                            "count(*) FROM plans) + (SELECT count(*) FROM "
+                                            "anomalies) + (SELECT count(*) FROM numerotation)"),
+                             {}};
+        QList<ReponseSql> r;
+        if (!t.lire(operation, debut, r))
+            return false;
+        if (r.last().lignes.value(0).value(0).toLongLong() > 0) {
             pleine = true;
-            return QStringLiteral("plein");
+            return false;
         }
         for (const TableCopiee& table : tablesCopiees()) {
             const QString nom = QString::fromLatin1(table.nom);
             const QString colonnes = QString::fromLatin1(table.colonnes);
-            QSqlQuery lecture(source);
-            lecture.setForwardOnly(true);
-            if (!lecture.exec(QStringLiteral("SELECT %1 FROM %2").arg(colonnes, nom)))
-                return QStringLiteral("lecture de la table « %1 » du fichier: %2")
-                    .arg(nom, texteErreur(lecture.lastError()));
             QStringList marques;
             for (qsizetype i = 0; i < table.entiers.size(); ++i)
                 marques << QStringLiteral("?");
-            QSqlQuery ecriture(dest);
-            if (!ecriture.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                      .arg(nom, colonnes, marques.join(QStringLiteral(", ")))))
-                return texteErreur(ecriture.lastError());
-            qint64 lues = 0;
-            while (lecture.next()) {
-                for (qsizetype i = 0; i < table.entiers.size(); ++i)
-                    ecriture.bindValue(int(i), valeurCopiee(lecture.value(int(i)), table.entiers[i]));
-                if (!ecriture.exec())
-                    return QStringLiteral("table « %1 », ligne %2: %3")
-                        .arg(nom)
-                        .arg(lues + 1)
-                        .arg(texteErreur(ecriture.lastError()));
-                ++lues;
+            const QString insertion = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                          .arg(nom, colonnes, marques.join(QStringLiteral(", ")));
+            QList<QVariantList> lignes;
+            QList<QVariantList> comptes;
+            if (!source.lignes(operation, {QStringLiteral("SELECT %1 FROM %2").arg(colonnes, nom), {}}, lignes) ||
+                !source.lignes(operation, {QStringLiteral("SELECT count(*) FROM %1").arg(nom), {}}, comptes)) {
+                message = QStringLiteral("lecture de la table « %1 » du fichier: %2").arg(nom, source.erreur());
+                return false;
             }
-            if (lecture.lastError().isValid())
-                return QStringLiteral("lecture de la table « %1 » du fichier: %2")
-                    .arg(nom, texteErreur(lecture.lastError()));
+            const qint64 lues = lignes.size();
+            for (qsizetype fait = 0; fait < lues; fait += LignesParEnvoi) {
+                QList<Instruction> lot;
+                for (qsizetype n = fait; n < qMin<qsizetype>(lues, fait + LignesParEnvoi); ++n) {
+                    QVariantList valeurs;
+                    for (qsizetype i = 0; i < table.entiers.size(); ++i)
+                        valeurs << valeurCopiee(lignes[n].value(int(i)), table.entiers[i]);
+                    lot << Instruction{insertion, valeurs};
+                }
+                if (!t.lire(operation, lot, r)) {
+                    qsizetype ligne = fait;
+                    while (ligne - fait < r.size() && r[ligne - fait].reussi)
+                        ++ligne;
+                    message = QStringLiteral("table « %1 », ligne %2: %3").arg(nom).arg(ligne + 1).arg(dest.erreur());
+                    return false;
+                }
+            }
             // Counted on both sides before anything is committed.
-            QSqlQuery compteSource(source);
-            QSqlQuery compteDest(dest);
-            const QString compter = QStringLiteral("SELECT count(*) FROM %1").arg(nom);
-            if (!compteSource.exec(compter) || !compteSource.next())
-                return texteErreur(compteSource.lastError());
-            if (!compteDest.exec(compter) || !compteDest.next())
-                return texteErreur(compteDest.lastError());
-            const qint64 dansFichier = compteSource.value(0).toLongLong();
-            const qint64 surServeur = compteDest.value(0).toLongLong();
-            if (dansFichier != lues || surServeur != lues)
-                return QStringLiteral("la table « %1 » compte %2 lignes dans le fichier et %3 sur "
-                                      "le serveur.")
-                    .arg(nom)
-                    .arg(dansFichier)
-                    .arg(surServeur);
+            if (!t.lire(operation, {{QStringLiteral("SELECT count(*) FROM %1").arg(nom), {}}}, r))
+                return false;
+            const qint64 dansFichier = comptes.value(0).value(0).toLongLong();
+            const qint64 surServeur = r[0].lignes.value(0).value(0).toLongLong();
+            if (dansFichier != lues || surServeur != lues) {
+                message = QStringLiteral("la table « %1 » compte %2 lignes dans le fichier et %3 sur "
+                                         "le serveur.")
+                              .arg(nom)
+                              .arg(dansFichier)
+                              .arg(surServeur);
+                return false;
+            }
             if (nom == QLatin1String("villes"))
                 bilan.villes = lues;
             else if (nom == QLatin1String("plans"))
@@ -135,13 +129,11 @@ QString copierTables(QSqlDatabase& source, QSqlDatabase& dest, bool creerTables,
             else
                 bilan.numerotation = lues;
         }
-        if (!q.exec(QStringLiteral("COMMIT")))
-            return texteErreur(q.lastError());
-        return {};
-    }();
-    if (!message.isEmpty())
-        QSqlQuery(dest).exec(QStringLiteral("ROLLBACK"));
-    return message;
+        return true;
+    });
+    if (!copiees && message.isEmpty() && !pleine)
+        message = dest.erreur();
+    return copiees;
 }
 } // namespace
 
@@ -155,35 +147,46 @@ Ecriture<BilanCopie> BaseDonnees::copierVersServeur(const QString& fichier, cons
         return echec(QStringLiteral("Impossible de copier vers le serveur: « %1 » n'est pas "
                                     "l'adresse d'un serveur PostgreSQL (postgresql://...).")
                          .arg(Adresse::nomAffichable(uri)));
-    BaseDonnees source;
-    const Ecriture<> ouverte = source.ouvrir(fichier);
-    if (!ouverte)
-        return echec(QStringLiteral("Impossible de copier vers le serveur: ") + ouverte.erreur());
+    {
+        // Checked before the server is reached.
+        const Ecriture<> lisible = BaseDonnees::verifier(fichier);
+        if (!lisible)
+            return echec(QStringLiteral("Impossible de copier vers le serveur: ") + lisible.erreur());
+    }
     const QString affiche = Adresse::nomAffichable(uri);
-    const QString nom = nouveauNomConnexion();
-    const Ecriture<> controle = Schema::controlerServeur(uri, nom);
+    Connexion dest;
+    const Ecriture<> controle = dest.ouvrir(uri, Connexion::Ouverture::Verification);
     const bool vide = controle.etat() == EtatEcriture::Vide;
-    QString message = controle.erreur();
+    if (!controle && !vide)
+        return echec(QStringLiteral("Impossible de copier vers le serveur: ") + controle.erreur());
+    // An empty database is refused by the check: it is opened as it is, to be filled.
+    if (vide) {
+        const Ecriture<> brute = dest.ouvrir(uri, Connexion::Ouverture::Brute);
+        if (!brute)
+            return echec(QStringLiteral("Impossible de copier vers le serveur: ") + brute.erreur());
+    }
     BilanCopie compte;
     bool pleine = false;
-    if (controle || vide) {
-        QSqlDatabase dest = QSqlDatabase::database(nom, false);
-        QSqlDatabase src = QSqlDatabase::database(source.nomConnexion(), false);
-        message = copierTables(src, dest, vide, compte, pleine);
-        if (pleine)
-            message = QStringLiteral("Impossible de copier vers le serveur: la base %1 contient "
-                                     "déjà des données. La copie ne se fait que vers une base "
-                                     "vide, pour ne rien mélanger ni écraser.")
-                          .arg(affiche);
-        else if (!message.isEmpty())
-            message = QStringLiteral("La copie vers la base %1 a échoué; rien n'y a été "
-                                     "enregistré: %2")
-                          .arg(affiche, message);
-    } else {
-        message = QStringLiteral("Impossible de copier vers le serveur: ") + message;
-    }
-    retirerConnexion(nom);
-    if (!message.isEmpty())
-        return echec(message);
+    QString message;
+    const Ecriture<> faite = dest.garder([&]() -> Ecriture<> {
+        if (!dest.debut(QStringLiteral("de copier vers le serveur")))
+            return Ecriture<>::echec(dest.erreur());
+        // The file's connection is used in this thread only.
+        Connexion source;
+        const Ecriture<> ouverte = source.ouvrir(fichier);
+        if (!ouverte)
+            return Ecriture<>::echec(ouverte.erreur());
+        return copierTables(source, dest, vide, compte, pleine, message) ? Ecriture<>::reussie()
+                                                                         : Ecriture<>::echec(message);
+    });
+    if (pleine)
+        return echec(QStringLiteral("Impossible de copier vers le serveur: la base %1 contient "
+                                    "déjà des données. La copie ne se fait que vers une base "
+                                    "vide, pour ne rien mélanger ni écraser.")
+                         .arg(affiche));
+    if (!faite)
+        return echec(QStringLiteral("La copie vers la base %1 a échoué; rien n'y a été "
+                                    "enregistré: %2")
+                         .arg(affiche, faite.erreur().isEmpty() ? dest.erreur() : faite.erreur()));
     return Ecriture<BilanCopie>::reussie(compte);
 }

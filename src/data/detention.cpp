@@ -3,19 +3,16 @@
 #include "data/adresse.h"
 #include "data/basedonnees.h"
 #include "data/basedonnees_p.h"
-#include "data/erreursql.h"
 #include "data/valeurs.h"
 
 #include <QCoreApplication>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QSysInfo>
 #include <cerrno>
 #include <optional>
 #include <signal.h>
 
 using namespace BaseInterne;
+
 
 namespace Detentions
 {
@@ -46,92 +43,26 @@ QString posteLocal()
 
 } // namespace Detentions
 
-namespace
-{
-
-// A statement run on the base's connection inside the transaction.
-class Travail
-{
-public:
-    Travail(const QString& connexion, bool serveur, QString operation)
-        : m_base(QSqlDatabase::database(connexion, false))
-        , m_serveur(serveur)
-        , m_operation(std::move(operation))
-    {
-    }
-
-    // The key comparison of the engine: NOCASE on a file, lower() on a server.
-    QString plan() const
-    {
-        return m_serveur ? QStringLiteral("lower(plan) = lower(CAST(? AS TEXT))")
-                         : QStringLiteral("plan = ? COLLATE NOCASE");
-    }
-    QString nom() const
-    {
-        return m_serveur ? QStringLiteral("lower(nom) = lower(CAST(? AS TEXT))")
-                         : QStringLiteral("nom = ? COLLATE NOCASE");
-    }
-
-    bool executer(QSqlQuery& q, const QString& texte, const QVariantList& valeurs)
-    {
-        q.setForwardOnly(true);
-        bool ok = q.prepare(texte);
-        for (const QVariant& v : valeurs)
-            q.addBindValue(v);
-        if (ok && q.exec())
-            return true;
-        m_erreur = texteErreurSql(q.lastError());
-        return false;
-    }
-
-    // Runs `corps` between BEGIN and COMMIT, the plan's writes serialised; rolls back
-    // when it fails.
-    template <typename Corps>
-    bool transaction(const QString& cle, Corps corps)
-    {
-        QSqlQuery q(m_base);
-        if (!q.exec(m_serveur ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"))) {
-            m_erreur = texteErreurSql(q.lastError());
-            return false;
-        }
-        bool ok = !m_serveur ||
-                  executer(q,
-                           QStringLiteral("SELECT pg_advisory_xact_lock(?, "
-                                          "hashtext(lower(CAST(? AS TEXT))))"),
-                           {EspaceVerrous + 1, cle});
-        ok = ok && corps(*this);
-        if (ok && !q.exec(QStringLiteral("COMMIT"))) {
-            m_erreur = texteErreurSql(q.lastError());
-            ok = false;
-        }
-        if (!ok && m_base.isOpen())
-            QSqlQuery(m_base).exec(QStringLiteral("ROLLBACK"));
-        return ok;
-    }
-
-    QSqlDatabase& base() { return m_base; }
-    QString erreur() const
-    {
-        return QStringLiteral("Impossible %1: %2").arg(m_operation, m_erreur);
-    }
-
-private:
-    QSqlDatabase m_base;
-    bool m_serveur;
-    QString m_operation;
-    QString m_erreur;
-};
-
-} // namespace
-
 Ecriture<Detention> BaseDonnees::prendrePlan(const QString& cle, const QString& verificateur,
                                              bool reprendre)
 {
-    const auto prendre = [&]() -> Ecriture<Detention> {
+    const Ecriture<DebutVerification> debut = commencerVerification({}, cle, verificateur, reprendre);
+    if (debut)
+        return Ecriture<Detention>::reussie(debut->detention);
+    return Ecriture<Detention>::refus(debut.etat(), debut.erreur(), debut->detention);
+}
+
+Ecriture<DebutVerification> BaseDonnees::commencerVerification(const QString& insee,
+                                                               const QString& cle,
+                                                               const QString& verificateur,
+                                                               bool reprendre)
+{
+    using Issue = Ecriture<DebutVerification>;
+    Connexion& c = d->c;
+    return c.garder([&]() -> Issue {
         const QString operation = QStringLiteral("de commencer la vérification du plan %1").arg(cle);
-        QString erreur;
-        if (!commencer(operation, &erreur))
-            return Ecriture<Detention>::echec(erreur);
+        if (!c.debut(operation))
+            return Issue::echec(c.erreur());
         Detention moi;
         moi.plan = cle;
         moi.verificateur = verificateur;
@@ -140,33 +71,43 @@ Ecriture<Detention> BaseDonnees::prendrePlan(const QString& cle, const QString& 
                                  moi.depuis.time().second()));
         moi.poste = Detentions::posteLocal();
         moi.processus = QCoreApplication::applicationPid();
-        moi.jeton = jeton();
+        moi.jeton = d->jeton;
 
         EtatEcriture refus = EtatEcriture::Reussie;
-        Detention detenteur;
-        Travail t(nomConnexion(), Adresse::estServeur(chemin()), operation);
-        const bool reussi = t.transaction(cle, [&](Travail& w) {
-            QSqlQuery plans(w.base());
-            if (!w.executer(plans, QStringLiteral("SELECT 1 FROM plans WHERE ") + w.nom(), {cle}))
+        DebutVerification debut;
+        const bool reussi = c.transaction(operation, QStringLiteral("plan:") + cle, [&](Transaction& t) {
+            QList<Instruction> lectures{
+                {QStringLiteral("SELECT 1 FROM plans WHERE nom = ? COLLATE NOCASE"), {cle}},
+                {QStringLiteral("SELECT plan, verificateur, depuis, poste, processus, jeton "
+                                "FROM verifications WHERE plan = ? COLLATE NOCASE"),
+                 {cle}}};
+            // What the verification then needs, read in the same round trip.
+            if (!insee.isEmpty())
+                lectures += lecturesDebut(insee, cle);
+            QList<ReponseSql> r;
+            if (!t.lire(operation, lectures, r))
                 return false;
-            if (plans.next()) {
+            if (!insee.isEmpty() && r[2].lignes.isEmpty()) {
+                refus = EtatEcriture::Absente;
+                return false;
+            }
+            if (!r[0].lignes.isEmpty()) {
                 refus = EtatEcriture::DejaVerifie;
                 return false;
             }
-            QSqlQuery lue(w.base());
-            if (!w.executer(lue,
-                            QStringLiteral("SELECT plan, verificateur, depuis, poste, processus, jeton "
-                                           "FROM verifications WHERE ") +
-                                w.plan(),
-                            {cle}))
+            if (!insee.isEmpty() && !lireDebut(r, 2, debut)) {
+                refus = EtatEcriture::Limite;
                 return false;
-            if (lue.next()) {
-                detenteur.plan = valeurTexte(lue.value(0));
-                detenteur.verificateur = valeurTexte(lue.value(1));
-                detenteur.depuis = QDateTime::fromString(valeurTexte(lue.value(2)), Qt::ISODate);
-                detenteur.poste = valeurTexte(lue.value(3));
-                detenteur.processus = lue.value(4).toLongLong();
-                detenteur.jeton = valeurTexte(lue.value(5));
+            }
+            if (!r[1].lignes.isEmpty()) {
+                const QVariantList& l = r[1].lignes.first();
+                Detention& detenteur = debut.detention;
+                detenteur.plan = valeurTexte(l.value(0));
+                detenteur.verificateur = valeurTexte(l.value(1));
+                detenteur.depuis = QDateTime::fromString(valeurTexte(l.value(2)), Qt::ISODate);
+                detenteur.poste = valeurTexte(l.value(3));
+                detenteur.processus = l.value(4).toLongLong();
+                detenteur.jeton = valeurTexte(l.value(5));
                 if (detenteur.jeton != moi.jeton) {
                     if (!Detentions::delaissee(detenteur, moi.poste, moi.depuis))
                         refus = EtatEcriture::PlanTenu;
@@ -176,63 +117,51 @@ Ecriture<Detention> BaseDonnees::prendrePlan(const QString& cle, const QString& 
                         return false;
                 }
             }
-            QSqlQuery retrait(w.base());
-            QSqlQuery prise(w.base());
-            return w.executer(retrait, QStringLiteral("DELETE FROM verifications WHERE ") + w.plan(),
-                              {cle}) &&
-                   w.executer(prise,
-                              QStringLiteral("INSERT INTO verifications (plan, verificateur, depuis, "
-                                             "poste, processus, jeton) VALUES (?, ?, ?, ?, ?, ?)"),
-                              {cle, texteStocke(verificateur), moi.depuis.toString(Qt::ISODate),
-                               moi.poste, moi.processus, moi.jeton});
+            t.ecrire(QStringLiteral("DELETE FROM verifications WHERE plan = ? COLLATE NOCASE"), {cle});
+            t.ecrire(QStringLiteral("INSERT INTO verifications (plan, verificateur, depuis, poste, "
+                                    "processus, jeton) VALUES (?, ?, ?, ?, ?, ?)"),
+                     {cle, texteStocke(verificateur), moi.depuis.toString(Qt::ISODate), moi.poste,
+                      moi.processus, moi.jeton});
+            return true;
         });
-        if (reussi)
-            return Ecriture<Detention>::reussie(moi);
+        if (reussi) {
+            debut.detention = moi;
+            return Issue::reussie(debut);
+        }
         switch (refus) {
         case EtatEcriture::DejaVerifie:
-            return Ecriture<Detention>::refus(
-                refus, QStringLiteral("Impossible %1: ce plan est déjà enregistré.").arg(operation));
+            return Issue::refus(refus, QStringLiteral("Impossible %1: ce plan est déjà enregistré.").arg(operation));
+        case EtatEcriture::Absente:
+            return Issue::refus(refus, QStringLiteral("Impossible %1: la commune %2 n'existe pas dans la base.")
+                                           .arg(operation, insee));
+        case EtatEcriture::Limite:
+            return Issue::refus(refus, QStringLiteral("Impossible %1: un compteur de la commune %2 a "
+                                                      "atteint sa limite.")
+                                           .arg(operation, insee),
+                                debut);
         case EtatEcriture::PlanTenu:
         case EtatEcriture::PlanDelaisse:
-            return Ecriture<Detention>::refus(
-                refus,
-                QStringLiteral("Impossible %1: il est en cours de vérification par %2.")
-                    .arg(operation, detenteur.verificateur),
-                detenteur);
+            return Issue::refus(refus,
+                                QStringLiteral("Impossible %1: il est en cours de vérification par %2.")
+                                    .arg(operation, debut.detention.verificateur),
+                                debut);
         default:
-            return Ecriture<Detention>::echec(apresEchec(operation, t.erreur()));
+            return Issue::echec(c.erreur());
         }
-    };
-    std::optional<Ecriture<Detention>> resultat;
-    QString attente;
-    if (!executerOperation([&] { resultat.emplace(prendre()); }, &attente))
-        return Ecriture<Detention>::echec(attente);
-    return std::move(*resultat);
+    });
 }
 
 Ecriture<> BaseDonnees::libererPlan(const QString& cle)
 {
-    const QString operation = QStringLiteral("de libérer le plan %1").arg(cle);
-    Ecriture<> resultat = Ecriture<>::reussie();
-    QString refus;
-    const bool lancee = executerOperation(
-        [&] {
-            QString erreur;
-            if (!commencer(operation, &erreur)) {
-                resultat = Ecriture<>::echec(erreur);
-                return;
-            }
-            Travail t(nomConnexion(), Adresse::estServeur(chemin()), operation);
-            const bool reussi = t.transaction(cle, [&](Travail& w) {
-                QSqlQuery q(w.base());
-                return w.executer(q,
-                                  QStringLiteral("DELETE FROM verifications WHERE ") + w.plan() +
-                                      QStringLiteral(" AND jeton = ?"),
-                                  {cle, jeton()});
-            });
-            if (!reussi)
-                resultat = Ecriture<>::echec(apresEchec(operation, t.erreur()));
-        },
-        &refus);
-    return lancee ? resultat : Ecriture<>::echec(refus);
+    Connexion& c = d->c;
+    return c.garder([&]() -> Ecriture<> {
+        const QString operation = QStringLiteral("de libérer le plan %1").arg(cle);
+        ReponseSql r;
+        return d->issue(c.debut(operation) &&
+                        c.executer(operation,
+                                   {QStringLiteral("DELETE FROM verifications WHERE plan = ? "
+                                                   "COLLATE NOCASE AND jeton = ?"),
+                                    {cle, d->jeton}},
+                                   r));
+    });
 }

@@ -21,6 +21,7 @@ enum class EtatEcriture {
     Vide,        // the server database holds none of the program's tables yet
     PlanTenu,    // another checker, still at work, holds the plan
     PlanDelaisse, // the plan's holder is gone: it may be taken over
+    Absente,     // the row the write needs is not there
     Echec,
 };
 

@@ -1,23 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Adding many communes at once, as the import of the official list does.
 #include "data/basedonnees.h"
-#include "data/erreursql.h"
+#include "data/connexion.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
 #include <QSet>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QVariant>
-#include <atomic>
+#include <memory>
 
 namespace {
 
 // Rows written by one statement: 2 bound values each, below the 999 values older SQLite
 // libraries take, so each statement costs the driver once instead of once a row.
 constexpr int LignesParInstruction = 400;
-
-// Waits this long for a file another program holds (ms), as the other writes do.
-constexpr int AttenteFichier = 5000;
 
 QString instructionInsertion(int lignes)
 {
@@ -29,135 +25,84 @@ QString instructionInsertion(int lignes)
     return texte;
 }
 
-class Import
-{
-public:
-    Import(const QSqlDatabase& base, bool serveur) : m_base(base), m_serveur(serveur) {}
-
-    // The communes added, or the driver's words.
-    bool executer(const QList<Commune>& communes,
-                  const std::function<void(qsizetype, qsizetype)>& progression,
-                  QList<Commune>& ajoutees)
-    {
-        QSqlQuery q(m_base);
-        if (!m_serveur) {
-            for (const QString& reglage :
-                 {QStringLiteral("PRAGMA busy_timeout = %1").arg(AttenteFichier),
-                  QStringLiteral("PRAGMA synchronous = FULL")})
-                if (!q.exec(reglage))
-                    return echec(q);
-        }
-        if (!q.exec(m_serveur ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE")))
-            return echec(q);
-        // On a server, nobody adds a commune between the read of the numbers and the
-        // commit; readers go on.
-        if (m_serveur && !q.exec(QStringLiteral("LOCK TABLE villes IN SHARE ROW EXCLUSIVE MODE")))
-            return annuler(q);
-
-        QSet<QString> pris;
-        q.setForwardOnly(true);
-        if (!q.exec(QStringLiteral("SELECT numero FROM villes")))
-            return annuler(q);
-        while (q.next())
-            pris.insert(q.value(0).toString().trimmed().toUpper());
-        if (q.lastError().isValid())
-            return annuler(q);
-        q.finish();
-
-        for (const Commune& c : communes) {
-            const QString cle = c.numero.trimmed().toUpper();
-            if (pris.contains(cle))
-                continue;
-            pris.insert(cle);
-            ajoutees << c;
-        }
-
-        const qsizetype total = ajoutees.size();
-        QSqlQuery pleine(m_base);
-        bool preparee = false;
-        for (qsizetype fait = 0; fait < total;) {
-            const int lignes = int(qMin<qsizetype>(LignesParInstruction, total - fait));
-            QSqlQuery reste(m_base);
-            QSqlQuery& insertion = lignes == LignesParInstruction ? pleine : reste;
-            if (&insertion == &reste || !preparee) {
-                if (!insertion.prepare(instructionInsertion(lignes)))
-                    return annuler(insertion);
-                preparee = preparee || &insertion == &pleine;
-            }
-            for (int i = 0; i < lignes; ++i) {
-                const Commune& c = ajoutees[fait + i];
-                insertion.addBindValue(c.numero);
-                insertion.addBindValue(c.libelle);
-            }
-            if (!insertion.exec())
-                return annuler(insertion);
-            fait += lignes;
-            if (progression)
-                progression(fait, total);
-        }
-        if (!q.exec(QStringLiteral("COMMIT")))
-            return annuler(q);
-        return true;
-    }
-
-    const QString& erreur() const { return m_erreur; }
-
-private:
-    bool echec(const QSqlQuery& q)
-    {
-        m_erreur = texteErreurSql(q.lastError());
-        return false;
-    }
-
-    bool annuler(const QSqlQuery& q)
-    {
-        echec(q);
-        QSqlQuery(m_base).exec(QStringLiteral("ROLLBACK"));
-        return false;
-    }
-
-    QSqlDatabase m_base;
-    bool m_serveur;
-    QString m_erreur;
-};
-
 } // namespace
 
 Ecriture<QList<Commune>>
 BaseDonnees::ajouterCommunes(const QList<Commune>& communes,
                              const std::function<void(qsizetype, qsizetype)>& progression)
 {
-    using Resultat = Ecriture<QList<Commune>>;
-    const auto echouer = [](const QString& raison) {
-        return Resultat::echec(QStringLiteral("Impossible d'ajouter les communes: %1").arg(raison));
-    };
+    using Issue = Ecriture<QList<Commune>>;
+    const QString operation = QStringLiteral("d'ajouter les communes");
     if (!estOuverte())
-        return echouer(QStringLiteral("la base de données n'est pas ouverte."));
+        return Issue::echec(QStringLiteral("Impossible d'ajouter les communes: la base de données "
+                                              "n'est pas ouverte."));
 
     // A connection of its own, on the database this one uses: the write is one transaction
     // from start to end whatever the other connection does meanwhile.
-    static std::atomic<int> compteur{0};
-    const QString nom = QStringLiteral("planorama-import-%1").arg(++compteur);
-    const Ecriture<> preparee = preparerConnexion(chemin(), nom);
-    if (!preparee) {
-        QSqlDatabase::removeDatabase(nom);
-        return Resultat::echec(preparee.erreur());
-    }
-    Resultat resultat = Resultat::reussie();
-    {
-        QSqlDatabase base = QSqlDatabase::database(nom, false);
-        if (!base.open()) {
-            resultat = echouer(texteErreurSql(base.lastError()));
-        } else {
-            Import import(base, estServeur(chemin()));
-            QList<Commune> ajoutees;
-            if (import.executer(communes, progression, ajoutees))
-                resultat = Resultat::reussie(std::move(ajoutees));
-            else
-                resultat = echouer(import.erreur());
-            base.close();
-        }
-    }
-    QSqlDatabase::removeDatabase(nom);
-    return resultat;
+    Connexion c;
+    const Ecriture<> ouverte = c.ouvrir(chemin());
+    if (!ouverte)
+        return Issue::echec(QStringLiteral("Impossible d'ajouter les communes: %1").arg(ouverte.erreur()));
+    // On a server the work runs in the connection's thread: the progress is told in this one.
+    QObject* ici = QCoreApplication::instance();
+    const auto annoncer = [&, partage = std::make_shared<std::function<void(qsizetype, qsizetype)>>(progression)](
+                              qsizetype fait, qsizetype total) {
+        if (!*partage)
+            return;
+        if (!c.estServeur() || !ici)
+            (*partage)(fait, total);
+        else
+            QMetaObject::invokeMethod(ici, [partage, fait, total] { (*partage)(fait, total); },
+                                      Qt::QueuedConnection);
+    };
+    QList<Commune> ajoutees;
+    const Ecriture<> faite = c.garder([&]() -> Ecriture<> {
+        if (!c.debut(operation))
+            return Ecriture<>::echec(c.erreur());
+        const bool fait = c.transaction(operation, QString(), [&](Transaction& t) {
+            ajoutees.clear();
+            QList<Instruction> lectures;
+            // On a server, nobody adds a commune between the read of the numbers and the
+            // commit; readers go on.
+            if (c.estServeur())
+                lectures << Instruction{QStringLiteral("LOCK TABLE villes IN SHARE ROW EXCLUSIVE MODE"), {}};
+            lectures << Instruction{QStringLiteral("SELECT numero FROM villes"), {}};
+            QList<ReponseSql> r;
+            if (!t.lire(operation, lectures, r))
+                return false;
+            QSet<QString> pris;
+            for (const QVariantList& l : r.last().lignes)
+                pris.insert(l.value(0).toString().trimmed().toUpper());
+            for (const Commune& commune : communes) {
+                const QString cle = commune.numero.trimmed().toUpper();
+                if (pris.contains(cle))
+                    continue;
+                pris.insert(cle);
+                ajoutees << commune;
+            }
+            const qsizetype total = ajoutees.size();
+            for (qsizetype ecrites = 0; ecrites < total;) {
+                QList<Instruction> lot;
+                {
+                    const int lignes = int(qMin<qsizetype>(LignesParInstruction, total - ecrites));
+                    Instruction insertion{instructionInsertion(lignes), {}};
+                    insertion.valeurs.reserve(2 * lignes);
+                    for (int i = 0; i < lignes; ++i) {
+                        const Commune& commune = ajoutees[ecrites + i];
+                        insertion.valeurs << commune.numero << commune.libelle;
+                    }
+                    lot << insertion;
+                    ecrites += lignes;
+                }
+                if (!t.lire(operation, lot, r))
+                    return false;
+                annoncer(ecrites, total);
+            }
+            return true;
+        });
+        return fait ? Ecriture<>::reussie() : Ecriture<>::echec(c.erreur());
+    });
+    if (!faite)
+        return Issue::echec(faite.erreur());
+    return Issue::reussie(std::move(ajoutees));
 }

@@ -2,7 +2,10 @@
 #include "data/lectureseule.h"
 
 #include "data/adresse.h"
+#include "data/basedonnees_p.h"
+#include "data/connexion.h"
 #include "data/erreursql.h"
+#include "data/schema.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -25,31 +28,20 @@ QString ouvrirFichier(const QString& nom, const QString& fichier)
     return {};
 }
 
-QString ouvrirServeur(const QString& nom, const QString& adresse)
+QString ouvrirServeur(const QString& nom, const QString& adresse, FilServeur* fil)
 {
-    const Ecriture<> preparee = Adresse::preparerConnexion(adresse, nom);
-    if (!preparee)
-        return preparee.erreur();
+    const Ecriture<> ouverte = Schema::ouvrirSansControle(adresse, nom, fil);
+    if (!ouverte)
+        return ouverte.erreur();
     QSqlDatabase b = QSqlDatabase::database(nom, false);
-    if (!b.open())
-        return QStringLiteral("Impossible de se connecter au serveur %1: %2")
-            .arg(Adresse::nomAffichable(adresse), texteErreurSql(b.lastError()));
-    QSqlQuery lecture(b);
-    if (!lecture.exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY")))
-        return QStringLiteral("Le serveur %1 ne peut pas être lu: %2")
-            .arg(Adresse::nomAffichable(adresse), texteErreurSql(lecture.lastError()));
+    const QList<ReponseSql> r = Connexion::executerSur(
+        b, {{QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"), {}},
+            {QStringLiteral("SET lock_timeout = %1").arg(BaseInterne::AttenteVerrouServeur), {}}});
+    for (const ReponseSql& l : r)
+        if (!l.reussi)
+            return QStringLiteral("Le serveur %1 ne peut pas être lu: %2")
+                .arg(Adresse::nomAffichable(adresse), texteErreurSql(l.erreur));
     return {};
-}
-
-void retirer(const QString& nom)
-{
-    if (nom.isEmpty() || !QSqlDatabase::contains(nom))
-        return;
-    {
-        QSqlDatabase b = QSqlDatabase::database(nom, false);
-        b.close();
-    }
-    QSqlDatabase::removeDatabase(nom);
 }
 
 } // namespace LectureSeule

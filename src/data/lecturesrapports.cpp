@@ -7,7 +7,7 @@
 #include "data/datessql.h"
 #include "data/valeurs.h"
 #include "data/lecteuraccess.h"
-#include "data/lectureseule.h"
+#include "data/connexion.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -17,7 +17,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <atomic>
+#include <optional>
 
 namespace
 {
@@ -28,12 +28,6 @@ const QString Pilote = QStringLiteral("QSQLITE");
 QString natif(const QString& chemin)
 {
     return Adresse::nomAffichable(chemin);
-}
-
-QString nouveauNomConnexion()
-{
-    static std::atomic<int> compteur{0};
-    return QStringLiteral("planorama-rapport-%1").arg(++compteur);
 }
 
 QString texteErreur(const QSqlError& erreur)
@@ -224,12 +218,18 @@ LignesRapport lireLignes(QSqlQuery& requete, int colonnes, int nombre)
     return lignes;
 }
 
+// A text answered from the connection's thread (a failure when it is busy).
+struct ReponseTexte {
+    QString texte;
+    static ReponseTexte echec(QString message) { return {std::move(message)}; }
+};
+
 class ParcoursSql : public ParcoursRapport
 {
 public:
-    ParcoursSql(const QSqlDatabase& base, QString texte, QVariantList valeurs, int colonnes,
+    ParcoursSql(Connexion& connexion, QString texte, QVariantList valeurs, int colonnes,
                 QString erreur, QString chemin)
-        : m_requete(base)
+        : m_c(connexion)
         , m_texte(std::move(texte))
         , m_valeurs(std::move(valeurs))
         , m_colonnes(colonnes)
@@ -238,64 +238,64 @@ public:
     {
     }
 
+    ~ParcoursSql() override
+    {
+        // The query lives in the connection's thread.
+        m_c.garder([&] { m_requete.reset(); });
+    }
+
     Lecture<LignesRapport> suivantes(int nombre) override
     {
         if (!m_erreur.isEmpty())
             return Lecture<LignesRapport>::echec(m_erreur);
-        if (!m_lancee) {
-            m_lancee = true;
-            if (!preparerEtExecuter(m_requete, m_texte, m_valeurs)) {
-                m_erreur = QStringLiteral("Impossible de lire les lignes du rapport dans le "
-                                          "fichier %1: %2")
-                               .arg(natif(m_chemin), texteErreur(m_requete.lastError()));
-                return Lecture<LignesRapport>::echec(m_erreur);
-            }
-        }
-        LignesRapport lignes = lireLignes(m_requete, m_colonnes, nombre);
-        if (m_requete.lastError().isValid()) {
-            m_erreur = QStringLiteral("Impossible de lire les lignes du rapport dans le fichier "
-                                      "%1: %2")
-                           .arg(natif(m_chemin), texteErreur(m_requete.lastError()));
-            return Lecture<LignesRapport>::echec(m_erreur);
-        }
-        if (lignes.size() < nombre)
-            m_requete.finish(); // the end: the read lock goes at once
-        return Lecture<LignesRapport>::trouve(std::move(lignes));
+        return m_c.garder([&]() -> Lecture<LignesRapport> { return lire(nombre); });
     }
 
 private:
-    QSqlQuery m_requete;
+    QString echec(const QSqlQuery& q)
+    {
+        m_erreur = QStringLiteral("Impossible de lire les lignes du rapport dans le fichier %1: %2")
+                       .arg(natif(m_chemin), texteErreur(q.lastError()));
+        return m_erreur;
+    }
+
+    Lecture<LignesRapport> lire(int nombre)
+    {
+        if (!m_requete) {
+            m_requete.emplace(m_c.base());
+            if (!preparerEtExecuter(*m_requete, m_texte, m_valeurs))
+                return Lecture<LignesRapport>::echec(echec(*m_requete));
+        }
+        LignesRapport lignes = lireLignes(*m_requete, m_colonnes, nombre);
+        if (m_requete->lastError().isValid())
+            return Lecture<LignesRapport>::echec(echec(*m_requete));
+        if (lignes.size() < nombre)
+            m_requete->finish(); // the end: the read lock goes at once
+        return Lecture<LignesRapport>::trouve(std::move(lignes));
+    }
+
+    Connexion& m_c;
+    std::optional<QSqlQuery> m_requete;
     QString m_texte;
     QVariantList m_valeurs;
     int m_colonnes;
     QString m_erreur;
     QString m_chemin;
-    bool m_lancee = false;
 };
 
 } // namespace
 
 struct SourceRapport::Prive {
-    QString connexion; // empty while closed
+    Connexion c;
     QString chemin;
     bool serveur = false; // the program's database on a PostgreSQL server
     std::unique_ptr<LecteurAccess> access; // set when the file is an Access file
     QSet<QString> tablesChargees;          // Access tables copied into memory
     QSet<QString> tablesVerifiees;         // "table\ncolumn\n..." already checked
 
-    QSqlDatabase base() const { return QSqlDatabase::database(connexion, false); }
+    QSqlDatabase base() const { return c.base(); }
 
-    void retirer()
-    {
-        if (connexion.isEmpty())
-            return;
-        {
-            QSqlDatabase b = base();
-            b.close();
-        }
-        QSqlDatabase::removeDatabase(connexion);
-        connexion.clear();
-    }
+    void retirer() { c.fermer(); }
 
     // Copies an Access table into the memory database, once.
     QString chargerAccess(const QString& table)
@@ -342,7 +342,7 @@ struct SourceRapport::Prive {
     // The table exists and holds the columns: the message naming what is missing, or empty.
     QString verifier(const RequeteRapport& requete)
     {
-        if (connexion.isEmpty())
+        if (!c.estOuverte())
             return QStringLiteral("Aucun fichier n'est ouvert pour ce rapport.");
         QStringList utiles = requete.colonnes;
         utiles << requete.tri << requete.sommes;
@@ -383,23 +383,21 @@ struct SourceRapport::Prive {
     // The file in place, read only: the reason of a failure, or empty.
     QString ouvrirSqlite(const QString& fichier)
     {
-        return LectureSeule::ouvrirFichier(connexion, fichier);
+        return c.ouvrir(fichier, Connexion::Ouverture::LectureSeule).erreur();
     }
 
     // The server's database, in read-only transactions: the reason of a failure, or empty.
     QString ouvrirServeur(const QString& adresse)
     {
-        return LectureSeule::ouvrirServeur(connexion, adresse);
+        return c.ouvrir(adresse, Connexion::Ouverture::LectureSeule).erreur();
     }
 
     // The memory database that receives the tables of an Access file.
     QString ouvrirMemoire()
     {
-        QSqlDatabase b = QSqlDatabase::addDatabase(Pilote, connexion);
-        b.setDatabaseName(QStringLiteral(":memory:"));
-        if (!b.open())
-            return QStringLiteral("Le fichier %1 ne peut pas être lu: %2")
-                .arg(natif(chemin), texteErreur(b.lastError()));
+        const Ecriture<> ouverte = c.ouvrir(QStringLiteral(":memory:"), Connexion::Ouverture::Brute);
+        if (!ouverte)
+            return QStringLiteral("Le fichier %1 ne peut pas être lu: %2").arg(natif(chemin), ouverte.erreur());
         return {};
     }
 
@@ -429,7 +427,6 @@ Lecture<bool> SourceRapport::ouvrir(const QString& chemin, bool accessPermis)
     if (Adresse::estServeur(chemin)) {
         d->chemin = chemin;
         d->serveur = true;
-        d->connexion = nouveauNomConnexion();
         const QString probleme = d->ouvrirServeur(chemin);
         if (!probleme.isEmpty())
             return echec(probleme);
@@ -449,7 +446,6 @@ Lecture<bool> SourceRapport::ouvrir(const QString& chemin, bool accessPermis)
     fichier.close();
 
     d->chemin = chemin;
-    d->connexion = nouveauNomConnexion();
     QString probleme;
     if (entete == QByteArray("SQLite format 3\0", 16)) {
         probleme = d->ouvrirSqlite(chemin);
@@ -476,6 +472,11 @@ void SourceRapport::fermer()
 }
 
 Lecture<TotauxRapport> SourceRapport::totaux(const RequeteRapport& requete)
+{
+    return d->c.garder([&] { return totauxIci(requete); });
+}
+
+Lecture<TotauxRapport> SourceRapport::totauxIci(const RequeteRapport& requete)
 {
     const QString probleme = d->verifier(requete);
     if (!probleme.isEmpty())
@@ -515,6 +516,12 @@ Lecture<TotauxRapport> SourceRapport::totaux(const RequeteRapport& requete)
 Lecture<LignesRapport> SourceRapport::lignes(const RequeteRapport& requete, qint64 debut,
                                              int nombre)
 {
+    return d->c.garder([&] { return lignesIci(requete, debut, nombre); });
+}
+
+Lecture<LignesRapport> SourceRapport::lignesIci(const RequeteRapport& requete, qint64 debut,
+                                                int nombre)
+{
     const QString probleme = d->verifier(requete);
     if (!probleme.isEmpty())
         return Lecture<LignesRapport>::echec(probleme);
@@ -536,7 +543,7 @@ Lecture<LignesRapport> SourceRapport::lignes(const RequeteRapport& requete, qint
 std::unique_ptr<ParcoursRapport> SourceRapport::parcourir(const RequeteRapport& requete,
                                                           qint64 debut)
 {
-    const QString probleme = d->verifier(requete);
+    const QString probleme = d->c.garder([&] { return ReponseTexte{d->verifier(requete)}; }).texte;
     QVariantList valeurs;
     const QString texte = QStringLiteral("SELECT %1 FROM %2")
                               .arg(liste(requete.colonnes), identifiant(requete.table)) +
@@ -545,6 +552,6 @@ std::unique_ptr<ParcoursRapport> SourceRapport::parcourir(const RequeteRapport& 
                           (d->serveur ? QStringLiteral(" OFFSET ?")
                                       : QStringLiteral(" LIMIT -1 OFFSET ?"));
     valeurs << qMax<qint64>(0, debut);
-    return std::make_unique<ParcoursSql>(d->base(), texte, valeurs, int(requete.colonnes.size()),
+    return std::make_unique<ParcoursSql>(d->c, texte, valeurs, int(requete.colonnes.size()),
                                          probleme, d->chemin);
 }

@@ -92,6 +92,10 @@ public:
     std::unique_ptr<ParcoursRapport> parcourir(const RequeteRapport& requete, qint64 debut);
 
 private:
+    // The same, in the connection's thread.
+    Lecture<TotauxRapport> totauxIci(const RequeteRapport& requete);
+    Lecture<LignesRapport> lignesIci(const RequeteRapport& requete, qint64 debut, int nombre);
+
     struct Prive;
     std::unique_ptr<Prive> d;
 };

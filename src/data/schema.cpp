@@ -2,12 +2,14 @@
 #include "data/schema.h"
 #include "data/adresse.h"
 #include "data/basedonnees_p.h"
+#include "data/connexion.h"
 #include "data/erreursql.h"
 #include "data/filserveur.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QList>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -183,9 +185,8 @@ QString controler(const QString& chemin, const QString& nom)
 
     // Writable and not locked: take the write lock and give it back at once.
     {
-        QSqlQuery requete(base);
-        if (!requete.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
-            const QSqlError e = requete.lastError();
+        const QSqlError e = Connexion::essayerVerrouEcriture(base);
+        if (e.isValid()) {
             switch (codeSqlite(e)) {
             case SqliteNotADb:
                 return pasUneBase(chemin);
@@ -201,7 +202,6 @@ QString controler(const QString& chemin, const QString& nom)
                     .arg(natif(chemin), texteErreur(e));
             }
         }
-        requete.exec(QStringLiteral("ROLLBACK"));
     }
 
     // The three tables and their columns.
@@ -233,41 +233,12 @@ QString controler(const QString& chemin, const QString& nom)
     return {};
 }
 
-// A table of the schema in use, read from the catalogs: they show every table, whatever the
-// user's rights on it (information_schema hides what he may not touch).
-const char* const TableDuSchema =
-    "FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = "
-    "current_schema() AND c.relname = ? AND c.relkind IN ('r', 'p')";
-
 QString listeFrancaise(const QStringList& mots)
 {
     if (mots.size() < 2)
         return mots.join(QString());
     return mots.mid(0, mots.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" et ") +
            mots.last();
-}
-
-// The rights the user lacks on a table of the schema in use (none when it is not there).
-// Returns false when the server cannot say.
-bool droitsManquants(QSqlDatabase& base, const TableAttendue& table, QStringList& manquants,
-                     QString& erreur)
-{
-    QStringList colonnes;
-    for (const char* droit : table.droits)
-        colonnes << QStringLiteral("has_table_privilege(c.oid, '%1')").arg(QLatin1String(droit));
-    QSqlQuery q(base);
-    q.prepare(QStringLiteral("SELECT %1 ").arg(colonnes.join(QStringLiteral(", "))) +
-              QLatin1String(TableDuSchema));
-    q.addBindValue(QString::fromLatin1(table.nom));
-    if (!q.exec()) {
-        erreur = texteErreur(q.lastError());
-        return false;
-    }
-    if (q.next())
-        for (int i = 0; i < table.droits.size(); ++i)
-            if (!q.value(i).toBool())
-                manquants << QString::fromLatin1(table.droits.at(i));
-    return true;
 }
 
 QString messageDroits(const QString& table, const QString& affiche, const QStringList& manquants)
@@ -278,59 +249,103 @@ QString messageDroits(const QString& table, const QString& affiche, const QStrin
         .arg(table, affiche, listeFrancaise(manquants));
 }
 
-// Connects to a server database under the connection `nom` and checks its tables, their
-// columns and the rights the program needs on every table it writes. `vide`: none of the
-// tables is there. Nothing is written.
-QString examinerServeur(const QString& uri, const QString& nom, bool* vide,
-                        FilServeur* fil = nullptr)
+// What the catalogs say of a table of the schema in use: they show every table, whatever
+// the user's rights on it (information_schema hides what he may not touch).
+struct TableVue {
+    bool presente = false;
+    QStringList colonnes;
+    QStringList droits;
+};
+
+const QStringList Droits = {QStringLiteral("SELECT"), QStringLiteral("INSERT"),
+                            QStringLiteral("UPDATE"), QStringLiteral("DELETE")};
+
+// Every table of the program and the rights on the schema, read in one round trip.
+QList<Instruction> lecturesCatalogue()
 {
-    const QString affiche = Adresse::nomAffichable(uri);
+    QStringList noms;
+    for (const auto* liste : {&tablesAttendues(), &tablesAjoutees()})
+        for (const TableAttendue& t : *liste)
+            noms << QString::fromLatin1(t.nom);
+    QStringList droits;
+    for (const QString& droit : Droits)
+        droits << QStringLiteral("COALESCE(has_table_privilege(c.oid, '%1'), false)").arg(droit);
+    return {
+        // Without the right to use a schema, the server leaves it out of the search path:
+        // the tables would look missing.
+        {QStringLiteral("SELECT n.nspname FROM pg_class c JOIN pg_namespace n ON n.oid = "
+                        "c.relnamespace WHERE c.relname = 'villes' AND c.relkind IN ('r', 'p') "
+                        "AND current_schema() IS NULL AND NOT has_schema_privilege(n.oid, "
+                        "'USAGE') ORDER BY n.nspname <> 'public', n.nspname LIMIT 1"),
+         {}},
+        {QStringLiteral("SELECT t.nom, c.oid IS NOT NULL, COALESCE((SELECT string_agg(a.attname, "
+                        "',') FROM pg_attribute a WHERE a.attrelid = c.oid AND a.attnum > 0 AND "
+                        "NOT a.attisdropped), ''), %1, COALESCE(has_schema_privilege("
+                        "current_schema(), 'CREATE'), false) FROM unnest(CAST(? AS TEXT[])) "
+                        "WITH ORDINALITY AS t(nom, rang) LEFT JOIN pg_class c ON c.relname = "
+                        "t.nom AND c.relkind IN ('r', 'p') AND c.relnamespace = (SELECT oid "
+                        "FROM pg_namespace WHERE nspname = current_schema()) ORDER BY t.rang")
+             .arg(droits.join(QStringLiteral(", "))),
+         {QLatin1Char('{') + noms.join(QLatin1Char(',')) + QLatin1Char('}')}},
+    };
+}
+
+// Connects to a server database under the connection `nom`.
+QString connecterServeur(const QString& uri, const QString& nom, FilServeur* fil)
+{
     const Ecriture<> preparee = Adresse::preparerConnexion(uri, nom);
     if (!preparee)
         return preparee.erreur();
     QSqlDatabase base = QSqlDatabase::database(nom, false);
     if (!base.open())
         return QStringLiteral("Impossible de se connecter au serveur %1: %2")
-            .arg(affiche, Adresse::expliquerConnexion(base.lastError()));
+            .arg(Adresse::nomAffichable(uri), Adresse::expliquerConnexion(base.lastError()));
     if (fil)
         fil->suivre(base);
-    const auto illisible = [&](const QSqlQuery& q) {
-        return QStringLiteral("La base %1 ne peut pas être lue: %2")
-            .arg(affiche, texteErreur(q.lastError()));
-    };
+    return {};
+}
 
-    // Without the right to use a schema, the server leaves it out of the search path: the
-    // tables would look missing.
-    {
-        QSqlQuery schema(base);
-        if (!schema.exec(QStringLiteral(
-                "SELECT n.nspname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
-                "WHERE c.relname = 'villes' AND c.relkind IN ('r', 'p') AND current_schema() IS "
-                "NULL AND NOT has_schema_privilege(n.oid, 'USAGE') ORDER BY n.nspname <> "
-                "'public', n.nspname LIMIT 1")))
-            return illisible(schema);
-        if (schema.next())
-            return QStringLiteral("Vous n'avez pas le droit d'utiliser le schéma « %1 » de la base "
-                                  "%2, qui contient les tables de PLANORAMA. Demandez ce droit "
-                                  "(USAGE) à l'administrateur du serveur.")
-                .arg(schema.value(0).toString(), affiche);
+// Checks a server database's tables, their columns and the rights the program needs on
+// every table it writes. `vide`: none of the tables is there. Nothing is written.
+QString examinerServeur(QSqlDatabase& base, const QString& uri, bool* vide)
+{
+    const QString affiche = Adresse::nomAffichable(uri);
+    const QList<ReponseSql> r = Connexion::executerSur(base, lecturesCatalogue());
+    for (const ReponseSql& l : r)
+        if (!l.reussi)
+            return QStringLiteral("La base %1 ne peut pas être lue: %2")
+                .arg(affiche, texteErreur(l.erreur));
+    if (!r[0].lignes.isEmpty())
+        return QStringLiteral("Vous n'avez pas le droit d'utiliser le schéma « %1 » de la base "
+                              "%2, qui contient les tables de PLANORAMA. Demandez ce droit "
+                              "(USAGE) à l'administrateur du serveur.")
+            .arg(r[0].lignes.first().value(0).toString(), affiche);
+    QHash<QString, TableVue> vues;
+    bool droitDeCreer = false;
+    for (const QVariantList& l : r[1].lignes) {
+        TableVue v;
+        v.presente = l.value(1).toBool();
+        v.colonnes = l.value(2).toString().split(QLatin1Char(','), Qt::SkipEmptyParts);
+        for (qsizetype i = 0; i < Droits.size(); ++i)
+            if (l.value(3 + int(i)).toBool())
+                v.droits << Droits[i];
+        droitDeCreer = l.value(3 + int(Droits.size())).toBool();
+        vues.insert(l.value(0).toString(), v);
     }
+    const auto droitsManquants = [&](const TableAttendue& table) {
+        QStringList manquants;
+        for (const char* droit : table.droits)
+            if (!vues.value(QString::fromLatin1(table.nom)).droits.contains(QLatin1String(droit)))
+                manquants << QString::fromLatin1(droit);
+        return manquants;
+    };
 
     int manquantes = 0;
     QString message;
     for (const TableAttendue& table : tablesAttendues()) {
         const QString nomTable = QString::fromLatin1(table.nom);
-        QSqlQuery colonnes(base);
-        colonnes.prepare(QStringLiteral("SELECT a.attname FROM pg_attribute a WHERE a.attnum > 0 "
-                                        "AND NOT a.attisdropped AND a.attrelid IN (SELECT c.oid ") +
-                         QLatin1String(TableDuSchema) + QLatin1Char(')'));
-        colonnes.addBindValue(nomTable);
-        if (!colonnes.exec())
-            return illisible(colonnes);
-        QStringList presentes;
-        while (colonnes.next())
-            presentes << colonnes.value(0).toString();
-        if (presentes.isEmpty()) {
+        const TableVue v = vues.value(nomTable);
+        if (!v.presente) {
             ++manquantes;
             if (message.isEmpty())
                 message = pasUneBaseServeur(uri) +
@@ -339,15 +354,12 @@ QString examinerServeur(const QString& uri, const QString& nom, bool* vide,
         }
         for (const char* colonne : table.colonnes) {
             const QString nomColonne = QString::fromLatin1(colonne);
-            if (!presentes.contains(nomColonne, Qt::CaseInsensitive) && message.isEmpty())
+            if (!v.colonnes.contains(nomColonne, Qt::CaseInsensitive) && message.isEmpty())
                 message = pasUneBaseServeur(uri) +
                           QStringLiteral(" La colonne « %1 » de la table « %2 » manque.")
                               .arg(nomColonne, nomTable);
         }
-        QStringList manquants;
-        QString erreur;
-        if (!droitsManquants(base, table, manquants, erreur))
-            return QStringLiteral("La base %1 ne peut pas être lue: %2").arg(affiche, erreur);
+        const QStringList manquants = droitsManquants(table);
         if (!manquants.isEmpty() && message.isEmpty())
             message = messageDroits(nomTable, affiche, manquants);
     }
@@ -365,15 +377,8 @@ QString examinerServeur(const QString& uri, const QString& nom, bool* vide,
     // make them when they are not.
     for (const TableAttendue& table : tablesAjoutees()) {
         const QString nomTable = QString::fromLatin1(table.nom);
-        QSqlQuery existe(base);
-        existe.prepare(QStringLiteral("SELECT has_schema_privilege(current_schema(), 'CREATE'), "
-                                      "EXISTS (SELECT 1 ") +
-                       QLatin1String(TableDuSchema) + QLatin1Char(')'));
-        existe.addBindValue(nomTable);
-        if (!existe.exec() || !existe.next())
-            return illisible(existe);
-        if (!existe.value(1).toBool()) {
-            if (existe.value(0).toBool())
+        if (!vues.value(nomTable).presente) {
+            if (droitDeCreer)
                 continue;
             return QStringLiteral("La table « %1 » manque dans la base %2 et vous n'avez pas le "
                                   "droit de la créer. Demandez à l'administrateur du serveur de "
@@ -381,129 +386,149 @@ QString examinerServeur(const QString& uri, const QString& nom, bool* vide,
                                   "cette base sous un utilisateur qui a ce droit.")
                 .arg(nomTable, affiche);
         }
-        QStringList manquants;
-        QString erreur;
-        if (!droitsManquants(base, table, manquants, erreur))
-            return QStringLiteral("La base %1 ne peut pas être lue: %2").arg(affiche, erreur);
+        const QStringList manquants = droitsManquants(table);
         if (!manquants.isEmpty())
             return messageDroits(nomTable, affiche, manquants);
     }
     return {};
 }
 
-// On a server, the tables added since the first ones (kept numbers, holds), made at first
-// use by one program at a time.
-QString assurerNumerotationServeur(QSqlDatabase& base)
+// The statements that make the server's tables added since the first ones, when missing.
+const QList<Instruction>& tablesAjouteesServeur()
 {
-    QSqlQuery q(base);
-    if (!q.exec(QStringLiteral("BEGIN")))
-        return texteErreur(q.lastError());
-    q.prepare(QStringLiteral("SELECT pg_advisory_xact_lock(?, 0)"));
-    q.addBindValue(EspaceVerrous);
-    bool ok = q.exec();
-    const auto assurer = [&](const char* table, const char* creation, const char* index) {
-        if (!ok)
-            return;
-        q.prepare(QStringLiteral("SELECT 1 ") + QLatin1String(TableDuSchema));
-        q.addBindValue(QString::fromLatin1(table));
-        ok = q.exec();
-        if (ok && !q.next())
-            ok = q.exec(QString::fromLatin1(creation)) && q.exec(QString::fromLatin1(index));
+    static const QList<Instruction> instructions = {
+        {QString::fromLatin1(TableNumerotationServeur).replace(QLatin1String("CREATE TABLE"), QLatin1String("CREATE TABLE IF NOT EXISTS")), {}},
+        {QString::fromLatin1(IndexNumerotationServeur).replace(QLatin1String("CREATE UNIQUE INDEX"), QLatin1String("CREATE UNIQUE INDEX IF NOT EXISTS")), {}},
+        {QString::fromLatin1(TableVerificationsServeur).replace(QLatin1String("CREATE TABLE"), QLatin1String("CREATE TABLE IF NOT EXISTS")), {}},
+        {QString::fromLatin1(IndexVerificationsServeur).replace(QLatin1String("CREATE UNIQUE INDEX"), QLatin1String("CREATE UNIQUE INDEX IF NOT EXISTS")), {}},
     };
-    assurer("numerotation", TableNumerotationServeur, IndexNumerotationServeur);
-    assurer("verifications", TableVerificationsServeur, IndexVerificationsServeur);
-    if (ok)
-        ok = q.exec(QStringLiteral("COMMIT"));
-    if (ok)
-        return {};
-    const QString message = texteErreur(q.lastError());
-    if (base.isOpen())
-        QSqlQuery(base).exec(QStringLiteral("ROLLBACK"));
-    return message;
+    return instructions;
+}
+
+// On a server: the connection's settings (a lock is never awaited without bound), and in
+// `aCreer` what makes the tables added since the first ones when one is missing.
+QString preparerServeur(QSqlDatabase& base, QList<Instruction>* aCreer, const QList<Instruction>& avec,
+                        QList<ReponseSql>* reponses)
+{
+    QList<Instruction> lot{
+        {QStringLiteral("SET lock_timeout = %1").arg(AttenteVerrouServeur), {}},
+        {QStringLiteral("SELECT count(*) FROM pg_class c JOIN pg_namespace n ON n.oid = "
+                        "c.relnamespace WHERE n.nspname = current_schema() AND c.relkind IN "
+                        "('r', 'p') AND c.relname IN ('numerotation', 'verifications')"),
+         {}},
+    };
+    lot += avec;
+    QList<ReponseSql> r = Connexion::executerSur(base, lot);
+    if (reponses)
+        *reponses = r.mid(2);
+    for (const ReponseSql& l : r.mid(0, 2))
+        if (!l.reussi)
+            return texteErreur(l.erreur);
+    if (r[1].lignes.value(0).value(0).toLongLong() != 2 && aCreer)
+        *aCreer = tablesAjouteesServeur();
+    return {};
 }
 
 // The tables in a server database that holds none of them; refused otherwise.
 Ecriture<> creerSurServeur(const QString& uri)
 {
-    const QString nom = nouveauNomConnexion();
-    bool vide = false;
-    QString message;
     const QString affiche = Adresse::nomAffichable(uri);
-    {
-        message = examinerServeur(uri, nom, &vide);
-        if (message.isEmpty())
-            message = QStringLiteral("Impossible de créer les tables: la base %1 les contient déjà.")
-                          .arg(affiche);
-        else if (vide) {
-            message.clear();
-            QSqlDatabase base = QSqlDatabase::database(nom, false);
-            QSqlQuery q(base);
-            if (!q.exec(QStringLiteral("BEGIN")))
-                message = texteErreur(q.lastError());
-            else {
-                // Two programs creating the tables at once: the second waits, then fails.
-                q.prepare(QStringLiteral("SELECT pg_advisory_xact_lock(?, 0)"));
-                q.addBindValue(EspaceVerrous);
-                if (!q.exec())
-                    message = texteErreur(q.lastError());
-                if (message.isEmpty())
-                    message = Schema::creerTablesServeur(base);
-                if (message.isEmpty() && !q.exec(QStringLiteral("COMMIT")))
-                    message = texteErreur(q.lastError());
-                if (!message.isEmpty())
-                    QSqlQuery(base).exec(QStringLiteral("ROLLBACK"));
+    Connexion c;
+    const Ecriture<> ouverte = c.ouvrir(uri, Connexion::Ouverture::Brute);
+    if (!ouverte)
+        return ouverte;
+    return c.garder([&]() -> Ecriture<> {
+        const QString operation = QStringLiteral("de créer les tables dans la base %1").arg(affiche);
+        if (!c.debut(operation))
+            return Ecriture<>::echec(c.erreur());
+        // Two programs creating the tables at once: the second waits, then is refused.
+        bool existantes = false;
+        QString refus;
+        const bool faite = c.transaction(operation, CleSchema, [&](Transaction& t) {
+            QList<ReponseSql> r;
+            if (!t.lire(operation, {}, r))
+                return false;
+            QSqlDatabase b = c.base();
+            bool vide = false;
+            refus = examinerServeur(b, uri, &vide);
+            if (!vide) {
+                existantes = refus.isEmpty();
+                return false;
             }
-            if (!message.isEmpty())
-                message = QStringLiteral("Impossible de créer les tables dans la base %1: %2")
-                              .arg(affiche, message);
-        }
-    }
-    retirerConnexion(nom);
-    if (message.isEmpty())
-        return Ecriture<>::reussie();
-    return Ecriture<>::echec(message);
+            for (const Instruction& i : Schema::instructionsServeur())
+                t.ecrire(i.texte);
+            return true;
+        });
+        if (faite)
+            return Ecriture<>::reussie();
+        if (existantes)
+            return Ecriture<>::echec(
+                QStringLiteral("Impossible de créer les tables: la base %1 les contient déjà.").arg(affiche));
+        if (!refus.isEmpty())
+            return Ecriture<>::echec(refus);
+        return Ecriture<>::echec(c.erreur());
+    });
 }
 } // namespace
 
 namespace Schema
 {
 
-QString creerTablesServeur(QSqlDatabase& base)
+QList<Instruction> instructionsServeur()
 {
-    for (const char* instruction : SchemaServeur) {
-        QSqlQuery requete(base);
-        if (!requete.exec(QString::fromLatin1(instruction)))
-            return texteErreur(requete.lastError());
-    }
-    return {};
+    QList<Instruction> instructions;
+    for (const char* instruction : SchemaServeur)
+        instructions << Instruction{QString::fromLatin1(instruction), {}};
+    return instructions;
 }
 
-Ecriture<> controlerServeur(const QString& uri, const QString& nom)
+Ecriture<> ouvrirSansControle(const QString& chemin, const QString& nom, FilServeur* fil)
 {
-    bool vide = false;
-    const QString message = examinerServeur(uri, nom, &vide);
+    if (!Adresse::estServeur(chemin)) {
+        QSqlDatabase base = QSqlDatabase::addDatabase(Pilote, nom);
+        base.setDatabaseName(chemin);
+        if (base.open())
+            return Ecriture<>::reussie();
+        const QString message = texteErreur(base.lastError());
+        base = QSqlDatabase();
+        Connexion::retirer(nom);
+        return Ecriture<>::echec(message);
+    }
+    const QString message = connecterServeur(chemin, nom, fil);
     if (message.isEmpty())
         return Ecriture<>::reussie();
-    return vide ? Ecriture<>::refus(EtatEcriture::Vide, message) : Ecriture<>::echec(message);
+    if (fil)
+        fil->oublier();
+    Connexion::retirer(nom);
+    return Ecriture<>::echec(message);
 }
 
 Ecriture<> ouvrirVerifiee(const QString& chemin, const QString& nom, FilServeur* fil)
 {
     bool vide = false;
-    const QString message = Adresse::estServeur(chemin) ? examinerServeur(chemin, nom, &vide, fil)
-                                                        : controler(chemin, nom);
+    QString message;
+    if (Adresse::estServeur(chemin)) {
+        message = connecterServeur(chemin, nom, fil);
+        if (message.isEmpty()) {
+            QSqlDatabase base = QSqlDatabase::database(nom, false);
+            message = examinerServeur(base, chemin, &vide);
+        }
+    } else {
+        message = controler(chemin, nom);
+    }
     if (message.isEmpty())
         return Ecriture<>::reussie();
     if (fil)
         fil->oublier();
-    retirerConnexion(nom);
+    Connexion::retirer(nom);
     return vide ? Ecriture<>::refus(EtatEcriture::Vide, message) : Ecriture<>::echec(message);
 }
 
-QString preparerTravail(QSqlDatabase& base, bool serveur)
+QString preparerTravail(QSqlDatabase& base, bool serveur, QList<Instruction>* aCreer,
+                        const QList<Instruction>& avec, QList<ReponseSql>* reponses)
 {
     if (serveur)
-        return assurerNumerotationServeur(base);
+        return preparerServeur(base, aCreer, avec, reponses);
     QSqlQuery requete(base);
     requete.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(AttenteTravail));
     // Durability: a rollback journal, deleted at each commit (WAL needs shared memory,
@@ -540,30 +565,20 @@ Ecriture<> creer(const QString& chemin)
                                     "ne peut pas être créé.")
                          .arg(natif(chemin), natif(info.absolutePath())));
 
-    const QString nom = nouveauNomConnexion();
     QString message;
     {
-        QSqlDatabase base = QSqlDatabase::addDatabase(Pilote, nom);
-        base.setDatabaseName(chemin);
-        if (!base.open()) {
-            message = texteErreur(base.lastError());
-        } else if (!base.transaction()) {
-            message = texteErreur(base.lastError());
-        } else {
-            for (const char* instruction : SchemaFichier) {
-                QSqlQuery requete(base);
-                if (!requete.exec(QString::fromLatin1(instruction))) {
-                    message = texteErreur(requete.lastError());
-                    break;
-                }
-            }
-            if (message.isEmpty() && !base.commit())
-                message = texteErreur(base.lastError());
-            if (!message.isEmpty())
-                base.rollback();
+        Connexion c;
+        const Ecriture<> ouverte = c.ouvrir(chemin, Connexion::Ouverture::Brute);
+        if (!ouverte) {
+            message = ouverte.erreur();
+        } else if (!c.transaction(QStringLiteral("de créer la base"), QString(), [](Transaction& t) {
+                       for (const char* instruction : SchemaFichier)
+                           t.ecrire(QString::fromLatin1(instruction));
+                       return true;
+                   })) {
+            message = c.erreur();
         }
     }
-    retirerConnexion(nom);
     if (!message.isEmpty()) {
         QFile::remove(chemin); // the file did not exist before: it is ours
         return echec(QStringLiteral("Impossible de créer la base de données %1: %2")

@@ -4,6 +4,7 @@
 // creation in a new file or in an empty server database, and the checks and settings made
 // when a connection opens.
 
+#include "data/connexion.h"
 #include "data/ecriture.h"
 
 #include <QString>
@@ -18,15 +19,18 @@ namespace Schema
 // of the tables (the connection is removed as well). A server connection opened in the
 // thread of `fil` is followed by it from its opening (data/filserveur.h).
 Ecriture<> ouvrirVerifiee(const QString& chemin, const QString& nom, FilServeur* fil = nullptr);
-// The same check of a server database, the connection `nom` left in place whatever the
-// outcome (the caller removes it): a database found Vide can then be filled.
-Ecriture<> controlerServeur(const QString& uri, const QString& nom);
-// Settings of a connection just opened for work, and the table of kept numbers when an
-// older database lacks it. Returns the reason of a failure, empty on success.
-QString preparerTravail(QSqlDatabase& base, bool serveur);
+// Opens without any check (the caller checks): a file, or a server followed by `fil`.
+Ecriture<> ouvrirSansControle(const QString& chemin, const QString& nom, FilServeur* fil = nullptr);
+// Settings of a connection just opened for work, and the tables added since the first ones
+// when an older database lacks them: made at once in a file; on a server `aCreer` receives
+// what makes them, run by the caller in a transaction serialised by CleSchema. Returns the
+// reason of a failure, empty on success. On a server, `avec` goes out in the same round
+// trip, its answers in `reponses`.
+QString preparerTravail(QSqlDatabase& base, bool serveur, QList<Instruction>* aCreer = nullptr,
+                        const QList<Instruction>& avec = {}, QList<ReponseSql>* reponses = nullptr);
 // Creates the tables: in a new file (refused when the file exists), or in a server
 // database that holds none of them.
 Ecriture<> creer(const QString& chemin);
-// Runs the server's schema in the caller's transaction; returns the reason of a failure.
-QString creerTablesServeur(QSqlDatabase& base);
+// The statements that make the server's tables, in a database that holds none.
+QList<Instruction> instructionsServeur();
 } // namespace Schema

@@ -4,23 +4,16 @@
 #include "data/adresse.h"
 #include "data/datessql.h"
 #include "data/erreursql.h"
-#include "data/lectureseule.h"
+#include "data/connexion.h"
 
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <algorithm>
-#include <atomic>
 
 namespace
 {
-
-QString nouveauNomConnexion()
-{
-    static std::atomic<int> compteur{0};
-    return QStringLiteral("planorama-tableau-%1").arg(++compteur);
-}
 
 // The three totals of a group of plans, as the columns n, na and s.
 const QString Totaux = QStringLiteral(
@@ -45,7 +38,7 @@ QString clausePlans(const DemandeTableau& demande, bool serveur, QVariantList* v
     return clause;
 }
 
-ChiffresTableau chiffres(const QSqlQuery& q, int premiere)
+ChiffresTableau chiffres(const QVariantList& q, int premiere)
 {
     ChiffresTableau c;
     c.plans = q.value(premiere).toLongLong();
@@ -93,18 +86,9 @@ QList<RequeteTableau> SourceTableau::requetes(const DemandeTableau& demande, boo
 }
 
 struct SourceTableau::Prive {
-    QString connexion; // empty while closed
+    Connexion c;
     QString chemin;
     bool serveur = false;
-
-    QSqlDatabase base() const { return QSqlDatabase::database(connexion, false); }
-
-    QString echecLecture(const QSqlError& e) const
-    {
-        return QStringLiteral("Impossible de lire les chiffres du tableau de bord dans %1 %2: %3")
-            .arg(serveur ? QStringLiteral("la base") : QStringLiteral("le fichier"),
-                 Adresse::nomAffichable(chemin), texteErreurSql(e));
-    }
 };
 
 SourceTableau::SourceTableau() : d(std::make_unique<Prive>()) {}
@@ -125,58 +109,42 @@ Lecture<bool> SourceTableau::ouvrir(const QString& chemin)
     if (!d->serveur && !QFileInfo(chemin).isFile())
         return Lecture<bool>::echec(
             QStringLiteral("Le fichier %1 n'existe pas.").arg(Adresse::nomAffichable(chemin)));
-    d->connexion = nouveauNomConnexion();
-    const QString probleme = d->serveur ? LectureSeule::ouvrirServeur(d->connexion, chemin)
-                                        : LectureSeule::ouvrirFichier(d->connexion, chemin);
-    if (!probleme.isEmpty()) {
+    const Ecriture<> ouverte = d->c.ouvrir(chemin, Connexion::Ouverture::LectureSeule);
+    if (!ouverte) {
         fermer();
-        return Lecture<bool>::echec(probleme);
+        return Lecture<bool>::echec(ouverte.erreur());
     }
     return Lecture<bool>::trouve(true);
 }
 
 void SourceTableau::fermer()
 {
-    LectureSeule::retirer(d->connexion);
-    d->connexion.clear();
+    d->c.fermer();
 }
 
 Lecture<DonneesTableau> SourceTableau::lire(const DemandeTableau& demande)
 {
-    if (d->connexion.isEmpty())
+    if (!d->c.estOuverte())
         return Lecture<DonneesTableau>::echec(
             QStringLiteral("Aucune base de données n'est ouverte."));
-    QSqlDatabase b = d->base();
-    // One snapshot for the three statements, so that their totals agree.
-    if (!b.transaction())
-        return Lecture<DonneesTableau>::echec(d->echecLecture(b.lastError()));
-    const auto echec = [&](const QSqlQuery& q) {
-        const QString erreur = d->echecLecture(q.lastError());
-        b.rollback();
-        return Lecture<DonneesTableau>::echec(erreur);
-    };
-    if (d->serveur) {
-        QSqlQuery instantane(b);
-        if (!instantane.exec(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ")))
-            return echec(instantane);
-    }
-
-    const QList<RequeteTableau> liste = requetes(demande, d->serveur);
-    const auto executer = [&](QSqlQuery& q, const RequeteTableau& r) {
-        q.setForwardOnly(true);
-        if (!q.prepare(r.texte))
-            return false;
-        for (const QVariant& v : r.valeurs)
-            q.addBindValue(v);
-        return q.exec();
-    };
-
+    Connexion& c = d->c;
+    const QString operation = QStringLiteral("de lire les chiffres du tableau de bord dans %1 %2")
+                                  .arg(d->serveur ? QStringLiteral("la base") : QStringLiteral("le fichier"),
+                                       Adresse::nomAffichable(d->chemin));
     DonneesTableau donnees;
-    {
-        QSqlQuery q(b);
-        if (!executer(q, liste.at(0)))
-            return echec(q);
-        while (q.next()) {
+    const Lecture<bool> lue = c.garder([&]() -> Lecture<bool> {
+        QList<Instruction> lot;
+        // One snapshot for the three statements, so that their totals agree.
+        if (d->serveur)
+            lot << Instruction{QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ"), {}};
+        for (const RequeteTableau& r : requetes(demande, d->serveur))
+            lot << Instruction{r.texte, r.valeurs};
+        QList<ReponseSql> r;
+        if (!c.debut(operation) ||
+            !c.transaction(operation, QString(), [&](Transaction& t) { return t.lire(operation, lot, r); }))
+            return Lecture<bool>::echec(c.erreur());
+        const qsizetype premiere = d->serveur ? 1 : 0;
+        for (const QVariantList& q : r[premiere].lignes) {
             JourTableau jour{QDate::fromString(q.value(0).toString(), Qt::ISODate), chiffres(q, 1)};
             donnees.total.plans += jour.chiffres.plans;
             donnees.total.plansAnomalies += jour.chiffres.plansAnomalies;
@@ -184,30 +152,15 @@ Lecture<DonneesTableau> SourceTableau::lire(const DemandeTableau& demande)
             if (jour.jour.isValid())
                 donnees.jours << jour;
         }
-        if (q.lastError().isValid())
-            return echec(q);
-    }
-    {
-        QSqlQuery q(b);
-        if (!executer(q, liste.at(1)))
-            return echec(q);
-        while (q.next())
+        for (const QVariantList& q : r[premiere + 1].lignes)
             donnees.verificateurs << VerificateurTableau{q.value(0).toString(), chiffres(q, 1)};
-        if (q.lastError().isValid())
-            return echec(q);
-    }
-    {
-        QSqlQuery q(b);
-        if (!executer(q, liste.at(2)))
-            return echec(q);
-        while (q.next())
+        for (const QVariantList& q : r[premiere + 2].lignes)
             donnees.communes << CommuneTableau{q.value(0).toString(), q.value(1).toString(),
                                                chiffres(q, 2)};
-        if (q.lastError().isValid())
-            return echec(q);
-    }
-    b.commit();
-
+        return Lecture<bool>::trouve(true);
+    });
+    if (lue.estEchec())
+        return Lecture<DonneesTableau>::echec(lue.erreur());
     std::sort(donnees.jours.begin(), donnees.jours.end(),
               [](const JourTableau& x, const JourTableau& y) { return x.jour < y.jour; });
     std::sort(donnees.verificateurs.begin(), donnees.verificateurs.end(),

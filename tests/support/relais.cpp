@@ -26,6 +26,7 @@ struct Liaison {
     bool silencieuse = false;
     QByteArray retenu;          // a message held back from the server
     bool attendreReponse = false; // cut after: the program is gone, the answer is dropped
+    bool enAttente = false;       // the program spoke and the server has not answered yet
 };
 
 void fermer(int& fd)
@@ -67,6 +68,7 @@ struct Relais::Prive {
     Moment moment = Moment::Avant;
     Maniere maniere = Maniere::Silence;
     std::atomic<bool> declenche{false};
+    std::atomic<int> allersRetours{0};
 
     void reveiller()
     {
@@ -188,6 +190,13 @@ struct Relais::Prive {
                     continue;
                 }
                 const QByteArray octets(tampon, qsizetype(n));
+                // A round trip: the program speaks after the server answered.
+                if (duProgramme && !l.enAttente) {
+                    l.enAttente = true;
+                    ++allersRetours;
+                } else if (!duProgramme) {
+                    l.enAttente = false;
+                }
                 if (duProgramme) {
                     versServeur(l, octets);
                 } else if (l.attendreReponse) {
@@ -286,4 +295,14 @@ void Relais::guetter(const QByteArray& texte, Moment moment, Maniere maniere)
 bool Relais::declenche() const
 {
     return d->declenche.load();
+}
+
+int Relais::allersRetours() const
+{
+    return d->allersRetours.load();
+}
+
+void Relais::remettreAZero()
+{
+    d->allersRetours = 0;
 }

@@ -39,6 +39,11 @@ public:
     // True once that message came.
     bool declenche() const;
 
+    // Round trips since the start or the last remettreAZero(), on every link: each time the
+    // program speaks after the server answered (or first) counts one.
+    int allersRetours() const;
+    void remettreAZero();
+
 private:
     struct Prive;
     std::unique_ptr<Prive> d;
