@@ -212,7 +212,6 @@ struct Attente::Prive : QObject {
             fenetre->setAttribute(Qt::WA_DeleteOnClose, false);
         }
         fenetre->show();
-        fenetre->raise();
         fenetre->activateWindow();
     }
 

@@ -245,7 +245,13 @@ void TestPlateforme::attenteSansGel()
                     });
     for (Reponse r : reponses)
         Scripts::messages().ajouter(r);
+    bool fenetreVue = false;
+    const auto regarder = [&] {
+        const QWidget* modale = QApplication::activeModalWidget();
+        fenetreVue = fenetreVue || (modale && modale->objectName() == Attente::NomFenetre);
+    };
     Scripts::messages().definirTemoin([&](const MessageAffiche&) {
+        regarder(); // the question is asked from the waiting window
         if (Scripts::messages().nombre() == reponses.size() && reponses.last() == Reponse::Oui)
             libere = true;
     });
@@ -266,14 +272,12 @@ void TestPlateforme::attenteSansGel()
     int clics = 0;
     connect(&bouton, &QPushButton::clicked, this, [&] { ++clics; });
     int battements = 0;
-    bool fenetreVue = false;
     QTimer horloge;
     // As the window system brings them, so that Qt's modality applies.
     QWindow* fenetre = bouton.windowHandle();
     connect(&horloge, &QTimer::timeout, this, [&] {
         ++battements;
-        const QWidget* modale = QApplication::activeModalWidget();
-        fenetreVue = fenetreVue || (modale && modale->objectName() == Attente::NomFenetre);
+        regarder();
         QTest::mouseClick(fenetre, Qt::LeftButton, {}, bouton.rect().center());
         QTest::keyClick(fenetre, Qt::Key_Space);
     });
