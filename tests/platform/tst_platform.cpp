@@ -15,6 +15,7 @@
 
 #include <QPushButton>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -65,6 +66,7 @@ private slots:
     void messageDurantAttente();
     void abandonParLaFenetre();
     void abandonApresLaFin();
+    void fermetureDurantAttente();
 
     void filtreVideParDefaut();
     void deuxFiltres();
@@ -432,6 +434,37 @@ void TestPlateforme::abandonApresLaFin()
     });
     QVERIFY(!attente.attendre());
     QCOMPARE(abandons, 0);
+    QCOMPARE(Scripts::messages().nombre(), 1);
+}
+
+// A window asked to close while the work goes on stays open, and brings the question at once.
+void TestPlateforme::fermetureDurantAttente()
+{
+    std::atomic<bool> libere{false};
+    Attente attente([](int) { return QStringLiteral("Toujours là ?"); }, [&] { libere = true; });
+    std::thread travail([&] {
+        while (!libere.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        attente.terminer();
+    });
+    QWidget principale;
+    principale.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&principale));
+    Scripts::messages().ajouter(Reponse::Non);
+    bool acceptee = true;
+    QTimer::singleShot(50, this, [&] {
+        QCloseEvent fermeture;
+        QSpontaneKeyEvent::setSpontaneous(&fermeture); // as the window system asks it
+        qApp->notify(&principale, &fermeture);
+        acceptee = fermeture.isAccepted();
+    });
+    QElapsedTimer chrono;
+    chrono.start();
+    QVERIFY(attente.attendre());
+    travail.join();
+    QVERIFY2(chrono.elapsed() < 3000, qPrintable(QString::number(chrono.elapsed())));
+    QVERIFY(!acceptee);
+    QVERIFY(principale.isVisible());
     QCOMPARE(Scripts::messages().nombre(), 1);
 }
 
