@@ -187,6 +187,10 @@ PGconn* FilServeur::connecter(const char* const* cles, const char* const* valeur
                 break;
             }
         }
+        if (courante < 0) {
+            etat = PQconnectPoll(connexion); // between two attempts: nothing to wait on
+            continue;
+        }
         if (courante != socket) {
             // A new attempt (another address of the server): its own time.
             socket = courante;
