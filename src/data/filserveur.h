@@ -4,7 +4,10 @@
 // server's answer inside its calls, and a server or a link gone silent never answers: the
 // calls run in this thread while the program's thread waits without freezing
 // (platform/attente.h). A user who gives up has the connection's socket shut, so that the
-// blocked call returns at once; the server then rolls back what it had not committed.
+// blocked call returns at once; the server then rolls back what it had not committed. A
+// connection being made by connecter() stops at once too. Giving up and the end of a task
+// are decided one after the other under one lock: once the task is over, giving up does
+// nothing, and its answer stands.
 // Everything on the base's server connections (opening, statements, closing) happens in
 // this thread, one task at a time.
 
@@ -16,11 +19,12 @@
 #include <thread>
 
 class QSqlDatabase;
+typedef struct pg_conn PGconn;
 
 class FilServeur
 {
 public:
-    FilServeur() = default;
+    FilServeur();
     ~FilServeur();
     FilServeur(const FilServeur&) = delete;
     FilServeur& operator=(const FilServeur&) = delete;
@@ -36,12 +40,23 @@ public:
     bool abandonne() const { return m_abandonne.load(); }
 
     // In the thread: the connection now in use, whose socket giving up shuts; oublier()
-    // before it closes, so that no other file that reuses the number is ever shut.
+    // before it closes, so that no other file that reuses the number is ever shut. A
+    // connection followed after the user gave up (Qt's driver cannot be stopped while it
+    // connects) has its socket shut at once, so that the task ends at its first statement.
     void suivre(const QSqlDatabase& base);
+    void suivre(PGconn* connexion);
     void oublier();
 
+    // In the thread: connects with libpq's parameters (PQconnectStartParams, names not
+    // expanded), followed from its first socket on, so that giving up stops it at once. A
+    // `connect_timeout` among the parameters bounds each attempt without progress. Returns
+    // the open connection, followed (oublier() before PQfinish); else null, with libpq's words
+    // in `erreur`, empty when the user gave up (abandonne()).
+    PGconn* connecter(const char* const* cles, const char* const* valeurs,
+                      QString* erreur = nullptr);
+
 private:
-    void couper();
+    void abandonner();
     void boucle();
 
     std::thread m_fil;
@@ -52,6 +67,8 @@ private:
     std::atomic<bool> m_occupe{false};
     std::atomic<bool> m_abandonne{false};
 
-    std::mutex m_mutexSocket;
+    std::mutex m_mutexSocket; // guards what follows, and the setting of m_abandonne
     int m_socket = -1;
+    bool m_tacheFinie = false;
+    int m_annulation[2] = {-1, -1}; // a pipe that wakes a connecting given up
 };

@@ -15,6 +15,7 @@
 
 #include <QPushButton>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -35,6 +36,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
+#include <QWindow>
 #include <QTimer>
 #include <atomic>
 #include <chrono>
@@ -60,6 +62,11 @@ private slots:
     void saisie();
     void attenteSansGel_data();
     void attenteSansGel();
+    void messageDurantAttente_data();
+    void messageDurantAttente();
+    void abandonParLaFenetre();
+    void abandonApresLaFin();
+    void fermetureDurantAttente();
 
     void filtreVideParDefaut();
     void deuxFiltres();
@@ -215,10 +222,14 @@ void TestPlateforme::attenteSansGel_data()
     QTest::newRow("abandonner") << 0 << QList<Reponse>{Reponse::Non} << true << true;
     QTest::newRow("abandon sans effet, puis attendre")
         << 0 << QList<Reponse>{Reponse::Non, Reponse::Oui} << false << true;
+    QTest::newRow("la question revient")
+        << 0 << QList<Reponse>{Reponse::Oui, Reponse::Oui, Reponse::Oui} << false << false;
 }
 
 // The program's events go on while another thread works (timers tick), the user's clicks
-// are set aside, the question comes after the delay and again after each further delay.
+// and keys never reach the other windows (set aside first, then blocked by the modal
+// waiting window, which a quick end never shows), the question comes after the delay and
+// again after each further delay.
 void TestPlateforme::attenteSansGel()
 {
     QFETCH(int, duree);
@@ -236,7 +247,13 @@ void TestPlateforme::attenteSansGel()
                     });
     for (Reponse r : reponses)
         Scripts::messages().ajouter(r);
+    bool fenetreVue = false;
+    const auto regarder = [&] {
+        const QWidget* modale = QApplication::activeModalWidget();
+        fenetreVue = fenetreVue || (modale && modale->objectName() == Attente::NomFenetre);
+    };
     Scripts::messages().definirTemoin([&](const MessageAffiche&) {
+        regarder(); // the question is asked from the waiting window
         if (Scripts::messages().nombre() == reponses.size() && reponses.last() == Reponse::Oui)
             libere = true;
     });
@@ -251,19 +268,27 @@ void TestPlateforme::attenteSansGel()
 
     QPushButton bouton(QStringLiteral("Plan &Vérifié"));
     bouton.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&bouton));
+    bouton.activateWindow();
+    bouton.setFocus();
     int clics = 0;
     connect(&bouton, &QPushButton::clicked, this, [&] { ++clics; });
     int battements = 0;
     QTimer horloge;
+    // As the window system brings them, so that Qt's modality applies.
+    QWindow* fenetre = bouton.windowHandle();
     connect(&horloge, &QTimer::timeout, this, [&] {
         ++battements;
-        QTest::mouseClick(&bouton, Qt::LeftButton);
-        QTest::keyClick(&bouton, Qt::Key_Space);
+        regarder();
+        QTest::mouseClick(fenetre, Qt::LeftButton, {}, bouton.rect().center());
+        QTest::keyClick(fenetre, Qt::Key_Space);
     });
     horloge.start(10);
     const bool abandonne = attente.attendre();
     horloge.stop();
     travail.join();
+    QCOMPARE(fenetreVue, duree == 0);
+    QVERIFY(!QApplication::activeModalWidget());
 
     QCOMPARE(abandonne, abandon);
     QCOMPARE(Scripts::messages().nombre(), int(reponses.size()));
@@ -275,8 +300,172 @@ void TestPlateforme::attenteSansGel()
     QVERIFY2(battements >= 3, qPrintable(QString::number(battements)));
     QCOMPARE(clics, 0);
     // Once the wait is over, the button takes clicks again.
-    QTest::mouseClick(&bouton, Qt::LeftButton);
+    QTest::mouseClick(fenetre, Qt::LeftButton, {}, bouton.rect().center());
     QCOMPARE(clics, 1);
+}
+
+void TestPlateforme::messageDurantAttente_data()
+{
+    QTest::addColumn<int>("ouverture"); // of the message, in ms from the start of the wait
+    QTest::newRow("avant la fenêtre d'attente") << 50;
+    QTest::newRow("au-dessus de la fenêtre d'attente") << Attente::DelaiFenetre + 300;
+}
+
+// A message that opens during the wait (a launcher failing while a statement runs) is the
+// window on top, takes the user's click, and the wait goes on after it until its end.
+void TestPlateforme::messageDurantAttente()
+{
+    QFETCH(int, ouverture);
+    Attente::definirDelai(400); // the question waits for the message to be answered
+    std::atomic<bool> libere{false};
+    Attente attente([](int) { return QStringLiteral("Toujours là ?"); }, [] {});
+    std::thread travail([&] {
+        while (!libere.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        attente.terminer();
+    });
+
+    QWidget principale;
+    principale.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&principale));
+    bool auDessus = false, attenteDessous = false, cliquee = false, boiteOuverte = false;
+    int questionsSousLaBoite = 0;
+    int resultat = -1;
+    for (int i = 0; i < 3; ++i)
+        Scripts::messages().ajouter(Reponse::Oui); // the questions
+    Scripts::messages().definirTemoin([&](const MessageAffiche& m) {
+        if (m.icone != IconeMessage::Exclamation) {
+            questionsSousLaBoite += boiteOuverte ? 1 : 0;
+            return;
+        }
+        // The user's real box, with the scripted record.
+        const auto boite = BoiteMessage::construire(&principale, m.icone, m.texte, m.boutons,
+                                                    m.defaut);
+        QMessageBox* b = boite.get();
+        QTimer::singleShot(Attente::DelaiFenetre + 300, b, [&, b] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                attenteDessous = attenteDessous ||
+                                 (w->objectName() == Attente::NomFenetre && w->isVisible());
+            auDessus = QApplication::activeModalWidget() == b;
+            QAbstractButton* ok = b->button(QMessageBox::Ok);
+            QTest::mouseClick(b->windowHandle(), Qt::LeftButton, {},
+                              ok->mapTo(b, ok->rect().center()));
+            cliquee = true;
+        });
+        // Should the click not reach it, the box is closed so that the test ends.
+        QTimer::singleShot(5000, b, [b] { b->done(-2); });
+        boiteOuverte = true;
+        resultat = b->exec();
+        boiteOuverte = false;
+        libere = true;
+    });
+    QTimer::singleShot(ouverture, this, [] {
+        BoiteMessage::exclamation(nullptr, QStringLiteral("Impossible de lancer le programme."));
+    });
+    QElapsedTimer chrono;
+    chrono.start();
+    QVERIFY(!attente.attendre());
+    travail.join();
+    QVERIFY(cliquee);
+    QVERIFY(auDessus);
+    QCOMPARE(attenteDessous, ouverture > Attente::DelaiFenetre);
+    QCOMPARE(resultat, int(QMessageBox::Ok));
+    QCOMPARE(questionsSousLaBoite, 0);
+    QVERIFY2(chrono.elapsed() < 4000, qPrintable(QString::number(chrono.elapsed())));
+    Scripts::messages().effacer();
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+// The waiting window's button gives up at once, without a question.
+void TestPlateforme::abandonParLaFenetre()
+{
+    std::atomic<bool> libere{false};
+    int abandons = 0;
+    Attente attente([](int) { return QStringLiteral("Toujours là ?"); }, [&] {
+        ++abandons;
+        libere = true;
+    });
+    std::thread travail([&] {
+        while (!libere.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        attente.terminer();
+    });
+    QTimer horloge;
+    connect(&horloge, &QTimer::timeout, this, [&] {
+        QWidget* modale = QApplication::activeModalWidget();
+        if (!modale || modale->objectName() != Attente::NomFenetre)
+            return;
+        auto* bouton = modale->findChild<QPushButton*>(QString::fromLatin1(Attente::NomAbandon));
+        QVERIFY(bouton);
+        if (!bouton->isEnabled())
+            return;
+        QCOMPARE(bouton->text(), QStringLiteral("Abandonner"));
+        QTest::mouseClick(modale->windowHandle(), Qt::LeftButton, {},
+                          bouton->mapTo(modale, bouton->rect().center()));
+    });
+    horloge.start(20);
+    QElapsedTimer chrono;
+    chrono.start();
+    QVERIFY(attente.attendre());
+    horloge.stop();
+    travail.join();
+    QCOMPARE(abandons, 1);
+    QVERIFY2(chrono.elapsed() < 3000, qPrintable(QString::number(chrono.elapsed())));
+    QCOMPARE(Scripts::messages().nombre(), 0);
+}
+
+// "Non" that comes once the work has ended gives up nothing: its outcome stands.
+void TestPlateforme::abandonApresLaFin()
+{
+    Attente::definirDelai(150);
+    std::atomic<bool> libere{false};
+    int abandons = 0;
+    Attente attente([](int) { return QStringLiteral("Toujours là ?"); }, [&] { ++abandons; });
+    std::thread travail([&] {
+        while (!libere.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        attente.terminer();
+    });
+    Scripts::messages().ajouter(Reponse::Non);
+    Scripts::messages().definirTemoin([&](const MessageAffiche&) {
+        // The answer comes while the question is up.
+        libere = true;
+        travail.join();
+    });
+    QVERIFY(!attente.attendre());
+    QCOMPARE(abandons, 0);
+    QCOMPARE(Scripts::messages().nombre(), 1);
+}
+
+// A window asked to close while the work goes on stays open, and brings the question at once.
+void TestPlateforme::fermetureDurantAttente()
+{
+    std::atomic<bool> libere{false};
+    Attente attente([](int) { return QStringLiteral("Toujours là ?"); }, [&] { libere = true; });
+    std::thread travail([&] {
+        while (!libere.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        attente.terminer();
+    });
+    QWidget principale;
+    principale.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&principale));
+    Scripts::messages().ajouter(Reponse::Non);
+    bool acceptee = true;
+    QTimer::singleShot(50, this, [&] {
+        QCloseEvent fermeture;
+        QSpontaneKeyEvent::setSpontaneous(&fermeture); // as the window system asks it
+        qApp->notify(&principale, &fermeture);
+        acceptee = fermeture.isAccepted();
+    });
+    QElapsedTimer chrono;
+    chrono.start();
+    QVERIFY(attente.attendre());
+    travail.join();
+    QVERIFY2(chrono.elapsed() < 3000, qPrintable(QString::number(chrono.elapsed())));
+    QVERIFY(!acceptee);
+    QVERIFY(principale.isVisible());
+    QCOMPARE(Scripts::messages().nombre(), 1);
 }
 
 void TestPlateforme::filtreVideParDefaut()
