@@ -25,7 +25,7 @@ enum class EtatEcriture {
 };
 
 template <typename T = Rien>
-class Ecriture
+class [[nodiscard]] Ecriture
 {
 public:
     using Etat = EtatEcriture;
