@@ -308,8 +308,8 @@ void TestFrmParametres::enregistrementBaseSeule()
     const QString base = m_app + QStringLiteral("planorama.mdb");
     QVERIFY(Ini::creerFichierDefaut(m_contexte.config.cheminIni, QSize(19200, 14400),
                                     QSize(3690, 2610)));
-    Ini::ecrireCle(QString::fromLatin1(Ini::Section), QStringLiteral("ouvrir"),
-                   QStringLiteral("doc"), m_contexte.config.cheminIni);
+    QVERIFY(Ini::ecrireCle(QString::fromLatin1(Ini::Section), QStringLiteral("ouvrir"),
+                           QStringLiteral("doc"), m_contexte.config.cheminIni));
     m_contexte.config.extensionOuvrir = QStringLiteral("doc");
 
     auto fenetre = ouvrir();
