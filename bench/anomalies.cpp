@@ -50,7 +50,8 @@ int main(int argc, char** argv)
     if (!BaseDonnees::creer(base) || !contexte.base.ouvrir(base))
         return 1;
     for (int c = 0; c < Communes; ++c) {
-        contexte.base.ajouterCommune(numeroCommune(c), QStringLiteral("Commune %1").arg(c + 1));
+        if (!contexte.base.ajouterCommune(numeroCommune(c), QStringLiteral("Commune %1").arg(c + 1)))
+            return 1;
         for (int a = 1; a <= AnomaliesParCommune; ++a)
             for (const char* extension : {"pdf", "doc"}) {
                 QFile fichier(dossier + QStringLiteral("/%1-%2.%3")

@@ -28,6 +28,27 @@ QString cle(unsigned casse)
     return mot;
 }
 
+// A server's scheme as a user may mistype it: either name, two slashes, one or none, the
+// letter case chosen by the bits of `casse`.
+QString schema(unsigned choix, unsigned casse)
+{
+    static const char* const schemas[] = {"postgresql://", "postgres://", "postgresql:/",
+                                          "postgres:/",    "postgresql:", "postgres:"};
+    QString s = QString::fromLatin1(schemas[choix % 6]);
+    for (int i = 0; i < s.size(); ++i)
+        if (casse & (1u << (i % 8)))
+            s[i] = s[i].toUpper();
+    return s;
+}
+
+// Begins like a server's address: never taken for a file's path.
+bool commeServeur(const QString& texte)
+{
+    const QString t = texte.trimmed();
+    return t.startsWith(QLatin1String("postgresql:"), Qt::CaseInsensitive) ||
+           t.startsWith(QLatin1String("postgres:"), Qt::CaseInsensitive);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* octets, size_t taille)
@@ -36,6 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* octets, size_t taille)
     if (taille < 2)
         return 0;
     const unsigned forme = octets[0] % 4;
+    const unsigned choixSchema = octets[0] / 4;
     const unsigned casse = octets[1];
     const QString texte =
         QString::fromUtf8(reinterpret_cast<const char*>(octets + 2), qsizetype(taille - 2));
@@ -43,7 +65,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* octets, size_t taille)
     // Any text: shown without crashing, its password taken out once for all.
     const QString une = Adresse::sansMotDePasse(texte);
     FUZZ_VERIFIER(Adresse::sansMotDePasse(une) == une);
-    (void)Adresse::nomAffichable(texte);
+    const QString affiche = Adresse::nomAffichable(texte);
+    // What begins like a server's address is one, and is shown without any password.
+    if (commeServeur(texte)) {
+        FUZZ_VERIFIER(Adresse::estServeur(texte));
+        FUZZ_VERIFIER(!Adresse::contientMotDePasse(affiche));
+    }
 
     // The text cut in three: what comes before the password, the password, what follows.
     const QStringList parts = texte.split(QChar(1));
@@ -55,18 +82,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* octets, size_t taille)
     QString avant = parts.at(0), secret = parts.at(1) + marque, apres = parts.at(2);
     QString adresse;
     switch (forme) {
-    case 0: // postgresql://user:secret@host...
+    case 0: // postgresql://user:secret@host..., or a mistyped scheme
         avant = sans(avant, QStringLiteral("@:/?#"));
         secret = sans(secret, QStringLiteral("?"));
         apres = sans(apres, QStringLiteral("@"));
-        adresse = QStringLiteral("postgresql://") + avant + QLatin1Char(':') + secret +
+        adresse = schema(choixSchema, casse) + avant + QLatin1Char(':') + secret +
                   QLatin1Char('@') + apres;
         break;
-    case 1: // postgresql://host/db?...&Password=secret&...
+    case 1: // postgresql://host/db?...&Password=secret&..., or a mistyped scheme
         avant = sans(avant, QStringLiteral("?#"));
         secret = sans(secret, QStringLiteral("&#"));
         apres = sans(apres, QStringLiteral("#"));
-        adresse = QStringLiteral("postgresql://") + avant + QLatin1Char('?') + cle(casse) +
+        adresse = schema(choixSchema, casse) + avant + QLatin1Char('?') + cle(casse) +
                   QLatin1Char('=') + secret + QLatin1Char('&') + apres;
         break;
     case 2: { // host=h password = 'sec\'ret' dbname=db

@@ -70,13 +70,17 @@ bool ChargerDonnees(Contexte& contexte, Parametres& parametres)
     Configuration& config = contexte.config;
     config.cheminIni = EmplacementsCourants().fichierIni;
     parametres = Parametres(config.cheminIni);
-    parametres.assurerFichier();
+    // Without its file the program still starts: the settings window asks for the database.
+    if (const Ecriture<> fichier = parametres.assurerFichier(); !fichier)
+        BoiteMessage::exclamation(nullptr, fichier.erreur());
     if (!OuvrirBase(contexte, parametres))
         return false;
     parametres.chargerConfiguration(config);
     if (!config.cheminPacific.isEmpty() && !FichierExiste(config.cheminPacific)) {
+        // Forgotten in memory whatever the file says: the path leads nowhere.
         config.cheminPacific.clear();
-        parametres.ecrire(Cle::BddPacific, QString());
+        if (!parametres.ecrire(Cle::BddPacific, QString()))
+            parametres.signalerEchec(nullptr, {QString::fromLatin1(Cle::BddPacific)});
     }
     return true;
 }
@@ -130,7 +134,9 @@ bool Demarrage::lancer()
         m_contexte.config.cheminIni = lieux.fichierIni;
         // A file already there (prepared for the office, or another user's) keeps its
         // settings: only a missing file is created.
-        Parametres(m_contexte.config.cheminIni).assurerFichier();
+        if (const Ecriture<> fichier = Parametres(m_contexte.config.cheminIni).assurerFichier();
+            !fichier)
+            BoiteMessage::exclamation(nullptr, fichier.erreur());
         // The settings window proposes the user's own copy of the empty database.
         if (const Ecriture<> copie = CopierBaseVide(lieux); !copie)
             BoiteMessage::exclamation(nullptr, copie.erreur());

@@ -337,8 +337,10 @@ void frmFolio::abandonnerPlan()
 {
     if (!quitterPlanEchoue())
         return;
-    m_verification.abandonner();
+    const Ecriture<> liberee = m_verification.abandonner();
     revenirSelection();
+    if (!liberee)
+        BoiteMessage::exclamation(this, liberee.erreur());
 }
 
 bool frmFolio::quitterPlanEchoue()
@@ -466,12 +468,15 @@ void frmFolio::creerAnomalie()
                                  "maximum d'anomalies (%1).")
                       .arg(Regles::Maximum16));
         return;
-    case VerificationEnCours::Creation::DejaVerifie:
+    case VerificationEnCours::Creation::DejaVerifie: {
         // Recorded meanwhile by another checker: nothing is left to do on it.
         BoiteMessage::information(this, MessageDejaVerifie);
-        m_verification.abandonner();
+        const Ecriture<> liberee = m_verification.abandonner();
         revenirSelection();
+        if (!liberee)
+            BoiteMessage::exclamation(this, liberee.erreur());
         return;
+    }
     case VerificationEnCours::Creation::Echec:
         // Not stored: the number is not used and the plan can still be left.
         BoiteMessage::critique(this, m_verification.erreur());
@@ -568,14 +573,17 @@ void frmFolio::activerListes(bool actif)
 
 void frmFolio::ecrireClesFin()
 {
-    m_parametres.ecrire(Cle::Ville, ui->txtInsee->text());
+    Parametres::Cles cles{{Cle::Ville, ui->txtInsee->text()}};
     if (!isMinimized())
-        m_parametres.ecrirePositionFenetre(pos());
+        cles << Parametres::clesPositionFenetre(pos());
     const int anomalie = Verification::valeurNumerique(ui->txtAnomalie->text());
     if (anomalie >= 0)
-        m_parametres.ecrire(Cle::Anomalie, Verification::formatNumero(anomalie));
-    m_parametres.ecrire(Cle::Folio, ui->txtFolio->text().trimmed());
-    m_parametres.ecrire(Cle::Utilisateur, ui->txtUtilisateur->text().trimmed());
+        cles.append({Cle::Anomalie, Verification::formatNumero(anomalie)});
+    cles.append({Cle::Folio, ui->txtFolio->text().trimmed()});
+    cles.append({Cle::Utilisateur, ui->txtUtilisateur->text().trimmed()});
+    // One write: on a failing disk the file keeps what it had, and the user knows.
+    if (!m_parametres.ecrire(cles))
+        m_parametres.signalerEchec(this, Parametres::noms(cles));
 }
 
 void frmFolio::closeEvent(QCloseEvent* evenement)

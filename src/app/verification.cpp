@@ -274,14 +274,16 @@ bool VerificationEnCours::peutAbandonner() const
     return m_mode != Mode::VerificationAnomalie || m_echec;
 }
 
-void VerificationEnCours::abandonner()
+Ecriture<> VerificationEnCours::abandonner()
 {
     // A hold not given back here goes when the base is closed.
+    Ecriture<> liberee = Ecriture<>::reussie();
     if (m_mode != Mode::SelectionPlan && !m_cle.isEmpty())
-        m_base.libererPlan(m_cle);
+        liberee = m_base.libererPlan(m_cle);
     m_mode = Mode::SelectionPlan;
     m_echec = false;
     m_anomaliesPlan = 0;
     m_reprises = 0;
     m_cle.clear();
+    return liberee;
 }

@@ -106,8 +106,9 @@ public:
     // Records the plan. On failure the verification stays open and may be left.
     Enregistrement enregistrer();
     // Back to plan selection, the plan given back; anomalies already stored stay with
-    // their numbers.
-    void abandonner();
+    // their numbers. Back to selection even when the plan could not be given back: the
+    // failure says so.
+    Ecriture<> abandonner();
 
     // True when the plan may be left without recording it: no anomaly yet, or a recording
     // that failed.

@@ -294,7 +294,8 @@ void frmComparaison::parcourir()
     if (dialogue.Folder().isEmpty())
         return;
     ui->txtDossier->setText(dialogue.Folder());
-    m_parametres.ecrire(Cle::DossierComparaison, dialogue.Folder());
+    if (!m_parametres.ecrire(Cle::DossierComparaison, dialogue.Folder()))
+        m_parametres.signalerEchec(this, {QString::fromLatin1(Cle::DossierComparaison)});
 }
 
 void frmComparaison::Etat_Controle(bool statut)
@@ -511,8 +512,9 @@ bool frmComparaison::eventFilter(QObject* objet, QEvent* evenement)
         if (touche == Qt::Key_Return || touche == Qt::Key_Enter)
             return true;
     }
-    if (objet == ui->txtType && evenement->type() == QEvent::FocusOut)
-        m_parametres.ecrire(Cle::TypeComparaison, ui->txtType->text().trimmed());
+    if (objet == ui->txtType && evenement->type() == QEvent::FocusOut &&
+        !m_parametres.ecrire(Cle::TypeComparaison, ui->txtType->text().trimmed()))
+        m_parametres.signalerEchec(this, {QString::fromLatin1(Cle::TypeComparaison)});
     return QDialog::eventFilter(objet, evenement);
 }
 

@@ -42,6 +42,32 @@ const QString ReglagesSession =
     QStringLiteral("-c idle_in_transaction_session_timeout=60000 -c tcp_keepalives_idle=30 "
                    "-c tcp_keepalives_interval=10 -c tcp_keepalives_count=3");
 
+// Where the text begins once the blanks QString::trimmed() drops are passed.
+qsizetype debutTexte(const QString& texte)
+{
+    qsizetype i = 0;
+    while (i < texte.size() && texte.at(i).isSpace())
+        ++i;
+    return i;
+}
+
+// Whether `expression` matches right where the text begins.
+bool commencePar(const QString& texte, const QRegularExpression& expression)
+{
+    return expression
+        .match(texte, debutTexte(texte), QRegularExpression::NormalMatch,
+               QRegularExpression::AnchorAtOffsetMatchOption)
+        .hasMatch();
+}
+
+// The one form libpq reads: the scheme, then "//".
+bool formeUri(const QString& bdd)
+{
+    static const QRegularExpression forme(QStringLiteral("postgres(?:ql)?://"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    return commencePar(bdd, forme);
+}
+
 // The parts of a server URI as Qt's PostgreSQL driver takes them.
 struct AdresseServeur {
     QString hote;
@@ -183,14 +209,20 @@ namespace Adresse
 
 bool estServeur(const QString& bdd)
 {
-    const QString texte = bdd.trimmed();
-    return texte.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive) ||
-           texte.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive);
+    // In any letter case, whatever follows the colon: such an address is never taken for a
+    // file's path.
+    static const QRegularExpression debut(QStringLiteral("postgres(?:ql)?:"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    return commencePar(bdd, debut);
 }
 
 QString sansMotDePasse(const QString& bdd)
 {
-    static const QRegularExpression schema(QStringLiteral("^\\s*[A-Za-z][A-Za-z0-9+.-]*://"));
+    // A scheme with "//", or a server's scheme with one slash or none: the password of a
+    // mistyped server address is found all the same.
+    static const QRegularExpression schema(
+        QStringLiteral("[A-Za-z][A-Za-z0-9+.-]*://|postgres(?:ql)?:/?"),
+        QRegularExpression::CaseInsensitiveOption);
     // libpq's key=value form: password=secret, password = 'a secret'.
     static const QRegularExpression paire(
         QStringLiteral("(?<!\\S)(?:ssl)?password\\s*=\\s*('(?:[^'\\\\]|\\\\.)*'?|\\S*)\\s*"),
@@ -200,7 +232,9 @@ QString sansMotDePasse(const QString& bdd)
     QString t = bdd;
     for (;;) {
         QString suite = t;
-        const QRegularExpressionMatch uri = schema.match(suite);
+        const QRegularExpressionMatch uri =
+            schema.match(suite, debutTexte(suite), QRegularExpression::NormalMatch,
+                         QRegularExpression::AnchorAtOffsetMatchOption);
         if (uri.hasMatch())
             suite = sansMotDePasseUri(suite, uri.capturedEnd());
         suite.remove(paire);
@@ -238,6 +272,12 @@ Ecriture<> preparerConnexion(const QString& bdd, const QString& nom)
         return Ecriture<>::echec(QStringLiteral("Impossible d'utiliser le serveur %1: l'adresse "
                                                 "contient un mot de passe. %2")
                                      .arg(affiche, OuMettreLeMotDePasse));
+    if (!formeUri(bdd))
+        return Ecriture<>::echec(
+            QStringLiteral("Impossible d'utiliser le serveur %1: l'adresse du serveur est mal "
+                           "formée: elle doit commencer par « postgresql:// » (deux barres "
+                           "obliques après les deux points).")
+                .arg(affiche));
     const AdresseServeur adresse = analyserAdresse(bdd.trimmed());
     if (!adresse.erreur.isEmpty())
         return Ecriture<>::echec(

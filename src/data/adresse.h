@@ -13,7 +13,8 @@ class QSqlError;
 
 namespace Adresse
 {
-// True when `bdd` names a PostgreSQL server (a postgresql:// or postgres:// URI).
+// True when `bdd` names a PostgreSQL server: it begins with "postgresql:" or "postgres:", in
+// any letter case. Only a URI ("postgresql://...") is then usable; another form is refused.
 bool estServeur(const QString& bdd);
 // The text with every password taken out, whatever its form: "user:secret@" in a URI, a
 // parameter spelt password (or sslpassword) in any letter case, a libpq "password=..."

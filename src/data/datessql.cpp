@@ -10,7 +10,7 @@ QString jourStockeSql(const QString& colonne, bool serveur)
 
 QString jourAfficheSql(const QString& colonne, bool serveur)
 {
-    const QString jour = jourStockeSql(colonne, serveur);
+    const QString jour = QStringLiteral("NULLIF(%1, '')").arg(jourStockeSql(colonne, serveur));
     return QStringLiteral("(substr(%1, 9, 2) || '/' || substr(%1, 6, 2) || '/' || "
                           "substr(%1, 1, 4))")
         .arg(jour);

@@ -6,8 +6,8 @@
 
 #include <QString>
 
-// The ISO day "yyyy-mm-dd" of the date column (already quoted) `colonne`; null for null.
-// `serveur`: PostgreSQL's spelling, otherwise SQLite's.
+// The ISO day "yyyy-mm-dd" of the date column (already quoted) `colonne`; null for null,
+// the empty text for what is no date. `serveur`: PostgreSQL's spelling, otherwise SQLite's.
 QString jourStockeSql(const QString& colonne, bool serveur);
-// The same day written "dd/mm/yyyy", as the program shows it.
+// The same day written "dd/mm/yyyy", as the program shows it; null for what is no date.
 QString jourAfficheSql(const QString& colonne, bool serveur);

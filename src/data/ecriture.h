@@ -26,7 +26,7 @@ enum class EtatEcriture {
 };
 
 template <typename T = Rien>
-class Ecriture
+class [[nodiscard]] Ecriture
 {
 public:
     using Etat = EtatEcriture;

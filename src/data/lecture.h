@@ -7,7 +7,7 @@
 #include <utility>
 
 template <typename T>
-class Lecture
+class [[nodiscard]] Lecture
 {
 public:
     enum class Etat { Trouve, Absent, Echec };

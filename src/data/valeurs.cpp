@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "data/valeurs.h"
 
+#include "data/dates.h"
+
 #include <QDateTime>
 #include <cmath>
 #include <limits>
@@ -81,17 +83,7 @@ qint16 valeurCompteur16(const QVariant& valeur)
 
 QDate valeurDate(const QVariant& valeur)
 {
-    if (valeur.isNull() || !valeur.isValid())
-        return {};
-    if (valeur.metaType() == QMetaType::fromType<QDate>())
-        return valeur.toDate();
-    if (valeur.metaType() == QMetaType::fromType<QDateTime>())
-        return valeur.toDateTime().date();
-    const QString texte = valeur.toString().trimmed().left(10);
-    const QDate iso = QDate::fromString(texte, QStringLiteral("yyyy-MM-dd"));
-    if (iso.isValid())
-        return iso;
-    return QDate::fromString(texte, QStringLiteral("dd/MM/yyyy"));
+    return dateStockee(valeur);
 }
 
 QVariant texteStocke(const QString& texte)

@@ -13,8 +13,8 @@ QString valeurTexte(const QVariant& valeur);
 qint32 valeurCompteur(const QVariant& valeur);
 // A 16-bit counter: valeurCompteur() held within the range of qint16.
 qint16 valeurCompteur16(const QVariant& valeur);
-// A date or a date and time of the driver, or the text "yyyy-mm-dd" or "dd/mm/yyyy" (what
-// follows the first ten characters is ignored); the null date when it is none of those.
+// The one reading of stored dates (data/dates: dateStockee); the null date for what is no
+// stored date.
 QDate valeurDate(const QVariant& valeur);
 
 // The stored forms: a null text stays Null, a date is written ISO (Null when invalid).

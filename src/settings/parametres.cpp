@@ -4,6 +4,7 @@
 #include "common/contexte.h"
 #include "common/emplacements.h"
 #include "common/nombres.h"
+#include "platform/messages.h"
 #include "settings/fichierini.h"
 
 #include <QDir>
@@ -25,6 +26,33 @@ Ecriture<> Parametres::ecrire(const char* cle, const QString& valeur)
 {
     return Ini::ecrireCle(QString::fromLatin1(Ini::Section), QString::fromLatin1(cle), valeur,
                           m_chemin);
+}
+
+Ecriture<> Parametres::ecrire(const Cles& cles)
+{
+    QList<QPair<QString, QString>> texte;
+    for (const auto& [cle, valeur] : cles)
+        texte.append({QString::fromLatin1(cle), valeur});
+    return Ini::ecrireCles(QString::fromLatin1(Ini::Section), texte, m_chemin);
+}
+
+QStringList Parametres::noms(const Cles& cles)
+{
+    QStringList n;
+    for (const auto& cle : cles)
+        n << QString::fromLatin1(cle.first);
+    return n;
+}
+
+void Parametres::signalerEchec(QWidget* parent, const QStringList& cles) const
+{
+    BoiteMessage::exclamation(
+        parent, QStringLiteral("Les paramètres n'ont pas pu être enregistrés dans le fichier:\n") +
+                    QDir::toNativeSeparators(m_chemin) +
+                    QStringLiteral("\n\nParamètres non enregistrés: ") +
+                    cles.join(QStringLiteral(", ")) +
+                    QStringLiteral("\n\nVérifiez que ce fichier n'est pas en lecture seule et "
+                                   "que vous pouvez y écrire."));
 }
 
 Ecriture<> Parametres::creerDefaut()
@@ -59,10 +87,10 @@ QPoint Parametres::positionFenetre() const
     return {pixels(Cle::Gauche), pixels(Cle::Haut)};
 }
 
-void Parametres::ecrirePositionFenetre(const QPoint& position)
+Parametres::Cles Parametres::clesPositionFenetre(const QPoint& position)
 {
-    ecrire(Cle::Gauche, QString::number(position.x() * 15));
-    ecrire(Cle::Haut, QString::number(position.y() * 15));
+    return {{Cle::Gauche, QString::number(position.x() * 15)},
+            {Cle::Haut, QString::number(position.y() * 15)}};
 }
 
 QSize Parametres::tailleFenetrePrincipaleTwips()

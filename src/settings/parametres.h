@@ -5,11 +5,15 @@
 // writes its keys through here, never with a key name of its own.
 
 #include "data/ecriture.h"
+#include <QList>
 #include <QPoint>
 #include <QSize>
 #include <QString>
+#include <QStringList>
+#include <utility>
 
 struct Configuration;
+class QWidget;
 
 namespace Cle {
 inline constexpr const char* Ville = "ville";
@@ -37,6 +41,13 @@ public:
     QString lire(const char* cle) const;
     // Writes a key.
     Ecriture<> ecrire(const char* cle, const QString& valeur);
+    using Cles = QList<std::pair<const char*, QString>>;
+    // Writes several keys in one write: all of them, or none and the file is unchanged.
+    Ecriture<> ecrire(const Cles& cles);
+    // Tells the user that the keys named were not stored in the file.
+    void signalerEchec(QWidget* parent, const QStringList& cles) const;
+    // The names of the keys, as signalerEchec() takes them.
+    static QStringList noms(const Cles& cles);
 
     // Writes the default file, which centres the main window on the primary screen.
     Ecriture<> creerDefaut();
@@ -49,7 +60,8 @@ public:
 
     // The main window's frame corner (Gauche, Haut: twips in the file), in pixels.
     QPoint positionFenetre() const;
-    void ecrirePositionFenetre(const QPoint& position);
+    // The keys that store the main window's frame corner (in twips in the file).
+    static Cles clesPositionFenetre(const QPoint& position);
 
     // Designed size of the main window, in twips.
     static QSize tailleFenetrePrincipaleTwips();

@@ -383,9 +383,7 @@ bool frmParametres::enregistrer()
     const QString imprimer = ui->txtImprimer->text();
 
     Configuration& config = m_contexte.config;
-    // A file that cannot be created is told below, with the keys.
-    if (!QFileInfo::exists(config.cheminIni))
-        Parametres(config.cheminIni).creerDefaut();
+    Parametres parametres(config.cheminIni);
     const struct {
         const char* cle;
         const QString& valeur;
@@ -399,20 +397,13 @@ bool frmParametres::enregistrer()
     };
     // The five keys in one write: a full disk or a failing file stores none of them and
     // the file keeps the settings it had. Memory follows the file.
-    QList<QPair<QString, QString>> cles;
-    QStringList noms;
-    for (const auto& ecriture : ecritures) {
-        cles.append({QString::fromLatin1(ecriture.cle), ecriture.valeur});
-        noms << QString::fromLatin1(ecriture.cle);
-    }
-    if (!Ini::ecrireCles(QString::fromLatin1(Ini::Section), cles, config.cheminIni)) {
-        BoiteMessage::exclamation(
-            this, QStringLiteral("Les paramètres n'ont pas pu être enregistrés dans le fichier:\n") +
-                      QDir::toNativeSeparators(config.cheminIni) +
-                      QStringLiteral("\n\nParamètres non enregistrés: ") +
-                      noms.join(QStringLiteral(", ")) +
-                      QStringLiteral("\n\nVérifiez que ce fichier n'est pas en lecture seule et "
-                                     "que vous pouvez y écrire."));
+    Parametres::Cles cles;
+    for (const auto& ecriture : ecritures)
+        cles.append({ecriture.cle, ecriture.valeur});
+    // A file that cannot be created is told as the keys that could not be stored.
+    if ((!QFileInfo::exists(config.cheminIni) && !parametres.creerDefaut()) ||
+        !parametres.ecrire(cles)) {
+        parametres.signalerEchec(this, Parametres::noms(cles));
         return false;
     }
     for (const auto& ecriture : ecritures)

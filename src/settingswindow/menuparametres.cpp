@@ -12,6 +12,20 @@
 
 namespace MenuParametres {
 
+namespace {
+
+// Memory follows the file: a value the file did not take is told and not kept.
+bool ecrireOuSignaler(QWidget* parent, Parametres& parametres, const char* cle,
+                      const QString& valeur)
+{
+    if (parametres.ecrire(cle, valeur))
+        return true;
+    parametres.signalerEchec(parent, {QString::fromLatin1(cle)});
+    return false;
+}
+
+} // namespace
+
 bool choisir(QWidget* parent, EntreeParametres entree, Parametres& parametres,
              Configuration& config)
 {
@@ -48,8 +62,10 @@ bool choisirDossierAnomalies(QWidget* parent, Parametres& parametres, Configurat
         return false;
     // Kept as chosen: on a file system that minds letter case, the folder in lower case
     // would be another folder.
-    config.dossierAnomalies = dialogue.Folder();
-    parametres.ecrire(Cle::DossierAnomalies, config.dossierAnomalies);
+    const QString dossier = dialogue.Folder();
+    if (!ecrireOuSignaler(parent, parametres, Cle::DossierAnomalies, dossier))
+        return false;
+    config.dossierAnomalies = dossier;
     return true;
 }
 
@@ -69,8 +85,10 @@ bool demanderExtension(QWidget* parent, bool ouvrir, Parametres& parametres,
     const QString nettoyee = nettoyerExtension(saisie);
     if (!accepte || nettoyee.isEmpty())
         return false;
+    if (!ecrireOuSignaler(parent, parametres, ouvrir ? Cle::Ouvrir : Cle::Imprimer,
+                          nettoyee.toLower()))
+        return false;
     extension = nettoyee;
-    parametres.ecrire(ouvrir ? Cle::Ouvrir : Cle::Imprimer, nettoyee.toLower());
     return true;
 }
 
@@ -83,15 +101,15 @@ bool choisirDossierPacific(QWidget* parent, Parametres& parametres, Configuratio
         "<assemb.mdb>. Généralement, il s'agit du dossier [c:\\program files\\pacific\\base]:"));
     if (!dialogue.ShowOpenFolder())
         return false;
-    const QString chemin = QDir(dialogue.Folder()).filePath(QStringLiteral("assemb.mdb"));
-    if (FichierExiste(chemin)) {
-        config.cheminPacific = chemin;
-    } else {
+    QString chemin = QDir(dialogue.Folder()).filePath(QStringLiteral("assemb.mdb"));
+    if (!FichierExiste(chemin)) {
         BoiteMessage::information(parent, QStringLiteral("Le fichier <assemb.mdb> ne se trouve pas "
                                                          "dans le dossier sélectionné."));
-        config.cheminPacific.clear();
+        chemin.clear();
     }
-    parametres.ecrire(Cle::BddPacific, config.cheminPacific);
+    if (!ecrireOuSignaler(parent, parametres, Cle::BddPacific, chemin))
+        return false;
+    config.cheminPacific = chemin;
     return true;
 }
 

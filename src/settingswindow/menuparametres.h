@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window's settings menu: the anomalies folder, the two extensions and the
-// folder of the Pacific database, each asked of the user and written to the INI file and
-// to the configuration in memory. Each returns true when something changed.
+// folder of the Pacific database, each asked of the user and written to the INI file, then
+// to the configuration in memory: a write the file refused is told, and memory keeps the
+// value it had. Each returns true when something changed.
 
 #include <QString>
 

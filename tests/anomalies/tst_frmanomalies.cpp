@@ -49,9 +49,10 @@ struct Poste {
         const QString base = dossier.filePath(QStringLiteral("planorama.mdb"));
         if (!BaseDonnees::creer(base) || !contexte.base.ouvrir(base))
             qFatal("base de test");
-        contexte.base.ajouterCommune(QStringLiteral("44109"), QStringLiteral("Nantes"));
-        contexte.base.ajouterCommune(QStringLiteral("35238"), QStringLiteral("Rennes"));
-        contexte.base.ajouterCommune(QStringLiteral("2A004"), QStringLiteral("Ajaccio"));
+        if (!contexte.base.ajouterCommune(QStringLiteral("44109"), QStringLiteral("Nantes")) ||
+            !contexte.base.ajouterCommune(QStringLiteral("35238"), QStringLiteral("Rennes")) ||
+            !contexte.base.ajouterCommune(QStringLiteral("2A004"), QStringLiteral("Ajaccio")))
+            qFatal("communes de test");
         QDir(dossier.path()).mkdir(QStringLiteral("anomalies"));
         QDir(dossier.path()).mkdir(QStringLiteral("copies"));
         anomalies = dossier.filePath(QStringLiteral("anomalies"));

@@ -191,7 +191,7 @@ void TestVerification::deuxVerificateurs()
 
     // Left without recording: the other checker may take it.
     QCOMPARE(a.commencer(selection("ZZ0002", "Alain Durand")), Debut::Commencee);
-    a.abandonner();
+    QVERIFY(a.abandonner());
     QCOMPARE(b.commencer(selection("ZZ0002", "Claire Martin")), Debut::Commencee);
 
     // Recorded under a checker's feet: no anomaly joins it, the count stays right.

@@ -35,7 +35,8 @@ QVariant executer(const QString& chemin, const QStringList& instructions)
 {
     QVariant valeur;
     {
-        BaseDonnees::preparerConnexion(chemin, QStringLiteral("test-import"));
+        if (!BaseDonnees::preparerConnexion(chemin, QStringLiteral("test-import")))
+            return QVariant();
         QSqlDatabase base = QSqlDatabase::database(QStringLiteral("test-import"));
         for (const QString& instruction : instructions) {
             QSqlQuery q(base);

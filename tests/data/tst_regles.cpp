@@ -1,9 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The rules on stored values as tables: commune numbers, counters after a recording or a
-// correction, the next anomaly number, a hold whose checker is gone.
+// correction, the next anomaly number, a hold whose checker is gone, a stored date.
+#include "data/dates.h"
+#include "data/datessql.h"
 #include "data/detention.h"
 #include "data/regles.h"
+#include "data/valeurs.h"
 
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 #include <limits>
 
@@ -14,6 +19,65 @@ class TestRegles : public QObject
     Q_OBJECT
 
 private slots:
+    // One reading of a stored date: what it takes is a date for every reader, what it
+    // refuses is a date for none.
+    void dateStockee_data()
+    {
+        QTest::addColumn<QVariant>("valeur");
+        QTest::addColumn<QDate>("attendue"); // invalid: refused
+        const QDate jour(2024, 3, 9);
+        QTest::newRow("iso") << QVariant("2024-03-09") << jour;
+        QTest::newRow("iso, heure") << QVariant("2024-03-09 14:05") << jour;
+        QTest::newRow("iso, secondes") << QVariant("2024-03-09 14:05:00") << jour;
+        QTest::newRow("iso T, fraction et zone") << QVariant("2024-03-09T14:05:00.250+01:00") << jour;
+        QTest::newRow("jj/mm/aaaa") << QVariant("09/03/2024") << jour;
+        QTest::newRow("jj/mm/aaaa, heure") << QVariant("09/03/2024 08:00:00") << jour;
+        QTest::newRow("blancs autour") << QVariant("\t2024-03-09 ") << jour;
+        QTest::newRow("29 février") << QVariant("2024-02-29") << QDate(2024, 2, 29);
+        QTest::newRow("date du pilote") << QVariant(jour) << jour;
+        QTest::newRow("horodatage du pilote") << QVariant(QDateTime(jour, QTime(23, 59))) << jour;
+        QTest::newRow("lettre après le jour") << QVariant("2024-03-09x") << QDate();
+        QTest::newRow("texte après un blanc") << QVariant("2024-03-09 matin") << QDate();
+        QTest::newRow("T seul") << QVariant("2024-03-09T") << QDate();
+        QTest::newRow("heure à la française") << QVariant("2024-03-09 14h05") << QDate();
+        QTest::newRow("jj/mm/aaaa, lettre") << QVariant("09/03/2024x") << QDate();
+        QTest::newRow("chiffres seuls") << QVariant("2024-3-9") << QDate();
+        QTest::newRow("barres dans l'ordre iso") << QVariant("2024/03/09") << QDate();
+        QTest::newRow("tirets, jour d'abord") << QVariant("09-03-2024") << QDate();
+        QTest::newRow("jour impossible") << QVariant("2023-02-29") << QDate();
+        QTest::newRow("mois 13") << QVariant("13/13/2024") << QDate();
+        QTest::newRow("an zéro") << QVariant("0000-01-01") << QDate();
+        QTest::newRow("vide") << QVariant("") << QDate();
+        QTest::newRow("nul") << QVariant(QMetaType::fromType<QString>()) << QDate();
+    }
+    void dateStockee()
+    {
+        QFETCH(QVariant, valeur);
+        QFETCH(QDate, attendue);
+        QCOMPARE(::dateStockee(valeur), attendue);
+        // The windows' reading of a row is the same reading.
+        QCOMPARE(valeurDate(valeur), attendue);
+        // So is the reading in SQL of the reports' periods and the dashboard's days.
+        QVariant jour;
+        {
+            QSqlDatabase base =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("dates"));
+            base.setDatabaseName(QStringLiteral(":memory:"));
+            QVERIFY(base.open());
+            QSqlQuery q(base);
+            QVERIFY(q.prepare(QStringLiteral("SELECT %1 FROM (SELECT ? AS v)")
+                                  .arg(jourStockeSql(QStringLiteral("v"), false))));
+            q.addBindValue(valeur);
+            QVERIFY(q.exec() && q.next());
+            jour = q.value(0);
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("dates"));
+        if (valeur.isNull())
+            QVERIFY(jour.isNull());
+        else
+            QCOMPARE(jour.toString(), attendue.isValid() ? attendue.toString(Qt::ISODate) : QString());
+    }
+
     void detentionDelaissee_data()
     {
         QTest::addColumn<QString>("poste");

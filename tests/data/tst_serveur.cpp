@@ -200,6 +200,28 @@ private slots:
         QTest::newRow("utilisateur seul") << "postgresql://verif@h/planorama"
                                           << "postgresql://verif@h/planorama" << QStringList{}
                                           << "";
+        // Mistyped server addresses are server addresses all the same, never file paths.
+        const QString malFormee = QStringLiteral("l'adresse du serveur est mal formée");
+        QTest::newRow("une barre oblique")
+            << "postgresql:/verifb:s3cr3tA@127.0.0.1:55500/planorama"
+            << "postgresql:/verifb@127.0.0.1:55500/planorama" << QStringList{"s3cr3tA"}
+            << motDePasse;
+        QTest::newRow("sans barre oblique")
+            << "postgresql:verifb:s3cr3tB@127.0.0.1:55500/planorama"
+            << "postgresql:verifb@127.0.0.1:55500/planorama" << QStringList{"s3cr3tB"}
+            << motDePasse;
+        QTest::newRow("postgres: en majuscules, une barre")
+            << " POSTGRES:/verifb:s3cr3tC@h/planorama" << "POSTGRES:/verifb@h/planorama"
+            << QStringList{"s3cr3tC"} << motDePasse;
+        QTest::newRow("paramètre, sans barre")
+            << "Postgres:h/planorama?password=s3cr3tD" << "Postgres:h/planorama"
+            << QStringList{"s3cr3tD"} << motDePasse;
+        QTest::newRow("une barre, sans mot de passe")
+            << "postgresql:/verifb@127.0.0.1:55500/planorama"
+            << "postgresql:/verifb@127.0.0.1:55500/planorama" << QStringList{} << malFormee;
+        QTest::newRow("sans barre ni mot de passe")
+            << "PostgreSQL:verifb@h/planorama" << "PostgreSQL:verifb@h/planorama"
+            << QStringList{} << malFormee;
     }
 
     void motDePasseJamaisMontre()
@@ -210,6 +232,8 @@ private slots:
         QFETCH(QString, motCle);
         QCOMPARE(BaseDonnees::nomAffichable(adresse), affichee);
         QCOMPARE(BaseDonnees::contientMotDePasse(adresse), !secrets.isEmpty());
+        QCOMPARE(BaseDonnees::estServeur(adresse),
+                 adresse.trimmed().startsWith(QLatin1String("postgres"), Qt::CaseInsensitive));
         if (motCle.isEmpty())
             return;
         const Ecriture<> verifiee = BaseDonnees::verifier(adresse);

@@ -311,7 +311,7 @@ void TestFichierIni::ecrireCle()
     QFile::remove(chemin);
     if (!avant.isNull())
         remplir(chemin, avant);
-    Ini::ecrireCle(section, cle, valeur, chemin);
+    QVERIFY(Ini::ecrireCle(section, cle, valeur, chemin));
     QCOMPARE(contenu(chemin), apres);
     QString relue = valeur;
     relue.replace(u'\r', u' ').replace(u'\n', u' ');
@@ -323,14 +323,14 @@ void TestFichierIni::ecritureImpossible()
     const QString chemin = m_dossier.filePath("lecture_seule.ini");
     remplir(chemin, defautEcran1366());
     QVERIFY(QFile::setPermissions(chemin, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
-    Ini::ecrireCle(Ini::Section, "ville", "2A004", chemin);
-    Ini::ecrireCle(Ini::Section, "utilisateur", "Jean", chemin);
+    QVERIFY(!Ini::ecrireCle(Ini::Section, "ville", "2A004", chemin));
+    QVERIFY(!Ini::ecrireCle(Ini::Section, "utilisateur", "Jean", chemin));
     QCOMPARE(contenu(chemin), defautEcran1366());
     QVERIFY(!Ini::creerFichierDefaut(chemin, QSize(1, 1), Fenetre, Moment));
     QCOMPARE(contenu(chemin), defautEcran1366());
 
     const QString sansDossier = m_dossier.filePath("absent/planorama.ini");
-    Ini::ecrireCle(Ini::Section, "ville", "2A004", sansDossier);
+    QVERIFY(!Ini::ecrireCle(Ini::Section, "ville", "2A004", sansDossier));
     QVERIFY(!QFile::exists(m_dossier.filePath("absent")));
 }
 
@@ -352,7 +352,7 @@ void TestFichierIni::encodage()
     const QString chemin = m_dossier.filePath("encodage.ini");
     remplir(chemin, defautEcran1366());
 
-    Ini::ecrireCle(Ini::Section, "dossier_anomalies", valeur, chemin);
+    QVERIFY(Ini::ecrireCle(Ini::Section, "dossier_anomalies", valeur, chemin));
     QCOMPARE(Ini::lireCle(chemin, Ini::Section, "dossier_anomalies"), valeur);
     QCOMPARE(Ini::lireCle(chemin, Ini::Section, "gauche"), QString("8400"));
     const QByteArray octets = contenu(chemin);
@@ -361,7 +361,7 @@ void TestFichierIni::encodage()
     QCOMPARE(octets.contains(";param\xE8tres du programme\r\n"), !utf8);
 
     // Once the value that needed UTF-8 is gone, the file is windows-1252 again, as created.
-    Ini::ecrireCle(Ini::Section, "dossier_anomalies", "", chemin);
+    QVERIFY(Ini::ecrireCle(Ini::Section, "dossier_anomalies", "", chemin));
     QCOMPARE(contenu(chemin), defautEcran1366());
 }
 
@@ -470,7 +470,7 @@ void TestFichierIni::fichierDegrade()
 
     QCOMPARE(Ini::lireCle(chemin, Ini::Section, "ville"), QString("ok"));
     QCOMPARE(Ini::lireCle(chemin, "nulle part", "ville"), QString());
-    Ini::ecrireCle(Ini::Section, "ville", "2A004", chemin);
+    QVERIFY(Ini::ecrireCle(Ini::Section, "ville", "2A004", chemin));
     QByteArray apres = avant;
     apres.replace("ville=ok", "ville=2A004");
     QCOMPARE(contenu(chemin), apres); // every byte of the garbage kept
@@ -478,7 +478,7 @@ void TestFichierIni::fichierDegrade()
     // Garbage after a UTF-8 byte-order mark: invalid sequences, but still no crash.
     remplir(chemin, Bom + dechets + "\r\n[PARAMETRES]\r\nville=ok\r\n");
     QCOMPARE(Ini::lireCle(chemin, Ini::Section, "ville"), QString("ok"));
-    Ini::ecrireCle(Ini::Section, "utilisateur", "Jean", chemin);
+    QVERIFY(Ini::ecrireCle(Ini::Section, "utilisateur", "Jean", chemin));
     QCOMPARE(Ini::lireCle(chemin, Ini::Section, "utilisateur"), QString("Jean"));
 }
 
@@ -494,7 +494,7 @@ void TestFichierIni::ligneDeDeuxMegaoctets()
     chrono.start();
     QCOMPARE(Ini::lireCle(chemin, Ini::Section, "ville"), QString("ok"));
     QCOMPARE(Ini::lireCle(chemin, Ini::Section, "long"), QString(999, 'x'));
-    Ini::ecrireCle(Ini::Section, "utilisateur", "Jean", chemin);
+    QVERIFY(Ini::ecrireCle(Ini::Section, "utilisateur", "Jean", chemin));
     QCOMPARE(contenu(chemin), avant + "utilisateur=Jean\r\n");
     QVERIFY2(chrono.elapsed() < 10000, "linear work on long lines");
 }

@@ -4,10 +4,12 @@
 #include <memory>
 
 QObject* creerTestFrmParametres();
+QObject* creerTestMenuParametres();
 
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
     const std::unique_ptr<QObject> parametres(creerTestFrmParametres());
-    return Soutien::executer(argc, argv, {parametres.get()});
+    const std::unique_ptr<QObject> menu(creerTestMenuParametres());
+    return Soutien::executer(argc, argv, {parametres.get(), menu.get()});
 }

@@ -308,8 +308,8 @@ void TestFrmParametres::enregistrementBaseSeule()
     const QString base = m_app + QStringLiteral("planorama.mdb");
     QVERIFY(Ini::creerFichierDefaut(m_contexte.config.cheminIni, QSize(19200, 14400),
                                     QSize(3690, 2610)));
-    Ini::ecrireCle(QString::fromLatin1(Ini::Section), QStringLiteral("ouvrir"),
-                   QStringLiteral("doc"), m_contexte.config.cheminIni);
+    QVERIFY(Ini::ecrireCle(QString::fromLatin1(Ini::Section), QStringLiteral("ouvrir"),
+                           QStringLiteral("doc"), m_contexte.config.cheminIni));
     m_contexte.config.extensionOuvrir = QStringLiteral("doc");
 
     auto fenetre = ouvrir();
@@ -441,11 +441,11 @@ void TestFrmParametres::ouvertureNormaleEtPremiereUtilisation()
 {
     const QString ini = m_contexte.config.cheminIni;
     const QString section = QString::fromLatin1(Ini::Section);
-    Ini::ecrireCle(section, QStringLiteral("bdd"), QStringLiteral("/srv/planorama.mdb"), ini);
-    Ini::ecrireCle(section, QStringLiteral("bdd_pacific"), QStringLiteral("/srv/assemb.mdb"), ini);
-    Ini::ecrireCle(section, QStringLiteral("dossier_anomalies"), QStringLiteral("/srv/out"), ini);
-    Ini::ecrireCle(section, QStringLiteral("ouvrir"), QStringLiteral("doc"), ini);
-    Ini::ecrireCle(section, QStringLiteral("imprimer"), QStringLiteral("txt"), ini);
+    QVERIFY(Ini::ecrireCle(section, QStringLiteral("bdd"), QStringLiteral("/srv/planorama.mdb"), ini));
+    QVERIFY(Ini::ecrireCle(section, QStringLiteral("bdd_pacific"), QStringLiteral("/srv/assemb.mdb"), ini));
+    QVERIFY(Ini::ecrireCle(section, QStringLiteral("dossier_anomalies"), QStringLiteral("/srv/out"), ini));
+    QVERIFY(Ini::ecrireCle(section, QStringLiteral("ouvrir"), QStringLiteral("doc"), ini));
+    QVERIFY(Ini::ecrireCle(section, QStringLiteral("imprimer"), QStringLiteral("txt"), ini));
     const QByteArray avant = lireFichier(ini);
 
     {
@@ -469,7 +469,7 @@ void TestFrmParametres::ouvertureNormaleEtPremiereUtilisation()
     // Over the default file it proposes; no Pacific installation on this machine: its
     // fields stay empty.
     for (const char* cle : {"bdd", "bdd_pacific", "dossier_anomalies", "ouvrir", "imprimer"})
-        Ini::ecrireCle(section, QString::fromLatin1(cle), QString(), ini);
+        QVERIFY(Ini::ecrireCle(section, QString::fromLatin1(cle), QString(), ini));
     const QByteArray vide = lireFichier(ini);
     auto fenetre = ouvrir(true);
     QCOMPARE(fenetre->windowTitle(), QStringLiteral("Paramètres"));

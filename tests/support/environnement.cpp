@@ -41,7 +41,7 @@ QString Environnement::lire(const QString& cle) const
 
 void Environnement::ecrire(const QString& cle, const QString& valeur) const
 {
-    Ini::ecrireCle(QString::fromLatin1(Ini::Section), cle, valeur, ini());
+    QVERIFY(Ini::ecrireCle(QString::fromLatin1(Ini::Section), cle, valeur, ini()));
 }
 
 void Environnement::creerIni(const QString& bdd) const
