@@ -143,9 +143,9 @@ private slots:
     {
         QTest::addColumn<QString>("decompose");
         QTest::addColumn<QString>("compose");
-        QTest::newRow("aigu") << QStringLiteral("Orle\u0301ans") << QStringLiteral("Orléans");
+        QTest::newRow("aigu") << QStringLiteral("E\u0301vreux") << QStringLiteral("Évreux");
         QTest::newRow("trema et circonflexe")
-            << QStringLiteral("Saint-Bri\u0308euc-Ma\u0302con") << QStringLiteral("Saint-Brïeuc-Mâcon");
+            << QStringLiteral("A\u0302ne-Saint-Bri\u0308euc") << QStringLiteral("Âne-Saint-Brïeuc");
         QTest::newRow("cyrillique") << QStringLiteral("\u0418\u0306\u043e\u0448\u043a\u0430\u0440-\u041e\u043b\u0430")
                                     << QStringLiteral("Йошкар-Ола");
     }
@@ -168,7 +168,7 @@ private slots:
             QVERIFY(rapport.ouvrir());
             const QString pdf = QString(base).replace(QStringLiteral(".mdb"), QStringLiteral(".pdf"));
             QCOMPARE(exporterPdf(pdf, rapport, QDate(2024, 3, 9), {}).fin, FinTirage::Termine);
-            pages[i] = imagePdf(pdf, 1, 144);
+            pages[i] = imagePdf(pdf, 1, 288).convertToFormat(QImage::Format_Grayscale8);
             QVERIFY(!pages[i].isNull());
             textes[i] = textePdf(pdf, 0, 0, true);
         }
@@ -176,16 +176,26 @@ private slots:
                  qPrintable(textes[0]));
         QVERIFY(textes[1].contains(compose));
         QCOMPARE(pages[0].size(), pages[1].size());
-        int differents = 0, encres = 0;
-        for (int y = 0; y < pages[0].height(); ++y) {
-            for (int x = 0; x < pages[0].width(); ++x) {
-                const int a = qGray(pages[0].pixel(x, y)), b = qGray(pages[1].pixel(x, y));
-                encres += a < 128;
-                differents += qAbs(a - b) > 96;
+        // Ink in one page with none within a pixel in the other: two rasterisers place an
+        // edge a fraction of a pixel apart, a misplaced mark is pixels away.
+        const auto seule = [](const QImage& a, const QImage& b) {
+            int n = 0;
+            for (int y = 1; y + 1 < a.height(); ++y) {
+                for (int x = 1; x + 1 < a.width(); ++x) {
+                    if (a.constScanLine(y)[x] >= 96)
+                        continue;
+                    bool voisine = false;
+                    for (int dy = -1; dy <= 1 && !voisine; ++dy) {
+                        for (int dx = -1; dx <= 1 && !voisine; ++dx)
+                            voisine = b.constScanLine(y + dy)[x + dx] < 192;
+                    }
+                    n += !voisine;
+                }
             }
-        }
-        QVERIFY2(differents * 50 < encres,
-                 qPrintable(QStringLiteral("%1 of %2").arg(differents).arg(encres)));
+            return n;
+        };
+        const int differents = seule(pages[0], pages[1]) + seule(pages[1], pages[0]);
+        QVERIFY2(differents < 4, qPrintable(QString::number(differents)));
     }
 
     // Each offset of the cross-reference table, and the table's own, count from the
