@@ -244,13 +244,14 @@ std::unique_ptr<PolicePdf> PolicePdf::lire(const QRawFont& brute)
         indices.removeAll(0u);
         if (indices.isEmpty())
             return {};
+        // At a size of one pixel a unit: Qt's widths are in 64ths of a pixel.
+        QRawFont unite = brute;
+        unite.setPixelSize(p->m_unites);
         QList<QPointF> avances(indices.size());
-        brute.advancesForGlyphIndexes(indices.constData(), avances.data(), int(indices.size()),
+        unite.advancesForGlyphIndexes(indices.constData(), avances.data(), int(indices.size()),
                                       QRawFont::UseDesignMetrics);
-        const double echelle = brute.pixelSize() / p->m_unites;
         for (qsizetype i = 0; i < indices.size(); ++i) {
-            const double attendue = hb_font_get_glyph_h_advance(f.font, indices.at(i)) * echelle;
-            if (std::abs(avances.at(i).x() - attendue) > 1.5 * echelle)
+            if (std::abs(avances.at(i).x() - hb_font_get_glyph_h_advance(f.font, indices.at(i))) > 1)
                 return {};
         }
         const QByteArray coupe = p->sousEnsemble({});

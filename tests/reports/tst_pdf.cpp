@@ -19,6 +19,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <hb.h>
 
 using namespace DonneesRapports;
 
@@ -61,6 +62,65 @@ bool ecrireNoms(DocumentPdf& pdf, int police, const QRawFont& brute, const QStri
         y += 20;
     }
     return pdf.finirPage();
+}
+
+// DejaVu Sans given a weight axis and named instances, as a variable font: its outlines
+// stay those of the default instance.
+QByteArray dejaVuVariable(const QString& nomInstance)
+{
+    QFile fichier(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+    if (!fichier.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray source = fichier.readAll();
+    hb_blob_t* blob = hb_blob_create(source.constData(), unsigned(source.size()),
+                                     HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+    hb_face_t* face = hb_face_create(blob, 0);
+    hb_face_t* constructeur = hb_face_builder_create();
+    hb_tag_t etiquettes[64];
+    unsigned nombre = 64;
+    hb_face_get_table_tags(face, 0, &nombre, etiquettes);
+    for (unsigned i = 0; i < nombre; ++i) {
+        hb_blob_t* table = hb_face_reference_table(face, etiquettes[i]);
+        hb_face_builder_add_table(constructeur, etiquettes[i], table);
+        hb_blob_destroy(table);
+    }
+    // The instance's name: the style of the font (2) or, when `nomInstance` differs, its
+    // family (1), which no style reads.
+    const quint16 nom = nomInstance == QLatin1String("Book") ? 2 : 1;
+    QByteArray fvar;
+    const auto mot = [&fvar](quint32 v, int octets) {
+        for (int k = octets - 1; k >= 0; --k)
+            fvar += char(v >> (8 * k));
+    };
+    mot(0x00010000, 4); // version
+    mot(16, 2);         // axes
+    mot(2, 2);
+    mot(1, 2);  // one axis
+    mot(20, 2); // of 20 bytes
+    mot(1, 2);  // one instance
+    mot(8, 2);  // of 8 bytes
+    mot(HB_TAG('w', 'g', 'h', 't'), 4);
+    mot(400u << 16, 4);
+    mot(400u << 16, 4);
+    mot(700u << 16, 4);
+    mot(0, 2);
+    mot(2, 2);
+    mot(nom, 2);
+    mot(0, 2);
+    mot(400u << 16, 4);
+    hb_blob_t* table = hb_blob_create(fvar.constData(), unsigned(fvar.size()),
+                                      HB_MEMORY_MODE_DUPLICATE, nullptr, nullptr);
+    hb_face_builder_add_table(constructeur, HB_TAG('f', 'v', 'a', 'r'), table);
+    hb_blob_destroy(table);
+    hb_blob_t* resultat = hb_face_reference_blob(constructeur);
+    unsigned longueur = 0;
+    const char* donnees = hb_blob_get_data(resultat, &longueur);
+    const QByteArray police(donnees, qsizetype(longueur));
+    hb_blob_destroy(resultat);
+    hb_face_destroy(constructeur);
+    hb_face_destroy(face);
+    hb_blob_destroy(blob);
+    return police;
 }
 
 } // namespace
@@ -196,6 +256,65 @@ private slots:
         };
         const int differents = seule(pages[0], pages[1]) + seule(pages[1], pages[0]);
         QVERIFY2(differents < 4, qPrintable(QString::number(differents)));
+    }
+
+    // A variable font is embedded as the instance drawn, or drawn as shapes when that
+    // instance cannot be told: never as another instance.
+    void policeVariable_data()
+    {
+        QTest::addColumn<QString>("instance");
+        QTest::addColumn<bool>("embarquee");
+        QTest::newRow("instance trouvee") << QStringLiteral("Book") << true;
+        QTest::newRow("instance inconnue") << QStringLiteral("DejaVu Sans") << false;
+    }
+
+    void policeVariable()
+    {
+        QFETCH(QString, instance);
+        QFETCH(bool, embarquee);
+        const QByteArray donnees = dejaVuVariable(instance);
+        if (donnees.isEmpty())
+            QSKIP("fonts-dejavu-core is not installed");
+        const QRawFont brute(donnees, 12, QFont::PreferNoHinting);
+        QVERIFY(brute.isValid());
+        QVERIFY(!brute.fontTable("fvar").isEmpty());
+        QBuffer tampon;
+        QVERIFY(tampon.open(QIODevice::WriteOnly));
+        DocumentPdf document(tampon, QSizeF(595, 842), QStringLiteral("Communes"),
+                             QStringLiteral("PLANORAMA"));
+        const int police = document.police(brute);
+        QCOMPARE(police >= 0, embarquee);
+        if (!embarquee)
+            return;
+        QVERIFY(ecrireNoms(document, police, brute, {QStringLiteral("Rennes")}));
+        QVERIFY(document.terminer());
+        // The font program is the instance: no axes left in it.
+        const QByteArray octets = tampon.data();
+        const qsizetype flux = octets.indexOf("/Length1 ");
+        QVERIFY(flux > 0);
+        const qsizetype debut = octets.indexOf("stream\n", flux) + 7;
+        const qsizetype longueur = octets.lastIndexOf("/Length ", flux);
+        const qsizetype taille = octets.mid(longueur + 8).split(' ').at(0).toLongLong();
+        QByteArray compresse = octets.mid(debut, taille);
+        QByteArray programme;
+        for (int essai = 1; essai < 8 && programme.isEmpty(); ++essai) {
+            const quint32 attendu = quint32(compresse.size()) << essai;
+            QByteArray entete;
+            for (int k = 3; k >= 0; --k)
+                entete += char(attendu >> (8 * k));
+            programme = qUncompress(entete + compresse);
+        }
+        QVERIFY(programme.size() > 12);
+        QVERIFY(!programme.contains("fvar"));
+        QVERIFY(programme.contains("glyf"));
+        const QString pdf = m_dossier.filePath(QStringLiteral("variable.pdf"));
+        QFile fichier(pdf);
+        QVERIFY(fichier.open(QIODevice::WriteOnly));
+        QCOMPARE(fichier.write(octets), octets.size());
+        fichier.close();
+        QCOMPARE(textePdf(pdf).trimmed(), QStringLiteral("Rennes"));
+        QString verdict;
+        QVERIFY2(qpdfAccepte(pdf, &verdict), qPrintable(verdict));
     }
 
     // Each offset of the cross-reference table, and the table's own, count from the
