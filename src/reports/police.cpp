@@ -251,7 +251,8 @@ std::unique_ptr<PolicePdf> PolicePdf::lire(const QRawFont& brute)
         unite.advancesForGlyphIndexes(indices.constData(), avances.data(), int(indices.size()),
                                       QRawFont::UseDesignMetrics);
         for (qsizetype i = 0; i < indices.size(); ++i) {
-            if (std::abs(avances.at(i).x() - hb_font_get_glyph_h_advance(f.font, indices.at(i))) > 1)
+            const double attendue = hb_font_get_glyph_h_advance(f.font, indices.at(i));
+            if (std::abs(avances.at(i).x() - attendue) > 1)
                 return {};
         }
         const QByteArray coupe = p->sousEnsemble({});

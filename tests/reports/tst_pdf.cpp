@@ -204,9 +204,9 @@ private slots:
         QTest::addColumn<QString>("decompose");
         QTest::addColumn<QString>("compose");
         QTest::newRow("aigu") << QStringLiteral("E\u0301vreux") << QStringLiteral("Évreux");
-        QTest::newRow("trema et circonflexe")
-            << QStringLiteral("A\u0302ne-Saint-Bri\u0308euc") << QStringLiteral("Âne-Saint-Brïeuc");
-        QTest::newRow("cyrillique") << QStringLiteral("\u0418\u0306\u043e\u0448\u043a\u0430\u0440-\u041e\u043b\u0430")
+        QTest::newRow("trema et circonflexe") << QStringLiteral("A\u0302ne-Saint-Bri\u0308euc")
+                                              << QStringLiteral("Âne-Saint-Brïeuc");
+        QTest::newRow("cyrillique") << QStringLiteral("И\u0306ошкар-Ола")
                                     << QStringLiteral("Йошкар-Ола");
     }
 
@@ -226,7 +226,8 @@ private slots:
             Rapport rapport(definitionRapport(GenreRapport::Communes), base, QString(),
                             QStringLiteral("(Toutes les communes)"));
             QVERIFY(rapport.ouvrir());
-            const QString pdf = QString(base).replace(QStringLiteral(".mdb"), QStringLiteral(".pdf"));
+            const QString pdf =
+                QString(base).replace(QStringLiteral(".mdb"), QStringLiteral(".pdf"));
             QCOMPARE(exporterPdf(pdf, rapport, QDate(2024, 3, 9), {}).fin, FinTirage::Termine);
             pages[i] = imagePdf(pdf, 1, 288).convertToFormat(QImage::Format_Grayscale8);
             QVERIFY(!pages[i].isNull());
