@@ -299,9 +299,9 @@ QByteArray PolicePdf::sousEnsemble(const QList<quint32>& glyphes) const
         hb_subset_input_pin_axis_location(entree, m_face->face, v.tag, v.value);
     hb_face_t* coupe = hb_subset_or_fail(m_face->face, entree);
     hb_subset_input_destroy(entree);
-    if (!coupe)
-        return {};
-    hb_blob_t* fichier = hb_face_reference_blob(coupe);
+    // Whole when it cannot be cut: larger, but every glyph at its number. (A variable font
+    // was cut once when read, so it does not come here.)
+    hb_blob_t* fichier = hb_face_reference_blob(coupe ? coupe : m_face->face);
     QByteArray resultat = octets(fichier);
     hb_blob_destroy(fichier);
     hb_face_destroy(coupe);

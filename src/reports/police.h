@@ -40,7 +40,7 @@ public:
     int descendante() const { return m_descendante; }
 
     // The font program with the glyphs given and those they are built from (glyph 0
-    // always), every glyph under its own number; empty when it cannot be made.
+    // always), every glyph under its own number; the whole font when it cannot be cut.
     QByteArray sousEnsemble(const QList<quint32>& glyphes) const;
 
 private:
