@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "reports/pdf.h"
 
+#include "reports/police.h"
+
 #include <QDateTime>
 #include <QIODevice>
 #include <QPainterPath>
@@ -123,51 +125,6 @@ QByteArray carteUnicode(const QList<QPair<uint, char32_t>>& codes, int octets)
     return s;
 }
 
-quint16 u16(const QByteArray& t, qsizetype i)
-{
-    return quint16((uchar(t.at(i)) << 8) | uchar(t.at(i + 1)));
-}
-
-qint16 i16(const QByteArray& t, qsizetype i)
-{
-    return qint16(u16(t, i));
-}
-
-quint32 u32(const QByteArray& t, qsizetype i)
-{
-    return (quint32(u16(t, i)) << 16) | u16(t, i + 2);
-}
-
-void poser16(QByteArray& t, qsizetype i, quint16 v)
-{
-    t[i] = char(v >> 8);
-    t[i + 1] = char(v);
-}
-
-void ajouter16(QByteArray& t, quint16 v)
-{
-    t += char(v >> 8);
-    t += char(v);
-}
-
-void ajouter32(QByteArray& t, quint32 v)
-{
-    ajouter16(t, quint16(v >> 16));
-    ajouter16(t, quint16(v));
-}
-
-quint32 sommeTable(const QByteArray& t)
-{
-    quint32 somme = 0;
-    for (qsizetype i = 0; i < t.size(); i += 4) {
-        quint32 mot = 0;
-        for (qsizetype k = 0; k < 4; ++k)
-            mot = (mot << 8) | (i + k < t.size() ? uchar(t.at(i + k)) : 0);
-        somme += mot;
-    }
-    return somme;
-}
-
 // A name as PDF names take it: printable ASCII without delimiters.
 QByteArray nomPdf(const QString& nom)
 {
@@ -178,34 +135,6 @@ QByteArray nomPdf(const QString& nom)
             s += char(u);
     }
     return s.isEmpty() ? QByteArray("Police") : s;
-}
-
-// The PostScript name from the font's name table, or nothing.
-QString nomPostScript(const QByteArray& t)
-{
-    if (t.size() < 6)
-        return {};
-    const int nombre = u16(t, 2);
-    const int chaines = u16(t, 4);
-    for (int i = 0; i < nombre; ++i) {
-        const qsizetype r = 6 + qsizetype(i) * 12;
-        if (r + 12 > t.size())
-            break;
-        const int plateforme = u16(t, r), identifiant = u16(t, r + 6);
-        const int longueur = u16(t, r + 8), decalage = u16(t, r + 10);
-        const qsizetype debut = qsizetype(chaines) + decalage;
-        if (identifiant != 6 || debut + longueur > t.size())
-            continue;
-        if (plateforme == 1)
-            return QString::fromLatin1(t.mid(debut, longueur));
-        if (plateforme == 3 || plateforme == 0) {
-            QString s;
-            for (int k = 0; k + 1 < longueur; k += 2)
-                s += QChar(u16(t, debut + k));
-            return s;
-        }
-    }
-    return {};
 }
 
 } // namespace
@@ -238,148 +167,11 @@ struct DocumentPdf::Compression {
     }
 };
 
-// A TrueType font, embedded with only the glyphs used (their numbers kept).
-struct DocumentPdf::PoliceTrueType {
-    QString nom;
-    QByteArray head, hhea, maxp, hmtx, loca, glyf, cvt, fpgm, prep;
-    int glyphes = 0;
-    int unites = 1000;
-    int metriques = 0;
-    bool locaLongue = false;
+// A font whose glyphs are written as text, and the character each glyph used stands for.
+struct DocumentPdf::PoliceGlyphes {
+    std::unique_ptr<PolicePdf> police;
     int objet = 0;
-    QList<char32_t> unicode; // by glyph: the character it stands for, 0 while unused
-
-    bool lire(const QRawFont& police)
-    {
-        const auto table = [&police](const char* nomTable) {
-            return police.fontTable(nomTable);
-        };
-        head = table("head");
-        hhea = table("hhea");
-        maxp = table("maxp");
-        hmtx = table("hmtx");
-        loca = table("loca");
-        glyf = table("glyf");
-        cvt = table("cvt ");
-        fpgm = table("fpgm");
-        prep = table("prep");
-        if (head.size() < 54 || hhea.size() < 36 || maxp.size() < 6 || glyf.isEmpty())
-            return false;
-        glyphes = u16(maxp, 4);
-        unites = u16(head, 18);
-        metriques = u16(hhea, 34);
-        locaLongue = i16(head, 50) != 0;
-        if (glyphes == 0 || unites == 0 || metriques == 0 ||
-            hmtx.size() < 4 * qsizetype(metriques) ||
-            loca.size() < (qsizetype(glyphes) + 1) * (locaLongue ? 4 : 2))
-            return false;
-        nom = nomPostScript(table("name"));
-        if (nom.isEmpty())
-            nom = police.familyName() + QLatin1Char('-') + police.styleName();
-        unicode.fill(0, glyphes);
-        return true;
-    }
-
-    double largeur(quint32 g) const
-    {
-        const qsizetype i = qMin<qsizetype>(g, metriques - 1);
-        return u16(hmtx, 4 * i) * 1000.0 / unites;
-    }
-
-    // Where a glyph's outline lies in glyf: empty when none, or out of the table.
-    QPair<qsizetype, qsizetype> contour(quint32 g) const
-    {
-        const auto entree = [this](quint32 i) {
-            return locaLongue ? qsizetype(u32(loca, 4 * i)) : 2 * qsizetype(u16(loca, 2 * i));
-        };
-        const qsizetype debut = entree(g), fin = entree(g + 1);
-        if (fin <= debut || fin > glyf.size())
-            return {0, 0};
-        return {debut, fin};
-    }
-
-    // The font file with the glyphs used and those they are built from; loca in its long form.
-    QByteArray sousEnsemble() const
-    {
-        QList<bool> garde(glyphes, false);
-        QList<quint32> aVoir{0};
-        for (int g = 0; g < glyphes; ++g) {
-            if (unicode.at(g))
-                aVoir << quint32(g);
-        }
-        while (!aVoir.isEmpty()) {
-            const quint32 g = aVoir.takeLast();
-            if (g >= quint32(glyphes) || garde.at(g))
-                continue;
-            garde[g] = true;
-            const auto [debut, fin] = contour(g);
-            if (fin - debut < 10 || i16(glyf, debut) >= 0)
-                continue;
-            // A composite glyph: its parts.
-            qsizetype p = debut + 10;
-            for (;;) {
-                if (p + 4 > fin)
-                    break;
-                const quint16 drapeaux = u16(glyf, p);
-                aVoir << u16(glyf, p + 2);
-                p += 4 + ((drapeaux & 1) ? 4 : 2);
-                if (drapeaux & 8)
-                    p += 2;
-                else if (drapeaux & 0x40)
-                    p += 4;
-                else if (drapeaux & 0x80)
-                    p += 8;
-                if (!(drapeaux & 0x20))
-                    break;
-            }
-        }
-        QByteArray nouveauGlyf, nouvelleLoca;
-        for (int g = 0; g < glyphes; ++g) {
-            ajouter32(nouvelleLoca, quint32(nouveauGlyf.size()));
-            if (!garde.at(g))
-                continue;
-            const auto [debut, fin] = contour(quint32(g));
-            nouveauGlyf += QByteArrayView(glyf).sliced(debut, fin - debut);
-            while (nouveauGlyf.size() % 4)
-                nouveauGlyf += '\0';
-        }
-        ajouter32(nouvelleLoca, quint32(nouveauGlyf.size()));
-        QByteArray tete = head;
-        tete[8] = tete[9] = tete[10] = tete[11] = 0;
-        poser16(tete, 50, 1);
-
-        QList<QPair<QByteArray, QByteArray>> tables{
-            {"cvt ", cvt},  {"fpgm", fpgm}, {"glyf", nouveauGlyf}, {"head", tete},
-            {"hhea", hhea}, {"hmtx", hmtx}, {"loca", nouvelleLoca}, {"maxp", maxp},
-            {"prep", prep}};
-        tables.removeIf([](const QPair<QByteArray, QByteArray>& t) { return t.second.isEmpty(); });
-        const quint16 nombre = quint16(tables.size());
-        quint16 puissance = 1, rang = 0;
-        while (puissance * 2 <= nombre) {
-            puissance *= 2;
-            ++rang;
-        }
-        QByteArray fichier;
-        ajouter32(fichier, 0x00010000);
-        ajouter16(fichier, nombre);
-        ajouter16(fichier, quint16(puissance * 16));
-        ajouter16(fichier, rang);
-        ajouter16(fichier, quint16(nombre * 16 - puissance * 16));
-        quint32 decalage = 12 + 16 * quint32(nombre);
-        for (const auto& [etiquette, contenu] : tables) {
-            fichier += etiquette;
-            ajouter32(fichier, sommeTable(contenu));
-            ajouter32(fichier, decalage);
-            ajouter32(fichier, quint32(contenu.size()));
-            decalage += quint32((contenu.size() + 3) & ~qsizetype(3));
-        }
-        for (const auto& t : tables) {
-            fichier += t.second;
-            while (fichier.size() % 4)
-                fichier += '\0';
-        }
-        return fichier;
-    }
+    QList<char32_t> unicode; // by glyph, 0 while unused
 };
 
 // Characters laid under shapes: a Type 3 font whose glyphs draw nothing, one code for each
@@ -451,6 +243,8 @@ void DocumentPdf::ecrireFlux(int numero, const QByteArray& donnees, const QByteA
 void DocumentPdf::commencerPage()
 {
     if (m_catalogue == 0) {
+        // Offsets count from the device's start, bytes it held before the file included.
+        m_position = m_sortie.isSequential() ? 0 : m_sortie.pos();
         m_tampon += "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
         m_catalogue = reserver();
         m_arbre = reserver();
@@ -504,9 +298,11 @@ int DocumentPdf::police(const QRawFont& brute)
     const auto trouvee = m_policesParNom.constFind(cle);
     if (trouvee != m_policesParNom.cend())
         return trouvee.value();
-    auto police = std::make_unique<PoliceTrueType>();
     int indice = -1;
-    if (brute.isValid() && police->lire(brute)) {
+    if (auto lue = PolicePdf::lire(brute)) {
+        auto police = std::make_unique<PoliceGlyphes>();
+        police->unicode.fill(0, lue->glyphes());
+        police->police = std::move(lue);
         police->objet = reserver();
         indice = int(m_polices.size());
         m_polices.push_back(std::move(police));
@@ -529,10 +325,10 @@ bool DocumentPdf::glyphes(int indice, double taille, const quint32* glyphes,
 {
     if (indice < 0 || indice >= int(m_polices.size()))
         return false;
-    PoliceTrueType& p = *m_polices[std::size_t(indice)];
+    PoliceGlyphes& p = *m_polices[std::size_t(indice)];
     for (int i = 0; i < nombreGlyphes; ++i) {
         const quint32 g = glyphes[i];
-        if (g == 0 || g >= quint32(p.glyphes))
+        if (g == 0 || g >= quint32(p.unicode.size()))
             return false;
         const char32_t u = p.unicode.at(g);
         if (u && u != caracteres[i].unicode())
@@ -755,15 +551,17 @@ bool DocumentPdf::finirPage()
     return m_tampon.size() < Morceau || vider();
 }
 
-void DocumentPdf::ecrirePolice(PoliceTrueType& p)
+void DocumentPdf::ecrirePolice(PoliceGlyphes& p)
 {
     // A subset's name begins with six capitals that differ with its glyphs.
     quint32 empreinte = 2166136261u;
     QList<QPair<uint, char32_t>> codes;
-    for (int g = 0; g < p.glyphes; ++g) {
+    QList<quint32> utilises;
+    for (qsizetype g = 0; g < p.unicode.size(); ++g) {
         if (!p.unicode.at(g))
             continue;
         codes.append({uint(g), p.unicode.at(g)});
+        utilises << quint32(g);
         empreinte = (empreinte ^ quint32(g)) * 16777619u;
     }
     QByteArray nom;
@@ -771,7 +569,9 @@ void DocumentPdf::ecrirePolice(PoliceTrueType& p)
         nom += char('A' + empreinte % 26);
         empreinte /= 26;
     }
-    nom += '+' + nomPdf(p.nom);
+    const PolicePdf& police = *p.police;
+    nom += '+' + nomPdf(police.nom());
+    const bool cff = police.programme() == PolicePdf::Programme::OpenTypeCff;
 
     const int descendante = reserver(), descripteur = reserver(), fichier = reserver(),
               unicode = reserver();
@@ -783,41 +583,48 @@ void DocumentPdf::ecrirePolice(PoliceTrueType& p)
     entier(m_tampon, unicode);
     m_tampon += " 0 R >>\nendobj\n";
 
+    // Codes are glyph numbers: CFF outlines of a font that is not CID-keyed are found by
+    // them as they are, TrueType ones through the identity map.
     commencerObjet(descendante);
-    m_tampon += "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + nom +
+    m_tampon += "<< /Type /Font /Subtype /" + QByteArray(cff ? "CIDFontType0" : "CIDFontType2") +
+                " /BaseFont /" + nom +
                 " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>"
                 " /FontDescriptor ";
     entier(m_tampon, descripteur);
-    m_tampon += " 0 R /CIDToGIDMap /Identity /DW 1000 /W [";
+    m_tampon += cff ? " 0 R /DW 1000 /W [" : " 0 R /CIDToGIDMap /Identity /DW 1000 /W [";
     for (const auto& code : std::as_const(codes)) {
         entier(m_tampon, code.first);
         m_tampon += " [";
-        nombre(m_tampon, p.largeur(code.first));
+        nombre(m_tampon, police.largeur(code.first));
         m_tampon += "] ";
     }
     m_tampon += "] >>\nendobj\n";
 
-    const double echelle = 1000.0 / p.unites;
     commencerObjet(descripteur);
     m_tampon += "<< /Type /FontDescriptor /FontName /" + nom + " /Flags 32 /FontBBox [";
     for (int i = 0; i < 4; ++i) {
-        entier(m_tampon, qRound(i16(p.head, 36 + 2 * i) * echelle));
+        entier(m_tampon, police.boite()[std::size_t(i)]);
         m_tampon += i < 3 ? " " : "";
     }
     m_tampon += "] /ItalicAngle 0 /Ascent ";
-    entier(m_tampon, qRound(i16(p.hhea, 4) * echelle));
+    entier(m_tampon, police.ascendante());
     m_tampon += " /Descent ";
-    entier(m_tampon, qRound(i16(p.hhea, 6) * echelle));
+    entier(m_tampon, police.descendante());
     m_tampon += " /CapHeight ";
-    entier(m_tampon, qRound(i16(p.hhea, 4) * echelle));
-    m_tampon += " /StemV 80 /FontFile2 ";
+    entier(m_tampon, police.ascendante());
+    m_tampon += cff ? " /StemV 80 /FontFile3 " : " /StemV 80 /FontFile2 ";
     entier(m_tampon, fichier);
     m_tampon += " 0 R >>\nendobj\n";
 
-    const QByteArray programme = p.sousEnsemble();
-    QByteArray longueur("/Length1 ");
-    entier(longueur, programme.size());
-    ecrireFlux(fichier, programme, longueur);
+    const QByteArray programme = police.sousEnsemble(utilises);
+    QByteArray dictionnaire;
+    if (cff) {
+        dictionnaire = "/Subtype /OpenType";
+    } else {
+        dictionnaire = "/Length1 ";
+        entier(dictionnaire, programme.size());
+    }
+    ecrireFlux(fichier, programme, dictionnaire);
     ecrireFlux(unicode, carteUnicode(codes, 2));
 }
 

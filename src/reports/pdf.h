@@ -20,6 +20,7 @@
 #include <QString>
 #include <memory>
 
+class PolicePdf;
 class QIODevice;
 class QPainterPath;
 class QRawFont;
@@ -27,7 +28,8 @@ class QRawFont;
 class DocumentPdf
 {
 public:
-    // Writes to `sortie` from its current position; nothing is written before commencerPage().
+    // Writes to `sortie` from its position at the first commencerPage(), before which
+    // nothing is written; the file's offsets count the bytes the device held before.
     DocumentPdf(QIODevice& sortie, const QSizeF& page, const QString& titre,
                 const QString& createur);
     ~DocumentPdf();
@@ -40,8 +42,8 @@ public:
     void fond(const QRectF& zone, const QColor& couleur);
     void trait(const QPointF& a, const QPointF& b, double epaisseur, const QColor& couleur);
 
-    // A font for glyphs(), or -1 when its glyphs cannot be embedded (a font without
-    // TrueType outlines): its texts are then given as shapes.
+    // A font for glyphs(), or -1 when its glyphs cannot be embedded as drawn (see
+    // PolicePdf::lire): its texts are then given as shapes.
     int police(const QRawFont& police);
     // Black glyphs of `police` at `taille` points, one after the other from `origine` on
     // the baseline, each the font's own glyph for the character at the same rank of
@@ -72,7 +74,7 @@ public:
     int pages() const { return int(m_pages.size()); }
 
 private:
-    struct PoliceTrueType;
+    struct PoliceGlyphes;
     struct PoliceInvisible;
 
     int reserver();
@@ -81,7 +83,7 @@ private:
     bool vider();
     void texte(); // the page's texts are being written (BT)
     void pinceau(double gris);
-    void ecrirePolice(PoliceTrueType& police);
+    void ecrirePolice(PoliceGlyphes& police);
     void ecrirePolice(PoliceInvisible& police);
 
     QIODevice& m_sortie;
@@ -90,12 +92,12 @@ private:
     QString m_createur;
     QString m_erreur;
     QByteArray m_tampon; // written to the device in large pieces
-    qint64 m_position = 0; // bytes handed to the device
+    qint64 m_position = 0; // of the next byte handed to the device
     QList<qint64> m_positions{0}; // of each object, by number (0 is the free head)
     QList<int> m_pages;
     int m_catalogue = 0, m_arbre = 0, m_infos = 0;
 
-    std::vector<std::unique_ptr<PoliceTrueType>> m_polices;
+    std::vector<std::unique_ptr<PoliceGlyphes>> m_polices;
     QHash<QString, int> m_policesParNom;
     std::vector<std::unique_ptr<PoliceInvisible>> m_invisibles;
     QHash<quint64, int> m_codesInvisibles; // character and width: font * 256 + code

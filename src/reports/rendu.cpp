@@ -158,7 +158,9 @@ bool RenduRapport::Police::glyphes(QStringView texte, QVarLengthArray<quint32, 6
             int nombre = 1;
             g.indice = 0;
             g.avance = 0;
-            if (brute.glyphIndexesForChars(&caractere, 1, &g.indice, &nombre) && nombre == 1 &&
+            // A combining mark is left to shaping, which places it over its letter.
+            if (!caractere.isMark() &&
+                brute.glyphIndexesForChars(&caractere, 1, &g.indice, &nombre) && nombre == 1 &&
                 g.indice != 0) {
                 QPointF a;
                 brute.advancesForGlyphIndexes(&g.indice, &a, 1, QRawFont::UseDesignMetrics);

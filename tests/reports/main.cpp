@@ -10,6 +10,7 @@ QObject* creerTestVisionneuse();
 QObject* creerTestCalendrier();
 QObject* creerTestDatePlans();
 QObject* creerTestListeCommunes();
+QObject* creerTestPdf();
 
 int main(int argc, char** argv)
 {
@@ -18,7 +19,7 @@ int main(int argc, char** argv)
         std::unique_ptr<QObject>(creerTestFormule()),     std::unique_ptr<QObject>(creerTestLectures()),
         std::unique_ptr<QObject>(creerTestVisionneuse()), std::unique_ptr<QObject>(creerTestCalendrier()),
         std::unique_ptr<QObject>(creerTestDatePlans()),   std::unique_ptr<QObject>(creerTestListeCommunes()),
-        std::unique_ptr<QObject>(creerTestFichiers()),
+        std::unique_ptr<QObject>(creerTestFichiers()),    std::unique_ptr<QObject>(creerTestPdf()),
     };
     QList<QObject*> liste;
     for (const auto& test : tests)
