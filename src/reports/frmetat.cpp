@@ -44,6 +44,10 @@ constexpr double Zooms[] = {0.5, 0.75, 1.0, 1.25, 1.5, 2.0, 3.0};
 constexpr int ZoomLargeur = 0;
 constexpr int ZoomPage = 1;
 
+// A CSV file carries no types: its entry says what the workbook keeps that it loses.
+const QString FiltreCsv = QStringLiteral(
+    "CSV sans types (un tableur ôte les zéros en tête, que le classeur Excel garde)|*.csv");
+
 } // namespace
 
 frmEtat::frmEtat(Contexte& contexte, GenreRapport genre, const QString& formule,
@@ -352,11 +356,12 @@ void frmEtat::exporter()
 {
     const QString chemin = cibleExport(
         this, m_contexte.config, QStringLiteral("Exporter le rapport"),
-        QStringLiteral("Document PDF|*.pdf|Classeur Excel|*.xlsx|CSV|*.csv"), QStringLiteral("pdf"),
+        QStringLiteral("Document PDF|*.pdf|Classeur Excel|*.xlsx|") + FiltreCsv, QStringLiteral("pdf"),
         m_rapport.definition().legende + QStringLiteral(".pdf"));
     if (chemin.isEmpty())
         return;
-    // The form is the file's extension, as the dialog's filter adds it.
+    // The form is the file's extension: the dialog gives a name without one the extension
+    // of the filter chosen.
     const QString extension = QFileInfo(chemin).suffix().toLower();
     std::function<ResultatTirage(const Progression&)> travail;
     QString texte;
