@@ -450,6 +450,11 @@ QString texteCellule(const QVariant& valeur, FormatChamp format)
         t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         t.replace(u'\r', u'\n');
     }
+    // Other controls mean nothing to a spreadsheet: a space each, as on the page.
+    for (QChar& c : t) {
+        if (c.unicode() < 0x20 && c != u'\n' && c != u'\t')
+            c = u' ';
+    }
     return t;
 }
 
@@ -478,7 +483,7 @@ QString champCsv(const QString& texte, bool saisi)
         // it may trim) as a formula; the apostrophe makes it a text.
         const auto debut = std::find_if(texte.cbegin(), texte.cend(),
                                         [](QChar c) { return c != u' '; });
-        if (debut != texte.cend() && QStringView(u"=+-@\t\r").contains(*debut))
+        if (debut != texte.cend() && QStringView(u"=+-@\t\r\n").contains(*debut))
             return champCsv(QLatin1Char('\'') + texte, false);
     }
     const bool citer = texte.contains(QLatin1Char(';')) || texte.contains(QLatin1Char('"')) ||

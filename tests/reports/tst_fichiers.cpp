@@ -324,7 +324,7 @@ private slots:
         QTest::newRow("interdits") << "A[1]:B*C?D/E\\F" << "A 1  B C D E F";
         QTest::newRow("apostrophes") << "'Relevé d'été'" << "Relevé d'été";
         QTest::newRow("apostrophe au bout de la coupe")
-            << QStringLiteral("Liste des communes de l'Hérault'") << "Liste des communes de l'Hérault";
+            << QString(30, QLatin1Char('x')) + QStringLiteral("'abc") << QString(30, QLatin1Char('x'));
         QTest::newRow("vide") << "" << "Feuille1";
         QTest::newRow("rien que des interdits") << "'[]'" << "Feuille1";
         QTest::newRow("lettre hors du plan de base coupée")
