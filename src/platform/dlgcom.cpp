@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 // OFN_OVERWRITEPROMPT: the Save As dialog asks before replacing a file.
@@ -113,18 +115,14 @@ QString cDlgCom::nomAvecExtension(const QString& chemin, const QStringList& filt
     if (chemin.isEmpty())
         return chemin;
     const QFileInfo info(chemin);
-    const QString suffixe = info.fileName().contains(QLatin1Char('.')) ? info.suffix() : QString();
+    QString suffixe = info.fileName().contains(QLatin1Char('.')) ? info.suffix() : QString();
+    // What follows the last dot of "relevé 12.03" or "rapport v1.2" is no extension: an
+    // extension holds a letter.
+    if (!std::any_of(suffixe.cbegin(), suffixe.cend(), [](QChar c) { return c.isLetter(); }))
+        suffixe.clear();
+    if (!suffixe.isEmpty())
+        return chemin;
     const QStringList choisies = extensionsFiltre(filtres.value(filtre));
-    const bool tous = choisies.contains(QStringLiteral("*"));
-    if (!suffixe.isEmpty()) {
-        if (tous)
-            return chemin;
-        for (const QString& f : filtres) {
-            for (const QString& e : extensionsFiltre(f))
-                if (e.compare(suffixe, Qt::CaseInsensitive) == 0)
-                    return chemin;
-        }
-    }
     QString extension;
     for (const QString& e : choisies) {
         if (e != QLatin1String("*")) {
@@ -132,7 +130,7 @@ QString cDlgCom::nomAvecExtension(const QString& chemin, const QStringList& filt
             break;
         }
     }
-    if (extension.isEmpty() && suffixe.isEmpty())
+    if (extension.isEmpty())
         extension = extensionDefaut;
     if (extension.isEmpty())
         return chemin;

@@ -83,11 +83,11 @@ public:
     static void definirGestionnaire(Gestionnaire gestionnaire);
 
     // A file name chosen in a save dialog, with the extension of the filter chosen
-    // (`filtre`, 0-based, of the Qt name filters `filtres`) when it has none that one of
-    // the filters names: "rapport" and "rapport 12.03" take ".csv" under "CSV (*.csv)",
-    // "rapport.pdf" stays. Under a filter of any file ("*", "*.*") a name without
-    // extension takes `extensionDefaut`. ShowSave gives back its names so completed, and
-    // FilterIndex the filter chosen.
+    // (`filtre`, 0-based, of the Qt name filters `filtres`) when it has none (what follows
+    // its last dot holds no letter): "rapport", "rapport." and "relevé 12.03" take ".csv"
+    // under "CSV (*.csv)"; "rapport.pdf" and "planorama.mdb" stay as typed. Under a filter
+    // of any file ("*", "*.*") the name takes `extensionDefaut`. ShowSave gives back its
+    // names so completed, and FilterIndex the filter chosen.
     static QString nomAvecExtension(const QString& chemin, const QStringList& filtres,
                                     int filtre, const QString& extensionDefaut);
     // The extensions a Qt name filter names ("Pages (*.htm *.html)": "htm", "html"); "*"

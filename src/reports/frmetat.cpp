@@ -354,15 +354,19 @@ void frmEtat::imprimer()
 
 void frmEtat::exporter()
 {
+    int filtre = 0;
     const QString chemin = cibleExport(
         this, m_contexte.config, QStringLiteral("Exporter le rapport"),
         QStringLiteral("Document PDF|*.pdf|Classeur Excel|*.xlsx|") + FiltreCsv, QStringLiteral("pdf"),
-        m_rapport.definition().legende + QStringLiteral(".pdf"));
+        m_rapport.definition().legende + QStringLiteral(".pdf"), &filtre);
     if (chemin.isEmpty())
         return;
-    // The form is the file's extension: the dialog gives a name without one the extension
-    // of the filter chosen.
-    const QString extension = QFileInfo(chemin).suffix().toLower();
+    // The form is the file's extension (the dialog gives a name without one the extension
+    // of the filter chosen); under another extension, the filter's.
+    const QStringList extensions{QStringLiteral("pdf"), QStringLiteral("xlsx"), QStringLiteral("csv")};
+    QString extension = QFileInfo(chemin).suffix().toLower();
+    if (!extensions.contains(extension))
+        extension = extensions.value(filtre);
     std::function<ResultatTirage(const Progression&)> travail;
     QString texte;
     if (extension == QLatin1String("xlsx")) {

@@ -381,6 +381,8 @@ void TestPlateforme::extensionDuFiltre_data()
     QTest::newRow("plusieurs motifs") << "/tmp/page" << 3 << "/tmp/page.htm";
     QTest::newRow("tous, sans extension") << "/tmp/a" << 4 << "/tmp/a.pdf";
     QTest::newRow("tous, une extension") << "/tmp/a.txt" << 4 << "/tmp/a.txt";
+    QTest::newRow("extension d'aucun filtre") << "/tmp/planorama.mdb" << 0 << "/tmp/planorama.mdb";
+    QTest::newRow("date") << "/tmp/relevé 13.12.2026" << 2 << "/tmp/relevé 13.12.2026.csv";
     QTest::newRow("filtre inconnu") << "/tmp/a" << -1 << "/tmp/a.pdf";
 }
 
@@ -461,7 +463,7 @@ void TestPlateforme::enregistrementReel()
         QCOMPARE(dialogue->selectedNameFilter(), QStringLiteral("CSV (*.csv)"));
         nom->setText(tape);
         vu = true;
-        dialogue->accept();
+        static_cast<QDialog*>(dialogue)->accept(); // the button "Enregistrer"
     });
     const bool choisi = dlg.ShowSave();
     QVERIFY(vu);

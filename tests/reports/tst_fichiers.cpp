@@ -298,7 +298,7 @@ private slots:
             QCOMPARE(lu.at(i + 1), (QStringList{QStringLiteral("0100%1").arg(i + 1),
                                                 QLatin1Char('\'') + noms.at(i),
                                                 QString::number(-5 - i), "2", "3"}));
-        QCOMPARE(lu.last().value(1), QStringLiteral("-26"));
+        QCOMPARE(lu.last().value(2), QStringLiteral("-26"));
 
         const QString xlsx = m_dossier.filePath(QStringLiteral("formules.xlsx"));
         QCOMPARE(exporterClasseur(xlsx, rapport, {}).fin, FinTirage::Termine);

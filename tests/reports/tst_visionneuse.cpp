@@ -337,9 +337,9 @@ private slots:
         QCOMPARE(contenu(m_contexte.config.cheminBase), base);
     }
 
-    // The type chosen is the type written: a name typed without an extension, or with one
-    // that no filter names, takes the extension of the filter chosen and its form; an
-    // extension typed stays and decides.
+    // The type chosen is the type written: a name typed without an extension takes the
+    // extension of the filter chosen and its form; an extension of a filter typed stays
+    // and decides; any other stays, the filter deciding.
     void typeDuFiltre_data()
     {
         QTest::addColumn<int>("filtre");
@@ -353,6 +353,8 @@ private slots:
             << 2 << "relevé 12.03" << "relevé 12.03.csv" << QByteArray("\xEF\xBB\xBF");
         QTest::newRow("CSV, un point au bout") << 2 << "fin." << "fin.csv" << QByteArray("\xEF\xBB\xBF");
         QTest::newRow("extension tapée") << 2 << "tape.PDF" << "tape.PDF" << QByteArray("%PDF-");
+        QTest::newRow("extension d'aucun filtre")
+            << 1 << "releve.v2" << "releve.v2" << QByteArray("PK\x03\x04");
     }
     void typeDuFiltre()
     {
