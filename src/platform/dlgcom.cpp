@@ -48,21 +48,23 @@ QStringList filtresQt(const QString& filtre)
     return resultat;
 }
 
-// The file dialog of a save: the default suffix follows the filter chosen, and a name whose
-// extension none of the filters names takes the filter's own before the dialog checks
-// whether it would replace a file.
-class DialogueEnregistrement : public QFileDialog
+// The file dialog. In a save, the default suffix follows the filter chosen, and a name
+// that Qt leaves without an extension ("relevé 12.03") takes the filter's before the
+// dialog checks whether it would replace a file.
+class DialogueFichier : public QFileDialog
 {
 public:
-    DialogueEnregistrement(QWidget* parent, QString extensionDefaut)
+    DialogueFichier(QWidget* parent, QString extensionDefaut)
         : QFileDialog(parent)
         , m_extensionDefaut(std::move(extensionDefaut))
     {
-        connect(this, &QFileDialog::filterSelected, this, &DialogueEnregistrement::suivreFiltre);
+        connect(this, &QFileDialog::filterSelected, this, &DialogueFichier::suivreFiltre);
     }
 
     void suivreFiltre(const QString& filtre)
     {
+        if (acceptMode() != AcceptSave)
+            return;
         const QStringList extensions = cDlgCom::extensionsFiltre(filtre);
         const QString extension = extensions.value(0);
         setDefaultSuffix(extension.isEmpty() || extension == QLatin1String("*") ? m_extensionDefaut
@@ -72,7 +74,7 @@ public:
 protected:
     void accept() override
     {
-        const QStringList choisis = selectedFiles();
+        const QStringList choisis = acceptMode() == AcceptSave ? selectedFiles() : QStringList();
         if (choisis.size() == 1 && !QFileInfo(choisis.constFirst()).isDir()) {
             const QString complet = cDlgCom::nomAvecExtension(
                 choisis.constFirst(), nameFilters(), int(nameFilters().indexOf(selectedNameFilter())),
@@ -175,7 +177,7 @@ bool cDlgCom::ShowFileDialog(bool ouvrir)
         chemin = choix.chemin;
         filtre = choix.filtre;
     } else {
-        DialogueEnregistrement dialogue(m_parent, demande.extensionDefaut);
+        DialogueFichier dialogue(m_parent, demande.extensionDefaut);
         // An empty title leaves the dialog's own caption ("Ouvrir", "Enregistrer sous").
         dialogue.setAcceptMode(ouvrir ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
         if (!demande.titre.isEmpty())

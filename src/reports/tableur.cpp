@@ -446,13 +446,15 @@ QString texteCellule(const QVariant& valeur, FormatChamp format)
     if (format != FormatChamp::Texte || !valeur.isValid() || valeur.isNull())
         return RenduRapport::texte(valeur, format);
     QString t = valeur.toString();
-    if (t.contains(u'\r')) {
-        t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        t.replace(u'\r', u'\n');
-    }
+    // Copied only when it holds a control other than the tab and the line feed.
+    const auto autre = [](QChar c) { return c.unicode() < 0x20 && c != u'\n' && c != u'\t'; };
+    if (std::none_of(t.cbegin(), t.cend(), autre))
+        return t;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    t.replace(u'\r', u'\n');
     // Other controls mean nothing to a spreadsheet: a space each, as on the page.
     for (QChar& c : t) {
-        if (c.unicode() < 0x20 && c != u'\n' && c != u'\t')
+        if (autre(c))
             c = u' ';
     }
     return t;
