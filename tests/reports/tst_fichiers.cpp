@@ -27,6 +27,8 @@
 
 using namespace DonneesRapports;
 
+Q_DECLARE_METATYPE(FormatChamp)
+
 namespace
 {
 
@@ -270,6 +272,37 @@ private slots:
         QFETCH(bool, saisi);
         QFETCH(QString, attendu);
         QCOMPARE(::champCsv(texte, saisi), attendu);
+    }
+
+    // A text goes to the spreadsheet files whole: its line ends as line feeds, which the
+    // CSV quotes and the workbook keeps; other controls as spaces; numbers and dates as
+    // the report shows them.
+    void texteCellule_data()
+    {
+        QTest::addColumn<QVariant>("valeur");
+        QTest::addColumn<FormatChamp>("format");
+        QTest::addColumn<QString>("attendu");
+        QTest::addColumn<QString>("champ");
+        QTest::newRow("lignes") << QVariant("Le Goff\r\nDurand\rMartin\nSimon") << FormatChamp::Texte
+                                << "Le Goff\nDurand\nMartin\nSimon"
+                                << "\"Le Goff\nDurand\nMartin\nSimon\"";
+        QTest::newRow("contrôles") << QVariant("A\x01" "B\tC") << FormatChamp::Texte << "A B\tC"
+                                   << "A B\tC";
+        QTest::newRow("compteur négatif") << QVariant(-3) << FormatChamp::Compteur << "-3" << "-3";
+        QTest::newRow("date") << QVariant("2003-02-15") << FormatChamp::Date << "15/02/2003"
+                              << "15/02/2003";
+        QTest::newRow("date illisible") << QVariant("=1+2") << FormatChamp::Date << "=1+2"
+                                        << "'=1+2";
+    }
+    void texteCellule()
+    {
+        QFETCH(QVariant, valeur);
+        QFETCH(FormatChamp, format);
+        QFETCH(QString, attendu);
+        QFETCH(QString, champ);
+        QCOMPARE(::texteCellule(valeur, format), attendu);
+        const bool saisi = format == FormatChamp::Texte || format == FormatChamp::Date;
+        QCOMPARE(::champCsv(::texteCellule(valeur, format), saisi), champ);
     }
 
     // A whole export: names that would be formulas read back as texts after the
