@@ -129,7 +129,8 @@ QString refusFichierPropre(const QString& cible, const Configuration& config)
 }
 
 QString cibleExport(QWidget* parent, const Configuration& config, const QString& titre,
-                    const QString& filtre, const QString& extension, const QString& nom)
+                    const QString& filtre, const QString& extension, const QString& nom,
+                    int* filtreChoisi)
 {
     // OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST
     constexpr quint32 OptionsEnregistrement = 0x2 | 0x4 | 0x800;
@@ -142,6 +143,8 @@ QString cibleExport(QWidget* parent, const Configuration& config, const QString&
     dialogue.setFlags(OptionsEnregistrement);
     if (!dialogue.ShowSave())
         return {};
+    if (filtreChoisi)
+        *filtreChoisi = dialogue.FilterIndex() - 1;
     const QString chemin = QDir::fromNativeSeparators(dialogue.FileName());
     // A slip in the dialog must not replace a database or the settings by an export.
     const QString refus = refusFichierPropre(chemin, config);

@@ -20,6 +20,9 @@ QString refusFichierPropre(const QByteArray& cible, const Configuration& config)
 
 // The save dialog of an export (replacing a file is confirmed, the folder must exist),
 // then the refusal above shown to the user. The target chosen, or empty when the user
-// cancelled or the target was refused.
+// cancelled or the target was refused. A name typed without an extension takes the one of
+// the filter chosen (cDlgCom::nomAvecExtension); `filtreChoisi`, when given, receives that
+// filter's rank in `filtre` (0-based), for a name whose extension is none of the filters'.
 QString cibleExport(QWidget* parent, const Configuration& config, const QString& titre,
-                    const QString& filtre, const QString& extension, const QString& nom);
+                    const QString& filtre, const QString& extension, const QString& nom,
+                    int* filtreChoisi = nullptr);

@@ -5,7 +5,10 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -45,7 +48,100 @@ QStringList filtresQt(const QString& filtre)
     return resultat;
 }
 
+// The file dialog. In a save, the default suffix follows the filter chosen, and a name
+// that Qt leaves without an extension ("relevé 12.03") takes the filter's before the
+// dialog checks whether it would replace a file.
+class DialogueFichier : public QFileDialog
+{
+public:
+    DialogueFichier(QWidget* parent, QString extensionDefaut)
+        : QFileDialog(parent)
+        , m_extensionDefaut(std::move(extensionDefaut))
+    {
+        connect(this, &QFileDialog::filterSelected, this, &DialogueFichier::suivreFiltre);
+    }
+
+    void suivreFiltre(const QString& filtre)
+    {
+        if (acceptMode() != AcceptSave)
+            return;
+        const QStringList extensions = cDlgCom::extensionsFiltre(filtre);
+        const QString extension = extensions.value(0);
+        setDefaultSuffix(extension.isEmpty() || extension == QLatin1String("*") ? m_extensionDefaut
+                                                                              : extension);
+    }
+
+protected:
+    void accept() override
+    {
+        const QStringList choisis = acceptMode() == AcceptSave ? selectedFiles() : QStringList();
+        if (choisis.size() == 1 && !QFileInfo(choisis.constFirst()).isDir()) {
+            const QString complet = cDlgCom::nomAvecExtension(
+                choisis.constFirst(), nameFilters(), int(nameFilters().indexOf(selectedNameFilter())),
+                m_extensionDefaut);
+            if (complet != choisis.constFirst())
+                selectFile(complet);
+        }
+        QFileDialog::accept();
+    }
+
+private:
+    QString m_extensionDefaut;
+};
+
 } // namespace
+
+QStringList cDlgCom::extensionsFiltre(const QString& filtre)
+{
+    // Qt reads the patterns in the last parentheses, or the whole text without any.
+    QString motifs = filtre.trimmed();
+    const qsizetype ouvrante = motifs.lastIndexOf(QLatin1Char('('));
+    if (motifs.endsWith(QLatin1Char(')')) && ouvrante >= 0)
+        motifs = motifs.mid(ouvrante + 1, motifs.size() - ouvrante - 2);
+    QStringList extensions;
+    for (const QString& motif :
+         motifs.split(QRegularExpression(QStringLiteral("[\\s;]+")), Qt::SkipEmptyParts)) {
+        if (motif == QLatin1String("*") || motif == QLatin1String("*.*")) {
+            extensions << QStringLiteral("*");
+        } else if (motif.startsWith(QLatin1String("*.")) && motif.size() > 2 &&
+                   !motif.mid(2).contains(QRegularExpression(QStringLiteral("[*?\\[]")))) {
+            extensions << motif.mid(2);
+        }
+    }
+    return extensions;
+}
+
+QString cDlgCom::nomAvecExtension(const QString& chemin, const QStringList& filtres, int filtre,
+                                  const QString& extensionDefaut)
+{
+    if (chemin.isEmpty())
+        return chemin;
+    const QFileInfo info(chemin);
+    QString suffixe = info.fileName().contains(QLatin1Char('.')) ? info.suffix() : QString();
+    // What follows the last dot of "relevé 12.03" or "rapport v1.2" is no extension: an
+    // extension holds a letter.
+    if (!std::any_of(suffixe.cbegin(), suffixe.cend(), [](QChar c) { return c.isLetter(); }))
+        suffixe.clear();
+    if (!suffixe.isEmpty())
+        return chemin;
+    const QStringList choisies = extensionsFiltre(filtres.value(filtre));
+    QString extension;
+    for (const QString& e : choisies) {
+        if (e != QLatin1String("*")) {
+            extension = e;
+            break;
+        }
+    }
+    if (extension.isEmpty())
+        extension = extensionDefaut;
+    if (extension.isEmpty())
+        return chemin;
+    // "rapport." is "rapport" with a dot that names nothing.
+    QString nom = chemin;
+    if (nom.endsWith(QLatin1Char('.')))
+        nom.chop(1);
+    return nom + QLatin1Char('.') + extension;
+}
 
 bool cDlgCom::ShowOpen()
 {
@@ -75,10 +171,13 @@ bool cDlgCom::ShowFileDialog(bool ouvrir)
     demande.flags = m_flags & MasqueFlags;
 
     QString chemin;
+    int filtre = -1;
     if (gestionnaireCourant()) {
-        chemin = gestionnaireCourant()(demande);
+        const Choix choix = gestionnaireCourant()(demande);
+        chemin = choix.chemin;
+        filtre = choix.filtre;
     } else {
-        QFileDialog dialogue(m_parent);
+        DialogueFichier dialogue(m_parent, demande.extensionDefaut);
         // An empty title leaves the dialog's own caption ("Ouvrir", "Enregistrer sous").
         dialogue.setAcceptMode(ouvrir ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
         if (!demande.titre.isEmpty())
@@ -93,11 +192,17 @@ bool cDlgCom::ShowFileDialog(bool ouvrir)
             dialogue.setDirectory(demande.dossierInitial);
         if (!demande.extensionDefaut.isEmpty())
             dialogue.setDefaultSuffix(demande.extensionDefaut);
+        if (!ouvrir && demande.filtreChoisi >= 0 && demande.filtreChoisi < demande.filtres.size())
+            dialogue.suivreFiltre(demande.filtres.at(demande.filtreChoisi));
         if (!demande.nomPropose.isEmpty())
             dialogue.selectFile(demande.nomPropose);
-        if (dialogue.exec() == QDialog::Accepted && !dialogue.selectedFiles().isEmpty())
+        if (dialogue.exec() == QDialog::Accepted && !dialogue.selectedFiles().isEmpty()) {
             chemin = dialogue.selectedFiles().constFirst();
+            filtre = int(demande.filtres.indexOf(dialogue.selectedNameFilter()));
+        }
     }
+    if (filtre < 0 || filtre >= demande.filtres.size())
+        filtre = demande.filtreChoisi;
 
     if (chemin.isEmpty()) {
         m_fileName.clear();
@@ -105,6 +210,11 @@ bool cDlgCom::ShowFileDialog(bool ouvrir)
         m_flags = 0;
         return false;
     }
+    // The type chosen is the type written: a name without the extension of a filter takes
+    // the chosen filter's (the dialog has already added it unless it is not Qt's own).
+    if (!ouvrir)
+        chemin = nomAvecExtension(chemin, demande.filtres, filtre, demande.extensionDefaut);
+    m_filterIndex = filtre + 1;
     m_fileName = QDir::toNativeSeparators(chemin);
     m_fileTitle = QFileInfo(chemin).fileName();
     // The folder is the path less the file name and its separator: "" for a file at the
@@ -122,7 +232,7 @@ bool cDlgCom::ShowOpenFolder()
     demande.titre = m_dialogTitle;
     QString dossier;
     if (gestionnaireCourant()) {
-        dossier = gestionnaireCourant()(demande);
+        dossier = gestionnaireCourant()(demande).chemin;
     } else {
         const auto navigateur = navigateurDossiers(m_parent, m_dialogTitle);
         if (navigateur->exec() == QDialog::Accepted)

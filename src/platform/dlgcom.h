@@ -8,6 +8,7 @@
 #include <QtGlobal>
 #include <functional>
 #include <memory>
+#include <utility>
 
 class QDialog;
 class QWidget;
@@ -67,11 +68,31 @@ public:
     // Accepted, its selected folder is the property "dossier" of the returned window.
     static std::unique_ptr<QDialog> navigateurDossiers(QWidget* parent, const QString& instruction);
 
+    // What the user chose: the path (a file, or a folder for ShowOpenFolder), empty for a
+    // cancel, and the filter of Demande::filtres shown when the file was chosen (0-based;
+    // -1: the one offered).
+    struct Choix {
+        Choix(QString c = {}, int f = -1) : chemin(std::move(c)), filtre(f) {}
+        QString chemin;
+        int filtre;
+    };
+
     // Test hook: every dialog goes to this function instead of the screen; its return is
-    // the path chosen (a file, or a folder for ShowOpenFolder), empty for a cancel (an
-    // empty function brings back the real dialogs).
-    using Gestionnaire = std::function<QString(const Demande&)>;
+    // what the user chose (an empty function brings back the real dialogs).
+    using Gestionnaire = std::function<Choix(const Demande&)>;
     static void definirGestionnaire(Gestionnaire gestionnaire);
+
+    // A file name chosen in a save dialog, with the extension of the filter chosen
+    // (`filtre`, 0-based, of the Qt name filters `filtres`) when it has none (what follows
+    // its last dot holds no letter): "rapport", "rapport." and "relevé 12.03" take ".csv"
+    // under "CSV (*.csv)"; "rapport.pdf" and "planorama.mdb" stay as typed. Under a filter
+    // of any file ("*", "*.*") the name takes `extensionDefaut`. ShowSave gives back its
+    // names so completed, and FilterIndex the filter chosen.
+    static QString nomAvecExtension(const QString& chemin, const QStringList& filtres,
+                                    int filtre, const QString& extensionDefaut);
+    // The extensions a Qt name filter names ("Pages (*.htm *.html)": "htm", "html"); "*"
+    // for a pattern of any file.
+    static QStringList extensionsFiltre(const QString& filtre);
 
 private:
     bool ShowFileDialog(bool ouvrir);

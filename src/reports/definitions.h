@@ -17,7 +17,7 @@ enum class SourceDonnees { Bdd, Pacific };
 struct ColonneRapport {
     QString champ;   // column of the table
     QString titre;   // heading
-    int longueur;    // declared length in characters: shown whole up to it
+    int longueur;    // declared length in characters: the room its column asks for
     FormatChamp format;
     bool somme;      // summed on the total line
 };

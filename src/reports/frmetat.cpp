@@ -44,6 +44,10 @@ constexpr double Zooms[] = {0.5, 0.75, 1.0, 1.25, 1.5, 2.0, 3.0};
 constexpr int ZoomLargeur = 0;
 constexpr int ZoomPage = 1;
 
+// A CSV file carries no types: its entry says what the workbook keeps that it loses.
+const QString FiltreCsv = QStringLiteral(
+    "CSV sans types (un tableur ôte les zéros en tête, que le classeur Excel garde)|*.csv");
+
 } // namespace
 
 frmEtat::frmEtat(Contexte& contexte, GenreRapport genre, const QString& formule,
@@ -350,14 +354,19 @@ void frmEtat::imprimer()
 
 void frmEtat::exporter()
 {
+    int filtre = 0;
     const QString chemin = cibleExport(
         this, m_contexte.config, QStringLiteral("Exporter le rapport"),
-        QStringLiteral("Document PDF|*.pdf|Classeur Excel|*.xlsx|CSV|*.csv"), QStringLiteral("pdf"),
-        m_rapport.definition().legende + QStringLiteral(".pdf"));
+        QStringLiteral("Document PDF|*.pdf|Classeur Excel|*.xlsx|") + FiltreCsv, QStringLiteral("pdf"),
+        m_rapport.definition().legende + QStringLiteral(".pdf"), &filtre);
     if (chemin.isEmpty())
         return;
-    // The form is the file's extension, as the dialog's filter adds it.
-    const QString extension = QFileInfo(chemin).suffix().toLower();
+    // The form is the file's extension (the dialog gives a name without one the extension
+    // of the filter chosen); under another extension, the filter's.
+    const QStringList extensions{QStringLiteral("pdf"), QStringLiteral("xlsx"), QStringLiteral("csv")};
+    QString extension = QFileInfo(chemin).suffix().toLower();
+    if (!extensions.contains(extension))
+        extension = extensions.value(filtre);
     std::function<ResultatTirage(const Progression&)> travail;
     QString texte;
     if (extension == QLatin1String("xlsx")) {

@@ -88,17 +88,6 @@ QString jourMoisAnnee(const QDate& date)
     return QString(reinterpret_cast<const QChar*>(chiffres), 10);
 }
 
-// The text up to the field's declared length; an ellipsis stands for the rest.
-QString limiter(const QString& texte, int longueur)
-{
-    if (longueur <= 0 || texte.size() <= longueur)
-        return texte;
-    qsizetype n = longueur;
-    if (texte.at(n - 1).isHighSurrogate())
-        --n;
-    return texte.left(n) + QChar(0x2026);
-}
-
 // A text in lines no wider than `place`: between words where it can, anywhere otherwise.
 QStringList couper(const RenduRapport::Police& police, const QString& texte, double place)
 {
@@ -292,8 +281,19 @@ QStringList RenduRapport::lignesCellule(int colonne, const QString& texte) const
 {
     if (colonne < 0 || colonne >= m_definition.colonnes.size())
         return {};
-    return couper(m_ligne, limiter(texte, m_definition.colonnes.at(colonne).longueur),
-                  m_largeurs.at(colonne) - 2 * Retrait);
+    const double place = m_largeurs.at(colonne) - 2 * Retrait;
+    QStringList lignes = couper(m_ligne, texte, place);
+    if (lignes.size() <= m_lignesParPage)
+        return lignes;
+    // A row is at most a page: the page's last line ends with an ellipsis for the rest.
+    lignes.resize(m_lignesParPage);
+    QString& derniere = lignes.last();
+    const QString points(QChar(0x2026));
+    while (!derniere.isEmpty() && m_ligne.avance(derniere + points) > place) {
+        derniere.chop(derniere.size() > 1 && derniere.back().isLowSurrogate() ? 2 : 1);
+    }
+    derniere += points;
+    return lignes;
 }
 
 int RenduRapport::hauteur(const QVariantList& ligne) const

@@ -45,8 +45,9 @@ public:
     int nombrePages(qint64 lignes) const;
     double largeurColonne(int colonne) const { return m_largeurs.value(colonne); }
 
-    // The lines a cell is drawn on: its text up to the field's declared length (an
-    // ellipsis marks a longer one), broken where it would pass the column's edge.
+    // The lines a cell is drawn on: its whole text, broken where it would pass the
+    // column's edge. Only a text longer than a page is cut, an ellipsis ending the page's
+    // last line.
     QStringList lignesCellule(int colonne, const QString& texte) const;
     // Lines of text a row takes, 1 to lignesParPage().
     int hauteur(const QVariantList& ligne) const;

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QSaveFile>
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -65,8 +66,9 @@ QString totalTexte(const Rapport& rapport)
 constexpr qint64 LignesFeuille = 1048576; // the most a worksheet holds
 
 // Text for XML, in UTF-8, at `p`, which has room for six bytes a character; the end. The
-// markup characters are escaped; the characters XML refuses become a space (controls) or
-// a replacement character (lone surrogates, noncharacters).
+// markup characters are escaped; the characters XML refuses become a space (controls other
+// than the tab and the line feed) or a replacement character (lone surrogates,
+// noncharacters).
 char* xml(char* p, QStringView t)
 {
     for (qsizetype i = 0; i < t.size(); ++i) {
@@ -90,7 +92,7 @@ char* xml(char* p, QStringView t)
                 p += 6;
                 break;
             default:
-                *p++ = c < 0x20 && c != '\t' ? ' ' : char(c);
+                *p++ = c < 0x20 && c != '\t' && c != '\n' ? ' ' : char(c);
             }
         } else if (c < 0x800) {
             *p++ = char(0xc0 | (c >> 6));
@@ -161,11 +163,32 @@ QByteArray lettres(int colonne)
     return l;
 }
 
+bool hexadecimal(QChar c)
+{
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+
+// Every "_" that begins "_xHHHH_" as "_x005F_", so that a reader gives the text back as it
+// was instead of the character HHHH.
+QString echapperCodes(QStringView t)
+{
+    QString r;
+    r.reserve(t.size() + 14);
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        if (t[i] == u'_' && i + 6 < t.size() && t[i + 1] == u'x' && hexadecimal(t[i + 2]) &&
+            hexadecimal(t[i + 3]) && hexadecimal(t[i + 4]) && hexadecimal(t[i + 5]) &&
+            t[i + 6] == u'_')
+            r += QStringLiteral("_x005F");
+        r += t[i];
+    }
+    return r;
+}
+
 // The sheet's cells as SpreadsheetML, compressed as they come.
 class Feuille
 {
 public:
-    enum Style { Normal = 0, Gras = 1, Jour = 2 };
+    enum Style { Normal = 0, Gras = 1, Jour = 2, Lignes = 3 };
 
     explicit Feuille(int colonnes)
         : m_colonnes(colonnes)
@@ -184,21 +207,42 @@ public:
         poser(p);
     }
 
+    // A text of several lines is shown on them (wrapped) when its style is Normal.
     void texte(int colonne, QStringView t, Style style = Normal)
     {
         if (t.isEmpty())
             return;
         t = t.left(LongueurCellule);
+        if (style == Normal && t.contains(u'\n'))
+            style = Lignes;
+        // A reader turns "_xHHHH_" into the character HHHH: its own "_" is written "_x005F_",
+        // in the shared strings, where every reader looks for that form.
+        if (t.contains(u"_x")) {
+            const QString echappe = echapperCodes(t);
+            if (echappe.size() != t.size()) {
+                char* p = place(128 + 4 * colonne);
+                p = reference(p, colonne, style);
+                p = copier(p, " t=\"s\"><v>");
+                p = entier(p, m_partages.size());
+                p = copier(p, "</v></c>");
+                poser(p);
+                m_partages.append(echappe);
+                return;
+            }
+        }
         char* p = place(128 + 4 * colonne + 6 * t.size());
         p = reference(p, colonne, style);
         p = copier(p, " t=\"inlineStr\"><is><t");
-        if (t.front().isSpace() || t.back().isSpace())
+        if (t.front().isSpace() || t.back().isSpace() || style == Lignes)
             p = copier(p, " xml:space=\"preserve\"");
         *p++ = '>';
         p = xml(p, t);
         p = copier(p, "</t></is></c>");
         poser(p);
     }
+
+    // The texts written as shared strings, escaped, in the order of their numbers.
+    const QStringList& partages() const { return m_partages; }
 
     void nombre(int colonne, qint64 n, Style style = Normal)
     {
@@ -290,14 +334,35 @@ private:
     QByteArray m_tampon;
     Deflation m_corps;
     qint64 m_ligne = 0;
+    QStringList m_partages;
 };
 
 // The parts of a workbook of one sheet around the sheet itself.
-bool ecrireParties(ArchiveZip& archive, const QString& nomFeuille)
+bool ecrireParties(ArchiveZip& archive, const QString& nomFeuille, const QStringList& partages)
 {
     const QByteArray entete("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n");
     QByteArray nom;
     xml(nom, nomFeuille);
+    QByteArray typePartages, relationPartages, table;
+    if (!partages.isEmpty()) {
+        typePartages = "<Override PartName=\"/xl/sharedStrings.xml\" ContentType=\"application/"
+                       "vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\"/>";
+        relationPartages = "<Relationship Id=\"rId3\" Type=\"http://schemas.openxmlformats.org/"
+                           "officeDocument/2006/relationships/sharedStrings\" "
+                           "Target=\"sharedStrings.xml\"/>";
+        table = entete;
+        table += "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" count=\"";
+        entier(table, partages.size());
+        table += "\" uniqueCount=\"";
+        entier(table, partages.size());
+        table += "\">";
+        for (const QString& t : partages) {
+            table += "<si><t xml:space=\"preserve\">";
+            xml(table, t);
+            table += "</t></si>";
+        }
+        table += "</sst>";
+    }
     return archive.ajouter(
                QStringLiteral("[Content_Types].xml"),
                entete +
@@ -310,8 +375,8 @@ bool ecrireParties(ArchiveZip& archive, const QString& nomFeuille)
                    "<Override PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"application/"
                    "vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
                    "<Override PartName=\"/xl/styles.xml\" ContentType=\"application/"
-                   "vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>"
-                   "</Types>") &&
+                   "vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>" +
+                   typePartages + "</Types>") &&
            archive.ajouter(
                QStringLiteral("_rels/.rels"),
                entete +
@@ -338,9 +403,9 @@ bool ecrireParties(ArchiveZip& archive, const QString& nomFeuille)
                    "officeDocument/2006/relationships/worksheet\" "
                    "Target=\"worksheets/sheet1.xml\"/>"
                    "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/"
-                   "officeDocument/2006/relationships/styles\" Target=\"styles.xml\"/>"
-                   "</Relationships>") &&
-           // Styles: 0 plain, 1 bold, 2 a date shown dd/mm/yyyy.
+                   "officeDocument/2006/relationships/styles\" Target=\"styles.xml\"/>" +
+                   relationPartages + "</Relationships>") &&
+           // Styles: 0 plain, 1 bold, 2 a date shown dd/mm/yyyy, 3 a text on several lines.
            archive.ajouter(
                QStringLiteral("xl/styles.xml"),
                entete +
@@ -359,21 +424,70 @@ bool ecrireParties(ArchiveZip& archive, const QString& nomFeuille)
                    "<cellStyleXfs count=\"1\">"
                    "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/>"
                    "</cellStyleXfs>"
-                   "<cellXfs count=\"3\">"
+                   "<cellXfs count=\"4\">"
                    "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>"
                    "<xf numFmtId=\"0\" fontId=\"1\" fillId=\"0\" borderId=\"0\" xfId=\"0\" "
                    "applyFont=\"1\"/>"
                    "<xf numFmtId=\"164\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" "
-                   "applyNumberFormat=\"1\"/></cellXfs>"
+                   "applyNumberFormat=\"1\"/>"
+                   "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" "
+                   "applyAlignment=\"1\"><alignment vertical=\"top\" wrapText=\"1\"/></xf>"
+                   "</cellXfs>"
                    "<cellStyles count=\"1\">"
                    "<cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>"
-                   "</styleSheet>");
+                   "</styleSheet>") &&
+           (partages.isEmpty() || archive.ajouter(QStringLiteral("xl/sharedStrings.xml"), table));
 }
 
 } // namespace
 
-QString champCsv(const QString& texte)
+QString texteCellule(const QVariant& valeur, FormatChamp format)
 {
+    if (format != FormatChamp::Texte || !valeur.isValid() || valeur.isNull())
+        return RenduRapport::texte(valeur, format);
+    QString t = valeur.toString();
+    // Copied only when it holds a control other than the tab and the line feed.
+    const auto autre = [](QChar c) { return c.unicode() < 0x20 && c != u'\n' && c != u'\t'; };
+    if (std::none_of(t.cbegin(), t.cend(), autre))
+        return t;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    t.replace(u'\r', u'\n');
+    // Other controls mean nothing to a spreadsheet: a space each, as on the page.
+    for (QChar& c : t) {
+        if (autre(c))
+            c = u' ';
+    }
+    return t;
+}
+
+QString nomFeuilleClasseur(const QString& nom)
+{
+    QString n = nom;
+    for (QChar& c : n) {
+        if (QStringView(u"[]:*?/\\").contains(c) || c.unicode() < 0x20)
+            c = QLatin1Char(' ');
+    }
+    n = n.trimmed();
+    if (n.size() > 31)
+        n.truncate(n.at(30).isHighSurrogate() ? 30 : 31);
+    // An apostrophe may stand inside a name, neither first nor last.
+    while (!n.isEmpty() && (n.front() == u'\'' || n.front().isSpace()))
+        n.remove(0, 1);
+    while (!n.isEmpty() && (n.back() == u'\'' || n.back().isSpace()))
+        n.chop(1);
+    return n.isEmpty() ? QStringLiteral("Feuille1") : n;
+}
+
+QString champCsv(const QString& texte, bool saisi)
+{
+    if (saisi) {
+        // A spreadsheet runs a field that begins with one of these (after blanks, which
+        // it may trim) as a formula; the apostrophe makes it a text.
+        const auto debut = std::find_if(texte.cbegin(), texte.cend(),
+                                        [](QChar c) { return c != u' '; });
+        if (debut != texte.cend() && QStringView(u"=+-@\t\r\n").contains(*debut))
+            return champCsv(QLatin1Char('\'') + texte, false);
+    }
     const bool citer = texte.contains(QLatin1Char(';')) || texte.contains(QLatin1Char('"')) ||
                        texte.contains(QLatin1Char('\n')) || texte.contains(QLatin1Char('\r')) ||
                        (!texte.isEmpty() && (texte.front().isSpace() || texte.back().isSpace()));
@@ -392,27 +506,37 @@ ResultatTirage exporterCsv(const QString& chemin, Rapport& rapport, const Progre
         return echec(messageEcriture(chemin, fichier.errorString()));
     QByteArray tampon("\xEF\xBB\xBF");
     bool ecrit = true;
-    const auto ligne = [&](const QStringList& champs) {
-        for (qsizetype i = 0; i < champs.size(); ++i) {
-            if (i > 0)
-                tampon += ';';
-            tampon += champCsv(champs.at(i)).toUtf8();
-        }
+    const auto finLigne = [&] {
         tampon += "\r\n";
         if (tampon.size() > (1 << 20)) {
             ecrit = ecrit && fichier.write(tampon) == tampon.size();
             tampon.clear();
         }
     };
+    const auto ligne = [&](const QStringList& champs) {
+        for (qsizetype i = 0; i < champs.size(); ++i) {
+            if (i > 0)
+                tampon += ';';
+            tampon += champCsv(champs.at(i), false).toUtf8();
+        }
+        finLigne();
+    };
     QStringList titres;
     for (const ColonneRapport& c : definition.colonnes)
         titres << c.titre;
     ligne(titres);
     ResultatTirage resultat = parcourirLignes(rapport, progression, [&](const QVariantList& l) {
-        QStringList champs;
-        for (qsizetype i = 0; i < definition.colonnes.size(); ++i)
-            champs << RenduRapport::texte(l.value(i), definition.colonnes.at(i).format);
-        ligne(champs);
+        for (qsizetype i = 0; i < definition.colonnes.size(); ++i) {
+            if (i > 0)
+                tampon += ';';
+            // Numbers stay numbers; a text or a date the database holds as any text may
+            // be what a user typed.
+            const FormatChamp format = definition.colonnes.at(i).format;
+            tampon += champCsv(texteCellule(l.value(i), format),
+                               format == FormatChamp::Texte || format == FormatChamp::Date)
+                          .toUtf8();
+        }
+        finLigne();
     });
     if (resultat.fin != FinTirage::Termine) {
         fichier.cancelWriting();
@@ -456,7 +580,13 @@ ResultatTirage exporterClasseur(const QString& chemin, Rapport& rapport,
     QList<int> largeurs(colonnes, 0);
     const auto texte = [&](int c, const QString& t, Feuille::Style style) {
         feuille.texte(c, t, style);
-        largeurs[c] = qMax(largeurs.at(c), int(qMin<qsizetype>(t.size(), 60)));
+        qsizetype longueur = t.size();
+        if (t.contains(u'\n')) {
+            longueur = 0;
+            for (const QStringView l : QStringView(t).split(u'\n'))
+                longueur = qMax(longueur, l.size());
+        }
+        largeurs[c] = qMax(largeurs.at(c), int(qMin<qsizetype>(longueur, 60)));
     };
     const auto nombre = [&](int c, qint64 n, Feuille::Style style) {
         feuille.nombre(c, n, style);
@@ -502,7 +632,7 @@ ResultatTirage exporterClasseur(const QString& chemin, Rapport& rapport,
                 nombre(c, valeurCompteur(v), Feuille::Normal);
                 break;
             case FormatChamp::Texte:
-                texte(c, RenduRapport::texte(v, colonne.format), Feuille::Normal);
+                texte(c, texteCellule(v, colonne.format), Feuille::Normal);
                 break;
             }
         }
@@ -522,14 +652,8 @@ ResultatTirage exporterClasseur(const QString& chemin, Rapport& rapport,
     }
     feuille.finirLigne();
 
-    // A sheet's name: at most 31 characters, none of those a workbook refuses.
-    QString nomFeuille = definition.legende.left(31);
-    for (QChar& c : nomFeuille) {
-        if (QStringView(u"[]:*?/\\").contains(c))
-            c = QLatin1Char(' ');
-    }
     ArchiveZip archive(fichier);
-    if (!ecrireParties(archive, nomFeuille) || !feuille.finir(archive, largeurs) ||
+    if (!ecrireParties(archive, nomFeuilleClasseur(definition.legende), feuille.partages()) || !feuille.finir(archive, largeurs) ||
         !archive.terminer()) {
         const QString raison = archive.erreur();
         fichier.cancelWriting();

@@ -17,5 +17,13 @@ ResultatTirage exporterCsv(const QString& chemin, Rapport& rapport,
                            const Progression& progression);
 
 // A field for a CSV file: quoted when it holds the separator, a quote, a line end or
-// surrounding blanks, its quotes doubled.
-QString champCsv(const QString& texte);
+// surrounding blanks, its quotes doubled. A field `saisi` (a text of the data, not a
+// number) that a spreadsheet would run as a formula (its first character past blanks one
+// of = + - @, a tab or a line end) is written after an apostrophe, as a text.
+QString champCsv(const QString& texte, bool saisi);
+// A field's value as the spreadsheet files hold it: a text whole, its line ends as line
+// feeds, other controls but the tab as spaces; anything else as the report shows it.
+QString texteCellule(const QVariant& valeur, FormatChamp format);
+// A report's caption as a sheet's name a spreadsheet takes: at most 31 characters, none of
+// []:*?/\ nor a control, no apostrophe first or last, never empty.
+QString nomFeuilleClasseur(const QString& nom);

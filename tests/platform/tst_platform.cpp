@@ -24,6 +24,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocalSocket>
 #include <QMessageBox>
 #include <QPageLayout>
@@ -31,13 +32,14 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QWidget>
 #include <QWindow>
 #include <QTimer>
+#include <QWidget>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -73,6 +75,11 @@ private slots:
     void fichierChoisi_data();
     void fichierChoisi();
     void fichierAnnule();
+    void extensionDuFiltre_data();
+    void extensionDuFiltre();
+    void filtreChoisi();
+    void enregistrementReel_data();
+    void enregistrementReel();
     void dossier();
     void navigateurDeDossiers();
 
@@ -547,6 +554,111 @@ void TestPlateforme::fichierAnnule()
     QCOMPARE(dlg.Flags(), quint32(0));
     QCOMPARE(dlg.Folder(), QStringLiteral("/tmp/plans")); // untouched
     QCOMPARE(Scripts::dialogues().nombre(), 2);
+}
+
+void TestPlateforme::extensionDuFiltre_data()
+{
+    QTest::addColumn<QString>("nom");
+    QTest::addColumn<int>("filtre");
+    QTest::addColumn<QString>("attendu");
+    QTest::newRow("sans extension") << "/tmp/sansext" << 2 << "/tmp/sansext.csv";
+    QTest::newRow("celle d'un autre filtre") << "/tmp/a.pdf" << 2 << "/tmp/a.pdf";
+    QTest::newRow("capitales") << "/tmp/a.XLSX" << 0 << "/tmp/a.XLSX";
+    QTest::newRow("un point dans le nom") << "/tmp/relevé 12.03" << 1 << "/tmp/relevé 12.03.xlsx";
+    QTest::newRow("point au bout") << "/tmp/a." << 0 << "/tmp/a.pdf";
+    QTest::newRow("dossier à point") << "/tmp/v1.2/rapport" << 0 << "/tmp/v1.2/rapport.pdf";
+    QTest::newRow("plusieurs motifs") << "/tmp/page" << 3 << "/tmp/page.htm";
+    QTest::newRow("tous, sans extension") << "/tmp/a" << 4 << "/tmp/a.pdf";
+    QTest::newRow("tous, une extension") << "/tmp/a.txt" << 4 << "/tmp/a.txt";
+    QTest::newRow("extension d'aucun filtre") << "/tmp/planorama.mdb" << 0 << "/tmp/planorama.mdb";
+    QTest::newRow("date") << "/tmp/relevé 13.12.2026" << 2 << "/tmp/relevé 13.12.2026.csv";
+    QTest::newRow("filtre inconnu") << "/tmp/a" << -1 << "/tmp/a.pdf";
+}
+
+void TestPlateforme::extensionDuFiltre()
+{
+    QFETCH(QString, nom);
+    QFETCH(int, filtre);
+    QFETCH(QString, attendu);
+    const QStringList filtres{QStringLiteral("Document PDF (*.pdf)"),
+                              QStringLiteral("Classeur Excel (*.xlsx)"),
+                              QStringLiteral("CSV sans types (un tableur ôte les zéros en tête) (*.csv)"),
+                              QStringLiteral("Pages (*.htm *.html)"), QStringLiteral("Tous (*.*)")};
+    QCOMPARE(cDlgCom::nomAvecExtension(nom, filtres, filtre, QStringLiteral("pdf")), attendu);
+}
+
+void TestPlateforme::filtreChoisi()
+{
+    // A test scripts the file name and the filter chosen: the name takes its extension,
+    // FilterIndex tells the filter.
+    cDlgCom dlg;
+    dlg.setFilter(QStringLiteral("Document PDF|*.pdf|CSV|*.csv"));
+    dlg.setDefaultEx(QStringLiteral("pdf"));
+    Scripts::dialogues().ajouter({QStringLiteral("/tmp/sansext"), 1});
+    QVERIFY(dlg.ShowSave());
+    QCOMPARE(dlg.FileName(), QStringLiteral("/tmp/sansext.csv"));
+    QCOMPARE(dlg.FileTitle(), QStringLiteral("sansext.csv"));
+    QCOMPARE(dlg.FilterIndex(), 2);
+    // The filter offered when the script names none.
+    Scripts::dialogues().ajouter(QStringLiteral("/tmp/autre"));
+    QVERIFY(dlg.ShowSave());
+    QCOMPARE(dlg.FileName(), QStringLiteral("/tmp/autre.csv"));
+    QCOMPARE(dlg.FilterIndex(), 2);
+    // An open dialog leaves the name as chosen.
+    Scripts::dialogues().ajouter({QStringLiteral("/tmp/lu"), 0});
+    QVERIFY(dlg.ShowOpen());
+    QCOMPARE(dlg.FileName(), QStringLiteral("/tmp/lu"));
+    QCOMPARE(dlg.FilterIndex(), 1);
+}
+
+void TestPlateforme::enregistrementReel_data()
+{
+    QTest::addColumn<QString>("tape");
+    QTest::addColumn<QString>("attendu");
+    QTest::newRow("sans extension") << "sansext" << "sansext.csv";
+    QTest::newRow("un point dans le nom") << "relevé 12.03" << "relevé 12.03.csv";
+    QTest::newRow("extension d'un autre filtre") << "tape.pdf" << "tape.pdf";
+}
+
+void TestPlateforme::enregistrementReel()
+{
+    // The real save dialog: the filter changed by the user, a name typed, Enregistrer.
+    QFETCH(QString, tape);
+    QFETCH(QString, attendu);
+    cDlgCom::definirGestionnaire({});
+    QTemporaryDir dossier;
+    QVERIFY(dossier.isValid());
+    cDlgCom dlg;
+    dlg.setFilter(QStringLiteral("Document PDF|*.pdf|Classeur Excel|*.xlsx|CSV|*.csv"));
+    dlg.setDefaultEx(QStringLiteral("pdf"));
+    dlg.setInitDir(dossier.path());
+    dlg.setFileName(QStringLiteral("Liste des communes.pdf"));
+    bool vu = false;
+    QTimer::singleShot(0, [&] {
+        // Closed whatever happens below, so that a failure does not hang the test.
+        const auto fermer = qScopeGuard([] {
+            if (QWidget* modale = QApplication::activeModalWidget())
+                modale->close();
+        });
+        auto* dialogue = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialogue);
+        auto* types = dialogue->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        auto* nom = dialogue->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(types && nom);
+        QCOMPARE(types->currentIndex(), 0);
+        types->setFocus();
+        QTest::keyClick(types, Qt::Key_Down);
+        QTest::keyClick(types, Qt::Key_Down);
+        QCOMPARE(dialogue->selectedNameFilter(), QStringLiteral("CSV (*.csv)"));
+        nom->setText(tape);
+        vu = true;
+        static_cast<QDialog*>(dialogue)->accept(); // the button "Enregistrer"
+    });
+    const bool choisi = dlg.ShowSave();
+    QVERIFY(vu);
+    QVERIFY(choisi);
+    QCOMPARE(QDir::fromNativeSeparators(dlg.FileName()), QDir(dossier.path()).filePath(attendu));
+    QCOMPARE(dlg.FilterIndex(), 3);
 }
 
 void TestPlateforme::dossier()

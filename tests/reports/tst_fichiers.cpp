@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The files reports are written to, read back: a PDF page is the page the viewer draws,
-// its fonts inside it; a workbook gives back its texts and dates as written, and a fault
-// while it is written leaves the older file whole.
+// its fonts inside it; a workbook gives back its texts and dates as written, also to a
+// reader of its own; a CSV file runs no formula; a fault while a file is written leaves
+// the older file whole.
 #include "donneesrapports.h"
 
 #include "data/basedonnees.h"
@@ -13,6 +14,10 @@
 
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -21,6 +26,8 @@
 #include <numeric>
 
 using namespace DonneesRapports;
+
+Q_DECLARE_METATYPE(FormatChamp)
 
 namespace
 {
@@ -88,6 +95,20 @@ double ecart(const QList<double>& a, const QList<double>& b)
     const double total = qMax(std::accumulate(a.cbegin(), a.cend(), 0.0),
                               std::accumulate(b.cbegin(), b.cend(), 0.0));
     return total > 0 ? difference / total : 0;
+}
+
+// A Python with openpyxl, the reader of workbooks the system's packages bring: the
+// system's own interpreter first; empty when there is none.
+QString pythonOpenpyxl()
+{
+    for (const QString& python : {QStringLiteral("/usr/bin/python3"), QStringLiteral("python3")}) {
+        QProcess essai;
+        essai.start(python, {QStringLiteral("-c"), QStringLiteral("import openpyxl")});
+        if (essai.waitForFinished(60000) && essai.exitStatus() == QProcess::NormalExit &&
+            essai.exitCode() == 0)
+            return python;
+    }
+    return {};
 }
 
 } // namespace
@@ -221,6 +242,185 @@ private slots:
         QCOMPARE(lu.at(3), (QStringList{"35238AB0002", "61", "35238", "Durand", "2"}));
         QCOMPARE(lu.at(4), (QStringList{"35238AB0003", "45351", "35238", "", "7"}));
         QVERIFY(xml.contains(QStringLiteral("<c s=\"2\"><v>61</v></c>")));
+    }
+
+    // A text of the data that a spreadsheet would run as a formula goes to the CSV after an
+    // apostrophe; numbers do not, nor texts that begin otherwise.
+    void champCsv_data()
+    {
+        QTest::addColumn<QString>("texte");
+        QTest::addColumn<bool>("saisi");
+        QTest::addColumn<QString>("attendu");
+        QTest::newRow("lien") << "=HYPERLINK(\"http://x.invalid\",\"Clic\")" << true
+                              << "\"'=HYPERLINK(\"\"http://x.invalid\"\",\"\"Clic\"\")\"";
+        QTest::newRow("calcul") << "=1+2" << true << "'=1+2";
+        QTest::newRow("commande") << "=cmd|' /C calc'!A0" << true << "'=cmd|' /C calc'!A0";
+        QTest::newRow("arobase") << "@SUM(1+1)" << true << "'@SUM(1+1)";
+        QTest::newRow("plus") << "+33 1 23" << true << "'+33 1 23";
+        QTest::newRow("moins") << "-2+3" << true << "'-2+3";
+        QTest::newRow("tabulation") << "\t=1+2" << true << "'\t=1+2";
+        QTest::newRow("retour") << "\r=1+2" << true << "\"'\r=1+2\"";
+        QTest::newRow("après des blancs") << "  =1+2" << true << "'  =1+2";
+        QTest::newRow("au milieu") << "Saint-Malo =1" << true << "Saint-Malo =1";
+        QTest::newRow("zéros en tête") << "01001" << true << "01001";
+        QTest::newRow("nombre négatif") << "-5" << false << "-5";
+        QTest::newRow("vide") << "" << true << "";
+    }
+    void champCsv()
+    {
+        QFETCH(QString, texte);
+        QFETCH(bool, saisi);
+        QFETCH(QString, attendu);
+        QCOMPARE(::champCsv(texte, saisi), attendu);
+    }
+
+    // A text goes to the spreadsheet files whole: its line ends as line feeds, which the
+    // CSV quotes and the workbook keeps; other controls as spaces; numbers and dates as
+    // the report shows them.
+    void texteCellule_data()
+    {
+        QTest::addColumn<QVariant>("valeur");
+        QTest::addColumn<FormatChamp>("format");
+        QTest::addColumn<QString>("attendu");
+        QTest::addColumn<QString>("champ");
+        QTest::newRow("lignes") << QVariant("Le Goff\r\nDurand\rMartin\nSimon") << FormatChamp::Texte
+                                << "Le Goff\nDurand\nMartin\nSimon"
+                                << "\"Le Goff\nDurand\nMartin\nSimon\"";
+        QTest::newRow("contrôles") << QVariant("A\x01" "B\tC") << FormatChamp::Texte << "A B\tC"
+                                   << "A B\tC";
+        QTest::newRow("compteur négatif") << QVariant(-3) << FormatChamp::Compteur << "-3" << "-3";
+        QTest::newRow("date") << QVariant("2003-02-15") << FormatChamp::Date << "15/02/2003"
+                              << "15/02/2003";
+        QTest::newRow("date illisible") << QVariant("=1+2") << FormatChamp::Date << "=1+2"
+                                        << "'=1+2";
+    }
+    void texteCellule()
+    {
+        QFETCH(QVariant, valeur);
+        QFETCH(FormatChamp, format);
+        QFETCH(QString, attendu);
+        QFETCH(QString, champ);
+        QCOMPARE(::texteCellule(valeur, format), attendu);
+        const bool saisi = format == FormatChamp::Texte || format == FormatChamp::Date;
+        QCOMPARE(::champCsv(::texteCellule(valeur, format), saisi), champ);
+    }
+
+    // A whole export: names that would be formulas read back as texts after the
+    // apostrophe, a negative counter as a number; the workbook keeps every name as it is,
+    // as a text, and the counter as a number.
+    void csvSansFormule()
+    {
+        const QStringList noms{QStringLiteral("=HYPERLINK(\"http://x.invalid\",\"Clic\")"),
+                               QStringLiteral("=1+2"), QStringLiteral("=cmd|' /C calc'!A0"),
+                               QStringLiteral("@SUM(1+1)")};
+        const QString chemin = m_dossier.filePath(QStringLiteral("formules.mdb"));
+        QVERIFY(BaseDonnees::creer(chemin));
+        QList<QPair<QString, QVariantList>> villes;
+        for (int i = 0; i < noms.size(); ++i)
+            villes.append({Ville, {QStringLiteral("0100%1").arg(i + 1), noms.at(i), -5 - i}});
+        QVERIFY(executer(chemin, villes));
+        Rapport rapport(definitionRapport(GenreRapport::Communes), chemin, QString(),
+                        QStringLiteral("=1+2"));
+        QVERIFY(rapport.ouvrir());
+
+        const QString csv = m_dossier.filePath(QStringLiteral("formules.csv"));
+        QCOMPARE(exporterCsv(csv, rapport, {}).fin, FinTirage::Termine);
+        const QList<QStringList> lu = lireCsv(QString::fromUtf8(contenu(csv).mid(3)));
+        QCOMPARE(lu.size(), noms.size() + 2);
+        for (int i = 0; i < noms.size(); ++i)
+            QCOMPARE(lu.at(i + 1), (QStringList{QStringLiteral("0100%1").arg(i + 1),
+                                                QLatin1Char('\'') + noms.at(i),
+                                                QString::number(-5 - i), "2", "3"}));
+        QCOMPARE(lu.last().value(2), QStringLiteral("-26"));
+
+        const QString xlsx = m_dossier.filePath(QStringLiteral("formules.xlsx"));
+        QCOMPARE(exporterClasseur(xlsx, rapport, {}).fin, FinTirage::Termine);
+        QString xml;
+        const QList<QStringList> feuille = feuilleXlsx(xlsx, &xml);
+        QCOMPARE(feuille.size(), noms.size() + 3);
+        for (int i = 0; i < noms.size(); ++i)
+            QCOMPARE(feuille.at(i + 2).mid(0, 3),
+                     (QStringList{QStringLiteral("0100%1").arg(i + 1), noms.at(i),
+                                  QString::number(-5 - i)}));
+        QVERIFY(!xml.contains(QStringLiteral("<f>")));
+        QVERIFY(xml.contains(QStringLiteral("<v>-5</v>")));
+    }
+
+    // A sheet's name a spreadsheet takes, whatever the caption.
+    void nomFeuille_data()
+    {
+        QTest::addColumn<QString>("legende");
+        QTest::addColumn<QString>("attendu");
+        QTest::newRow("court") << "Liste des communes" << "Liste des communes";
+        QTest::newRow("long") << "Liste des anomalies (base de Pacific)"
+                              << "Liste des anomalies (base de Pa";
+        QTest::newRow("interdits") << "A[1]:B*C?D/E\\F" << "A 1  B C D E F";
+        QTest::newRow("apostrophes") << "'Relevé d'été'" << "Relevé d'été";
+        QTest::newRow("apostrophe au bout de la coupe")
+            << QString(30, QLatin1Char('x')) + QStringLiteral("'abc") << QString(30, QLatin1Char('x'));
+        QTest::newRow("vide") << "" << "Feuille1";
+        QTest::newRow("rien que des interdits") << "'[]'" << "Feuille1";
+        QTest::newRow("lettre hors du plan de base coupée")
+            << QString(30, QLatin1Char('x')) + QStringLiteral("𝔘y") << QString(30, QLatin1Char('x'));
+    }
+    void nomFeuille()
+    {
+        QFETCH(QString, legende);
+        QFETCH(QString, attendu);
+        const QString nom = nomFeuilleClasseur(legende);
+        QCOMPARE(nom, attendu);
+        QVERIFY(nom.size() <= 31);
+    }
+
+    // The workbook read by an independent reader (openpyxl): line breaks kept, "_x0041_"
+    // given back as written, identifiers with their leading zeros as texts, dates as dates,
+    // counters as numbers, the sheet named.
+    void classeurLuParOpenpyxl()
+    {
+        const QString python = pythonOpenpyxl();
+        if (python.isEmpty())
+            QSKIP("python3 with openpyxl is not installed");
+        const QString chemin = m_dossier.filePath(QStringLiteral("openpyxl.mdb"));
+        QVERIFY(BaseDonnees::creer(chemin));
+        const QString plan = QStringLiteral("INSERT INTO plans VALUES (?, ?, ?, ?, ?)");
+        QVERIFY(executer(chemin, {{plan, {"01001000123", "2003-02-15", "01001",
+                                          "Le Goff\nDurand\r\nMartin", 3}},
+                                  {plan, {"01001000124", "29/02/2024", "01001", "_x0041_", -2}}}));
+        Rapport rapport(definitionRapport(GenreRapport::Plans), chemin, QString(),
+                        QStringLiteral("(Tous les plans)"));
+        QVERIFY(rapport.ouvrir());
+        const QString xlsx = m_dossier.filePath(QStringLiteral("openpyxl.xlsx"));
+        QCOMPARE(exporterClasseur(xlsx, rapport, {}).fin, FinTirage::Termine);
+
+        // Each cell as [type, value], row by row, then the sheet's name.
+        const QString script = QStringLiteral(
+            "import json, sys, openpyxl\n"
+            "wb = openpyxl.load_workbook(sys.argv[1])\n"
+            "ws = wb.worksheets[0]\n"
+            "rows = [[[type(c.value).__name__, str(c.value) if c.value is not None else '']"
+            " for c in row] for row in ws.iter_rows()]\n"
+            "print(json.dumps({'feuille': ws.title, 'lignes': rows,"
+            " 'renvoi': ws['D3'].alignment.wrap_text}))\n");
+        QProcess lecteur;
+        lecteur.start(python, {QStringLiteral("-c"), script, xlsx});
+        QVERIFY(lecteur.waitForFinished(60000));
+        QVERIFY2(lecteur.exitCode() == 0, lecteur.readAllStandardError().constData());
+        const QJsonObject lu = QJsonDocument::fromJson(lecteur.readAllStandardOutput()).object();
+        QCOMPARE(lu.value(QLatin1String("feuille")).toString(), QStringLiteral("Liste des plans vérifiés"));
+        QVERIFY(lu.value(QLatin1String("renvoi")).toBool());
+        const QJsonArray lignes = lu.value(QLatin1String("lignes")).toArray();
+        QCOMPARE(lignes.size(), 5);
+        const auto cellules = [&lignes](int ligne) {
+            QStringList c;
+            for (const QJsonValue& cellule : lignes.at(ligne).toArray())
+                c << cellule.toArray().at(0).toString() + QLatin1Char(':') +
+                         cellule.toArray().at(1).toString();
+            return c;
+        };
+        QCOMPARE(cellules(2), (QStringList{"str:01001000123", "datetime:2003-02-15 00:00:00",
+                                           "str:01001", "str:Le Goff\nDurand\nMartin", "int:3"}));
+        QCOMPARE(cellules(3), (QStringList{"str:01001000124", "datetime:2024-02-29 00:00:00",
+                                           "str:01001", "str:_x0041_", "int:-2"}));
     }
 
     // An export over an older workbook meets a full disk, a failing write or a failing read

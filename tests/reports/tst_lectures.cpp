@@ -411,13 +411,13 @@ private slots:
         QCOMPARE(ligneTotal.simplified(), QStringLiteral("8 6 3"));
     }
 
-    // Long texts are cut with an ellipsis inside their column; letters of other scripts
-    // are drawn with a font that holds them and read back as the same letters.
+    // A text longer than a whole page is cut with an ellipsis inside its column; letters of
+    // other scripts are drawn with a font that holds them and read back as the same letters.
     void textesLongsEtEcritures()
     {
         const QString chemin = m_dossier.filePath(QStringLiteral("ecritures.mdb"));
         QVERIFY(BaseDonnees::creer(chemin));
-        const QString long_ = QStringLiteral("Début") + QString(1000, QLatin1Char('x')) +
+        const QString long_ = QStringLiteral("Début") + QString(20000, QLatin1Char('x')) +
                               QStringLiteral("FIN");
         const QString ville = QStringLiteral("INSERT INTO villes VALUES (?, ?, ?, ?, ?)");
         QVERIFY(executer(chemin, {{ville, {"Αθήνα", "Αθήνα Ελληνικά", 1, 1, 1}},
@@ -441,6 +441,77 @@ private slots:
         // The renderer's font is the one asked for.
         QFont police(QStringLiteral("DejaVu Sans"));
         QCOMPARE(QFontInfo(police).family(), QStringLiteral("DejaVu Sans"));
+    }
+
+    // A name longer than its field's declared length is drawn whole, on as many lines of
+    // its column as it needs, the row growing with it: nothing is cut, no ellipsis.
+    void nomsEntiers_data()
+    {
+        QTest::addColumn<GenreRapport>("genre");
+        QTest::addColumn<QString>("nom");
+        const QString long_ = QStringLiteral("Saint-Remy-en-Bouzemont-Saint-Genest-et-Isson");
+        const QString tresLong =
+            QStringLiteral("Communauté de communes du Val de Saône et de la Bresse "
+                           "Louhannaise réunies, ancienne commune de Saint-Germain-du-Plain");
+        QTest::newRow("communes") << GenreRapport::Communes << long_;
+        QTest::newRow("anomalies") << GenreRapport::Anomalies << long_;
+        QTest::newRow("anomalies, plus long") << GenreRapport::Anomalies << tresLong;
+    }
+    void nomsEntiers()
+    {
+        QFETCH(GenreRapport, genre);
+        QFETCH(QString, nom);
+        QVERIFY(nom.size() > 40);
+        const DefinitionRapport& definition = definitionRapport(genre);
+        const int colonne = 1; // the commune's name in both reports
+        QCOMPARE(definition.colonnes.at(colonne).longueur, 40);
+        const RenduRapport rendu(definition,
+                                 RenduRapport::miseEnPage(definition).fullRect(QPageLayout::Point).size());
+        const QStringList lignes = rendu.lignesCellule(colonne, nom);
+        QVERIFY(!lignes.isEmpty());
+        QCOMPARE(lignes.join(QLatin1Char(' ')).remove(QLatin1Char(' ')),
+                 QString(nom).remove(QLatin1Char(' ')));
+        QVERIFY(!lignes.join(QString()).contains(QChar(0x2026)));
+        QFont police(QStringLiteral("DejaVu Sans"));
+        police.setPixelSize(8);
+        for (const QString& l : lignes)
+            QVERIFY2(QFontMetricsF(police).horizontalAdvance(l) <= rendu.largeurColonne(colonne),
+                     qPrintable(l));
+        // The row is as tall as the name's lines.
+        QVariantList ligne(definition.colonnes.size());
+        ligne[colonne] = nom;
+        QCOMPARE(rendu.hauteur(ligne), int(lignes.size()));
+
+        // The same rows in the report: the page holds them by their height, and the PDF
+        // gives every name back whole.
+        const QString chemin =
+            m_dossier.filePath(QStringLiteral("noms-%1.mdb").arg(QTest::currentDataTag()));
+        QVERIFY(BaseDonnees::creer(chemin));
+        const int rangees = rendu.lignesParPage() + 1;
+        QList<QPair<QString, QVariantList>> instructions;
+        for (int r = 0; r < rangees; ++r) {
+            const QString numero = QStringLiteral("35%1").arg(r, 3, 10, QLatin1Char('0'));
+            if (genre == GenreRapport::Communes)
+                instructions.append({QStringLiteral("INSERT INTO villes VALUES (?, ?, 1, 1, 1)"),
+                                     {numero, nom}});
+            else
+                instructions.append({QStringLiteral("INSERT INTO anomalies VALUES (?, ?, ?, ?, ?, ?)"),
+                                     {numero + QStringLiteral("-00001"), nom, "35238AB0001",
+                                      "2003-01-01", "Durand", numero}});
+        }
+        QVERIFY(executer(chemin, instructions));
+        Rapport rapport(definition, chemin, QString(), Subtitle);
+        QVERIFY2(rapport.ouvrir(), qPrintable(rapport.erreur()));
+        PaginationRapport pagination(rendu, rapport);
+        QVERIFY(pagination.toutes());
+        QCOMPARE(pagination.lignes(1), rendu.lignesParPage() / int(lignes.size()));
+        const QString pdf =
+            m_dossier.filePath(QStringLiteral("noms-%1.pdf").arg(QTest::currentDataTag()));
+        QCOMPARE(exporterPdf(pdf, rapport, QDate::currentDate(), {}).fin, FinTirage::Termine);
+        const QString texte = textePdf(pdf, 0, 0, true);
+        QVERIFY(!texte.contains(QChar(0x2026)));
+        const QString serre = QString(texte).remove(QRegularExpression(QStringLiteral("\\s")));
+        QCOMPARE(serre.count(QString(nom).remove(QLatin1Char(' '))), rangees);
     }
 
     // Every field up to its declared length is drawn whole, even in the widest capitals:

@@ -304,9 +304,11 @@ private slots:
         QTest::mouseClick(controle<QToolButton>(fenetre.get(), "cmdExporter"), Qt::LeftButton);
         const cDlgCom::Demande demande = Scripts::dialogues().derniere();
         QCOMPARE(demande.genre, cDlgCom::Demande::Enregistrer);
-        QCOMPARE(demande.filtres, (QStringList{QStringLiteral("Document PDF (*.pdf)"),
-                                               QStringLiteral("Classeur Excel (*.xlsx)"),
-                                               QStringLiteral("CSV (*.csv)")}));
+        QCOMPARE(demande.filtres,
+                 (QStringList{QStringLiteral("Document PDF (*.pdf)"),
+                              QStringLiteral("Classeur Excel (*.xlsx)"),
+                              QStringLiteral("CSV sans types (un tableur ôte les zéros en tête, "
+                                             "que le classeur Excel garde) (*.csv)")}));
         QCOMPARE(demande.nomPropose, QStringLiteral("Liste des anomalies.pdf"));
         QCOMPARE(pagesPdf(pdf), 3);
         QVERIFY(textePdf(pdf, 3, 3).contains(QStringLiteral("Total: %1 anomalies").arg(2 * m_parPage + 3)));
@@ -333,6 +335,42 @@ private slots:
                                 "données du programme, en cours d'utilisation.")
                      .arg(QDir::toNativeSeparators(detour)));
         QCOMPARE(contenu(m_contexte.config.cheminBase), base);
+    }
+
+    // The type chosen is the type written: a name typed without an extension takes the
+    // extension of the filter chosen and its form; an extension of a filter typed stays
+    // and decides; any other stays, the filter deciding.
+    void typeDuFiltre_data()
+    {
+        QTest::addColumn<int>("filtre");
+        QTest::addColumn<QString>("nom");
+        QTest::addColumn<QString>("fichier");
+        QTest::addColumn<QByteArray>("debut");
+        QTest::newRow("PDF") << 0 << "sansext" << "sansext.pdf" << QByteArray("%PDF-");
+        QTest::newRow("classeur") << 1 << "sansext" << "sansext.xlsx" << QByteArray("PK\x03\x04");
+        QTest::newRow("CSV") << 2 << "sansext" << "sansext.csv" << QByteArray("\xEF\xBB\xBF");
+        QTest::newRow("CSV, un point dans le nom")
+            << 2 << "relevé 12.03" << "relevé 12.03.csv" << QByteArray("\xEF\xBB\xBF");
+        QTest::newRow("CSV, un point au bout") << 2 << "fin." << "fin.csv" << QByteArray("\xEF\xBB\xBF");
+        QTest::newRow("extension tapée") << 2 << "tape.PDF" << "tape.PDF" << QByteArray("%PDF-");
+        QTest::newRow("extension d'aucun filtre")
+            << 1 << "releve.v2" << "releve.v2" << QByteArray("PK\x03\x04");
+    }
+    void typeDuFiltre()
+    {
+        QFETCH(int, filtre);
+        QFETCH(QString, nom);
+        QFETCH(QString, fichier);
+        QFETCH(QByteArray, debut);
+        const auto fenetre = ouvrir(GenreRapport::Communes);
+        QVERIFY(fenetre);
+        QTemporaryDir dossier;
+        Scripts::dialogues().ajouter({QDir(dossier.path()).filePath(nom), filtre});
+        QTest::mouseClick(controle<QToolButton>(fenetre.get(), "cmdExporter"), Qt::LeftButton);
+        QVERIFY2(Scripts::messages().demandes().isEmpty(),
+                 qPrintable(Scripts::messages().demandes().value(0).texte));
+        QCOMPARE(QDir(dossier.path()).entryList(QDir::Files), QStringList{fichier});
+        QVERIFY(contenu(QDir(dossier.path()).filePath(fichier)).startsWith(debut));
     }
 
     // Export to a workbook or a CSV file, chosen by the file's extension: read back, the

@@ -82,15 +82,15 @@ FileScriptee<BoiteSaisie::Demande, std::optional<QString>>& saisies()
     return file;
 }
 
-FileScriptee<cDlgCom::Demande, QString>& dialogues()
+FileScriptee<cDlgCom::Demande, cDlgCom::Choix>& dialogues()
 {
-    static FileScriptee<cDlgCom::Demande, QString> file(
+    static FileScriptee<cDlgCom::Demande, cDlgCom::Choix> file(
         QStringLiteral("cDlgCom path(s)"),
         [](const cDlgCom::Demande& d) {
             return QStringLiteral("cDlgCom: %1 dialog with no scripted path (title \"%2\")")
                 .arg(nomDialogue(d.genre), d.titre);
         },
-        [](const cDlgCom::Demande&) { return QString(); });
+        [](const cDlgCom::Demande&) { return cDlgCom::Choix(); });
     return file;
 }
 

@@ -96,8 +96,9 @@ namespace Scripts {
 FileScriptee<MessageAffiche, Reponse>& messages();
 // The input box: the text typed, no value for a cancel.
 FileScriptee<BoiteSaisie::Demande, std::optional<QString>>& saisies();
-// File and folder dialogs: the path chosen, empty for a cancel.
-FileScriptee<cDlgCom::Demande, QString>& dialogues();
+// File and folder dialogs: the path chosen, empty for a cancel, and the filter shown when
+// it was chosen ({path, 2}: the third of Demande::filtres; a path alone: the one offered).
+FileScriptee<cDlgCom::Demande, cDlgCom::Choix>& dialogues();
 // Opening and printing with the user's application; unscripted, a failure.
 FileScriptee<Shell::Appel, ResultatShell>& shell();
 // The system information program (its full path): whether it started.
