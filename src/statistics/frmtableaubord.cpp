@@ -122,15 +122,14 @@ void barresCouchees(QChart* g, QAbstractBarSeries* series, QList<NomsBarres::Nom
     g->addSeries(series);
     QStringList libelles;
     for (qsizetype i = noms.size() - 1; i >= 0; --i)
-        libelles << QString::number(i); // an axis takes each name once
+        libelles << QString::number(i); // replaced by blanks as wide as the names
     QBarCategoryAxis* categories = axeCategories(libelles, false);
-    categories->setLabelsVisible(false);
     g->addAxis(categories, Qt::AlignLeft);
     series->attachAxis(categories);
     QValueAxis* valeurs = axeValeurs(maximum);
     g->addAxis(valeurs, Qt::AlignBottom);
     series->attachAxis(valeurs);
-    new NomsBarres(g, std::move(noms), policeNoms());
+    new NomsBarres(g, categories, std::move(noms), policeNoms());
 }
 
 QChart* nouveauGraphique(const QString& titre)

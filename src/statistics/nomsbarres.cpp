@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "statistics/nomsbarres.h"
 
+#include <QBarCategoryAxis>
 #include <QChart>
 #include <QFontMetricsF>
 #include <QGraphicsSimpleTextItem>
@@ -16,9 +17,11 @@ constexpr qreal PoliceMinimum = 4.5;
 
 } // namespace
 
-NomsBarres::NomsBarres(QChart* graphique, QList<Nom> noms, const QFont& police)
+NomsBarres::NomsBarres(QChart* graphique, QBarCategoryAxis* axe, QList<Nom> noms,
+                       const QFont& police)
     : QObject(graphique)
     , m_graphique(graphique)
+    , m_axe(axe)
     , m_noms(std::move(noms))
     , m_police(police)
 {
@@ -69,12 +72,16 @@ void NomsBarres::disposer()
         plusLarge = qMax(plusLarge, element->boundingRect().width());
     }
 
-    // The chart keeps room on its left for the longest name.
-    QMargins marges = m_graphique->margins();
-    const int gauche = qCeil(plusLarge + Bord);
-    if (marges.left() != gauche) {
-        marges.setLeft(gauche);
-        m_graphique->setMargins(marges);
+    // The axis keeps room on its left for the longest name: blanks that HTML does not
+    // fold, told apart by zero-width spaces as an axis takes each category once.
+    const qreal blanc = QFontMetricsF(m_axe->labelsFont()).horizontalAdvance(QChar(0xA0));
+    const int blancs = blanc > 0 ? qCeil(plusLarge / blanc) : 0;
+    QStringList libelles;
+    for (qsizetype i = 0; i < nombre; ++i)
+        libelles << QString(blancs, QChar(0xA0)) + QString(i, QChar(0x200B));
+    if (m_axe->categories() != libelles) {
+        m_axe->clear();
+        m_axe->append(libelles);
         zone = m_graphique->plotArea();
     }
     for (qsizetype i = 0; i < nombre; ++i) {

@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QString>
 
+class QBarCategoryAxis;
 class QChart;
 class QGraphicsSimpleTextItem;
 
@@ -25,20 +26,24 @@ public:
         QString suite; // kept whole after the name, however short it becomes: " — 12,5 %"
     };
 
-    // `noms` from the top bar down, one per bar of the chart's lying series. The object
-    // and its names belong to the chart; its category axis is expected to show no labels.
-    NomsBarres(QChart* graphique, QList<Nom> noms, const QFont& police);
+    // `noms` from the top bar down, one per bar of the chart's lying series, whose
+    // categories are `axe`'s. The object and its names belong to the chart. The axis's own
+    // labels become blanks as wide as the names: the chart then keeps their room beside the
+    // bars, and its title the whole width.
+    NomsBarres(QChart* graphique, QBarCategoryAxis* axe, QList<Nom> noms, const QFont& police);
 
     // The names as drawn, from the top bar down.
     const QList<QGraphicsSimpleTextItem*>& elements() const { return m_elements; }
 
-    // The share of the chart's width the names may take at most.
-    static constexpr qreal PartLargeur = 0.42;
+    // The share of the chart's width the names may take at most: the chart gives an axis
+    // no more than about 40 %.
+    static constexpr qreal PartLargeur = 0.36;
 
 private:
     void disposer();
 
     QChart* m_graphique;
+    QBarCategoryAxis* m_axe;
     QList<Nom> m_noms;
     QFont m_police;
     QList<QGraphicsSimpleTextItem*> m_elements;

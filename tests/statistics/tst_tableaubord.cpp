@@ -98,7 +98,8 @@ QList<QPair<QString, QRectF>> nomsDessines(const QChartView* vue)
             texte = simple->text();
         else if (const auto* riche = dynamic_cast<const QGraphicsTextItem*>(element))
             texte = riche->toPlainText();
-        if (!texte.isEmpty())
+        // The axis's blanks that keep the names' room are no names.
+        if (!QString(texte).remove(QChar(0x200B)).trimmed().isEmpty())
             noms << qMakePair(texte, QRectF(vue->mapFromScene(element->sceneBoundingRect())
                                                 .boundingRect()));
     }
@@ -297,6 +298,9 @@ private slots:
         QTest::qWait(50);
         const QChartView* vue = Soutien::controle<QChartView>(&fenetre, QStringLiteral("chtCommunes"));
         QCOMPARE(vue->chart()->title(), QStringLiteral("Les 20 communes les plus vérifiées"));
+        // The room kept for the names leaves the title its whole width.
+        QVERIFY2(textes(nomsDessines(vue)).contains(vue->chart()->title()),
+                 qPrintable(textes(nomsDessines(vue)).join(QStringLiteral(" | "))));
         int communes = 0;
         const QRectF vitre = vue->viewport()->rect();
         for (const auto& n : nomsDessines(vue)) {
