@@ -72,11 +72,13 @@ QBarSet* serie(const QString& nom, const QColor& couleur)
     return s;
 }
 
-// The page's text without the ligatures and kerning its script does without: a PDF gives
-// back what a ligature's glyph stands for ("ﬀ"), not the letters typed.
+// The page's text without the ligatures its script does without: a PDF gives back what a
+// ligature's glyph stands for ("ﬀ"), not the letters typed. Qt leaves out the optional
+// ligatures of spaced letters, a spacing of 1/64 pixel here; joining scripts (Arabic) stay
+// shaped, where dropping all shaping would draw their letters apart.
 QFont sansLigatures(QFont police)
 {
-    police.setStyleStrategy(QFont::StyleStrategy(police.styleStrategy() | QFont::PreferNoShaping));
+    police.setLetterSpacing(QFont::AbsoluteSpacing, 1.0 / 64);
     return police;
 }
 
