@@ -111,7 +111,7 @@ QBarCategoryAxis* axeCategories(const QStringList& libelles, bool tourner)
     axe->setTruncateLabels(false);
     axe->setLabelsFont(policeNoms());
     if (tourner && libelles.size() > 6)
-        axe->setLabelsAngle(-60);
+        axe->setLabelsAngle(-90);
     return axe;
 }
 
@@ -369,6 +369,19 @@ void frmTableauBord::afficher()
         QValueAxis* valeurs = axeValeurs(maximum);
         g->addAxis(valeurs, Qt::AlignLeft);
         series->attachAxis(valeurs);
+        // Names wider than their bar stand up: side by side the axis would hide every other.
+        QObject::connect(g, &QChart::plotAreaChanged, categories, [categories](const QRectF& zone) {
+            const QStringList noms = categories->categories();
+            if (noms.isEmpty())
+                return;
+            const QFontMetricsF mesure(categories->labelsFont());
+            qreal plusLarge = 0;
+            for (const QString& nom : noms)
+                plusLarge = qMax(plusLarge, mesure.horizontalAdvance(nom));
+            const qreal angle = plusLarge + 6 > zone.width() / qreal(noms.size()) ? -90 : 0;
+            if (categories->labelsAngle() != angle)
+                categories->setLabelsAngle(int(angle));
+        });
         remplacerGraphique(ui->chtPlans, g);
     }
 

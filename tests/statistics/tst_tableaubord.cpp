@@ -273,6 +273,26 @@ private slots:
                              0.6 * noms.at(i).second.height(),
                          qPrintable(noms.at(i).first + QStringLiteral(" sur son voisin")));
         }
+
+        // Each month under its bar, standing up if need be.
+        QStringList mois;
+        for (const auto& n : nomsDessines(Soutien::controle<QChartView>(&fenetre, QStringLiteral("chtPlans"))))
+            if (n.first.front().isLetter())
+                mois << n.first;
+        for (const char* m : {"janv.", "févr.", "mars", "avr.", "mai", "juin", "juil.", "août",
+                              "sept.", "oct.", "nov.", "déc."})
+            QVERIFY2(mois.contains(QString::fromUtf8(m)), m);
+
+        // The same names in the PDF file, as text.
+        const QString pdf = t.env.chemin(QStringLiteral("verificateurs.pdf"));
+        Scripts::dialogues().ajouter(pdf);
+        Soutien::cliquer(&fenetre, QStringLiteral("cmdExporter"));
+        QProcess texte;
+        texte.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        QVERIFY(texte.waitForFinished(60000) && texte.exitCode() == 0);
+        const QString lu = QString::fromUtf8(texte.readAllStandardOutput());
+        for (const QString& nom : attendus)
+            QVERIFY2(lu.contains(nom), qPrintable(nom));
     }
 
     // Long commune names are shortened at their end, never cut at their start; the title
