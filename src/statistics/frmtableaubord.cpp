@@ -378,7 +378,7 @@ void frmTableauBord::afficher()
             qreal plusLarge = 0;
             for (const QString& nom : noms)
                 plusLarge = qMax(plusLarge, mesure.horizontalAdvance(nom));
-            const qreal angle = plusLarge + 6 > zone.width() / qreal(noms.size()) ? -90 : 0;
+            const qreal angle = plusLarge + 2 > zone.width() / qreal(noms.size()) ? -90 : 0;
             if (categories->labelsAngle() != angle)
                 categories->setLabelsAngle(int(angle));
         });
