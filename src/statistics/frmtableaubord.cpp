@@ -333,14 +333,11 @@ void frmTableauBord::afficher()
     const QString periode = parSemaine(m_demande.debut, m_demande.fin)
                                 ? QStringLiteral("aucune semaine")
                                 : QStringLiteral("aucun mois");
+    // One line: a label that wraps asks for a height the page's layout does not give it.
     ui->lblSansJour->setText(
-        sansJour == 1
-            ? QStringLiteral("1 plan porte une date impossible: il est compté ici, mais dans %1 "
-                             "du graphique des plans.")
-                  .arg(periode)
-            : QStringLiteral("%1 plans portent une date impossible: ils sont comptés ici, mais "
-                             "dans %2 du graphique des plans.")
-                  .arg(entier(sansJour), periode));
+        sansJour == 1 ? QStringLiteral("Dont 1 plan à date impossible, dans %1").arg(periode)
+                      : QStringLiteral("Dont %1 plans à date impossible, dans %2")
+                            .arg(entier(sansJour), periode));
     ui->lblSansJour->setVisible(sansJour > 0);
 
     // Plans per month or per week, with and without anomalies.

@@ -248,6 +248,9 @@ private slots:
         for (int i = 0; i < Verificateurs.size(); ++i)
             plans << QVariantList{QStringLiteral("35238AB%1").arg(i, 4, 10, QLatin1Char('0')), jour,
                                   "35238", Verificateurs.at(i), 40 - i};
+        // And one on a day that does not exist: its line takes room in the figures.
+        plans << QVariantList{"35238ZZ0001", QStringLiteral("30/02/%1").arg(QDate::currentDate().year()),
+                              "35238", "Martin", 0};
         ajouterPlans(t.contexte.config.cheminBase, plans);
         frmTableauBord fenetre(t.contexte, {});
         fenetre.resize(1100, 820);
@@ -257,6 +260,15 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&fenetre));
         QTest::qWait(50);
         const QChartView* vue = Soutien::controle<QChartView>(&fenetre, QStringLiteral("chtVerificateurs"));
+        // The chart whole, above the table, and the line of the impossible day whole.
+        const QWidget* tableau = Soutien::controle<QTableView>(&fenetre, QStringLiteral("tblCommunes"));
+        QVERIFY(vue->mapTo(&fenetre, QPoint(0, vue->height())).y() <=
+                tableau->mapTo(&fenetre, QPoint()).y());
+        QVERIFY(vue->height() >= vue->minimumHeight());
+        const QLabel* sansJour = Soutien::controle<QLabel>(&fenetre, QStringLiteral("lblSansJour"));
+        QVERIFY(sansJour->isVisible());
+        QVERIFY(sansJour->height() >= sansJour->sizeHint().height());
+        QVERIFY(sansJour->width() >= sansJour->sizeHint().width());
         const QStringList attendus = Verificateurs.mid(0, 11) + QStringList{"Autres"};
         QList<QPair<QString, QRectF>> noms;
         for (const auto& n : nomsDessines(vue))
@@ -394,8 +406,7 @@ private slots:
         QCOMPARE(texte(&fenetre, "lblPlans"), QStringLiteral("2"));
         auto* sansJour = Soutien::controle<QLabel>(&fenetre, QStringLiteral("lblSansJour"));
         QVERIFY(sansJour->isVisibleTo(&fenetre));
-        QCOMPARE(sansJour->text(), QStringLiteral("1 plan porte une date impossible: il est compté "
-                                                  "ici, mais dans aucun mois du graphique des plans."));
+        QCOMPARE(sansJour->text(), QStringLiteral("Dont 1 plan à date impossible, dans aucun mois"));
         const auto plans = valeurs(&fenetre, "chtPlans");
         QCOMPARE(std::accumulate(plans.value("Avec anomalies").cbegin(), plans.value("Avec anomalies").cend(), 0.0) +
                      std::accumulate(plans.value("Sans anomalie").cbegin(), plans.value("Sans anomalie").cend(), 0.0),
