@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLocale>
 #include <QSignalBlocker>
 #include <QStringListModel>
 
@@ -18,10 +19,15 @@ namespace {
 
 enum { RoleCode = Qt::UserRole };
 
-QString nombreDe(qsizetype nombre, const char* singulier, const char* pluriel)
+// With the thousands separator: "34 637 communes".
+QString nombre(qsizetype n)
 {
-    return QStringLiteral("%1 %2").arg(nombre).arg(
-        QString::fromUtf8(nombre > 1 ? pluriel : singulier));
+    return QLocale(QLocale::French, QLocale::France).toString(qint64(n));
+}
+
+QString nombreDe(qsizetype n, const char* singulier, const char* pluriel)
+{
+    return QStringLiteral("%1 %2").arg(nombre(n), QString::fromUtf8(n > 1 ? pluriel : singulier));
 }
 
 } // namespace
@@ -42,6 +48,8 @@ frmImportCommunes::frmImportCommunes(Contexte& contexte, const ListeOfficielle& 
     ui->lstAutreNom->setModel(m_autreNom);
     ui->lstEcartees->setModel(m_ecartees);
     ui->lblFichier->setText(QStringLiteral("Fichier: %1").arg(QDir::toNativeSeparators(fichier)));
+    // Read in another code page, the names' accents are worth a look before the import.
+    ui->lblCodage->setVisible(m_liste.codage() == ListeOfficielle::Codage::Windows1252);
 
     const Lecture<QList<Commune>> registre = m_contexte.base.communes();
     m_registreLu = registre.reussie();
@@ -51,7 +59,7 @@ frmImportCommunes::frmImportCommunes(Contexte& contexte, const ListeOfficielle& 
     QStringList ecartees;
     ecartees.reserve(m_liste.ecartees().size());
     for (const LigneEcartee& l : m_liste.ecartees())
-        ecartees << QStringLiteral("Ligne %1: %2").arg(l.ligne).arg(l.raison);
+        ecartees << QStringLiteral("Ligne %1: %2").arg(nombre(l.ligne), l.raison);
     m_ecartees->setStringList(ecartees);
     ui->lblEcartees->setText(
         ecartees.isEmpty()
@@ -66,13 +74,25 @@ frmImportCommunes::frmImportCommunes(Contexte& contexte, const ListeOfficielle& 
                             ? QString()
                             : m_liste.departementDe(communeCourante));
 
-    connect(ui->lstDepartements, &QListWidget::itemChanged, this, &frmImportCommunes::suivreChoix);
-    connect(ui->chkDeleguees, &QCheckBox::toggled, this, [this] {
-        ecrireComptes();
+    // The result of an import speaks of the choice it was made for.
+    const auto changerChoix = [this] {
+        ui->lblResultat->clear();
+        ui->barProgression->setValue(0);
         suivreChoix();
+    };
+    connect(ui->lstDepartements, &QListWidget::itemChanged, this, changerChoix);
+    connect(ui->chkDeleguees, &QCheckBox::toggled, this, [this, changerChoix] {
+        ecrireComptes();
+        changerChoix();
     });
-    connect(ui->cmdToutCocher, &QPushButton::clicked, this, [this] { cocherTout(true); });
-    connect(ui->cmdToutDecocher, &QPushButton::clicked, this, [this] { cocherTout(false); });
+    connect(ui->cmdToutCocher, &QPushButton::clicked, this, [this, changerChoix] {
+        cocherTout(true);
+        changerChoix();
+    });
+    connect(ui->cmdToutDecocher, &QPushButton::clicked, this, [this, changerChoix] {
+        cocherTout(false);
+        changerChoix();
+    });
     connect(ui->cmdImporter, &QPushButton::clicked, this, &frmImportCommunes::importer);
     connect(ui->cmdFermer, &QPushButton::clicked, this, &QDialog::reject);
     InstallerTouches(this, QStringLiteral("communes.htm"));
@@ -125,7 +145,6 @@ void frmImportCommunes::cocherTout(bool coche)
     }
     // The view is told once, as the model no longer speaks while its signals are blocked.
     ui->lstDepartements->viewport()->update();
-    suivreChoix();
 }
 
 void frmImportCommunes::suivreChoix()
@@ -143,13 +162,14 @@ void frmImportCommunes::suivreChoix()
     ui->lblAjouts->setText(ajouts == 0 ? QStringLiteral("Aucune commune à ajouter.")
                            : ajouts == 1
                                ? QStringLiteral("1 commune sera ajoutée.")
-                               : QStringLiteral("%1 communes seront ajoutées.").arg(ajouts));
+                               : QStringLiteral("%1 communes seront ajoutées.").arg(nombre(ajouts)));
     const int memeNom = m_apercu.memeNom;
     ui->lblMemeNom->setText(
         memeNom == 0 ? QStringLiteral("Aucune commune n'est déjà enregistrée sous le même nom.")
         : memeNom == 1
             ? QStringLiteral("1 commune est déjà enregistrée sous le même nom.")
-            : QStringLiteral("%1 communes sont déjà enregistrées sous le même nom.").arg(memeNom));
+            : QStringLiteral("%1 communes sont déjà enregistrées sous le même nom.")
+                  .arg(nombre(memeNom)));
     const qsizetype autreNom = m_apercu.autreNom.size();
     ui->lblAutreNom->setText(
         autreNom == 0
@@ -159,7 +179,7 @@ void frmImportCommunes::suivreChoix()
                              "le nom enregistré est gardé:")
             : QStringLiteral("%1 communes sont enregistrées sous le même numéro avec un autre "
                              "nom; les noms enregistrés sont gardés:")
-                  .arg(autreNom));
+                  .arg(nombre(autreNom)));
     QStringList lignes;
     lignes.reserve(autreNom);
     for (const NomDifferent& n : m_apercu.autreNom)
@@ -175,7 +195,7 @@ void frmImportCommunes::suivreChoix()
                              "n'est pas ajoutée.")
             : QStringLiteral("%1 communes portent le numéro d'une autre commune de la liste: "
                              "elles ne sont pas ajoutées.")
-                  .arg(doublons));
+                  .arg(nombre(doublons)));
     ui->lblDoublons->setVisible(doublons > 0);
 
     ui->cmdImporter->setEnabled(m_registreLu && ajouts > 0);
@@ -230,7 +250,7 @@ void frmImportCommunes::importer()
     ui->lblResultat->setText(ajoutees == 0   ? QStringLiteral("Aucune commune n'a été ajoutée.")
                              : ajoutees == 1 ? QStringLiteral("1 commune a été ajoutée.")
                                              : QStringLiteral("%1 communes ont été ajoutées.")
-                                                   .arg(ajoutees));
+                                                   .arg(nombre(ajoutees)));
     suivreChoix();
     ui->cmdFermer->setFocus();
 }

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "communes/listeofficielle.h"
 
+#include "common/cp1252.h"
 #include "data/basedonnees.h"
 #include "data/regles.h"
 
 #include <QFile>
+#include <QLocale>
 #include <QMap>
 #include <QStringDecoder>
 
@@ -77,10 +79,23 @@ QChar separateurDe(QStringView entete)
     return pointsVirgules > virgules ? QChar(u';') : QChar(u',');
 }
 
-QString pluriel(qsizetype nombre, const char* singulier, const char* plurielTexte)
+QString nombre(qsizetype n)
 {
-    return QStringLiteral("%1 %2").arg(nombre).arg(
-        QLatin1String(nombre > 1 ? plurielTexte : singulier));
+    return QLocale(QLocale::French, QLocale::France).toString(qint64(n));
+}
+
+QString pluriel(qsizetype n, const char* singulier, const char* plurielTexte)
+{
+    return QStringLiteral("%1 %2").arg(nombre(n), QLatin1String(n > 1 ? plurielTexte : singulier));
+}
+
+// A value of the file quoted in a reason: a field of megabytes is not copied whole.
+QString cite(QStringView valeur)
+{
+    constexpr qsizetype Longueur = 20;
+    if (valeur.size() <= Longueur)
+        return valeur.toString();
+    return valeur.left(Longueur - 1).toString() + QChar(0x2026);
 }
 
 } // namespace
@@ -111,6 +126,7 @@ bool ListeOfficielle::lireContenu(const QByteArray& contenu)
     m_communes.clear();
     m_ecartees.clear();
     m_erreur.clear();
+    m_codage = Codage::Utf8;
     const auto refuser = [this](const QString& raison) {
         m_communes.clear();
         m_ecartees.clear();
@@ -123,9 +139,16 @@ bool ListeOfficielle::lireContenu(const QByteArray& contenu)
                                       "un fichier texte."));
     QStringDecoder decodeur(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString texte = decodeur(contenu);
-    if (decodeur.hasError())
-        return refuser(QStringLiteral("Le fichier n'est pas une liste de communes: son texte "
-                                      "n'est pas en UTF-8."));
+    if (decodeur.hasError()) {
+        // A file that says it is UTF-8 and is not is damaged: read otherwise, its accented
+        // letters would come out as two or three wrong ones.
+        if (contenu.startsWith("\xEF\xBB\xBF"))
+            return refuser(QStringLiteral("Le fichier n'est pas une liste de communes: son texte "
+                                          "n'est pas en UTF-8."));
+        // Every byte string decodes there; accented letters are lone bytes that UTF-8 refuses.
+        texte = Cp1252::decoder(contenu);
+        m_codage = Codage::Windows1252;
+    }
     if (texte.startsWith(QChar(0xFEFF)))
         texte.remove(0, 1);
 
@@ -217,8 +240,7 @@ bool ListeOfficielle::lireContenu(const QByteArray& contenu)
         }
         if (champs.size() != nombreChamps) {
             ecarter(QStringLiteral("%1 au lieu de %2")
-                        .arg(pluriel(champs.size(), "champ", "champs"),
-                             QString::number(nombreChamps)));
+                        .arg(pluriel(champs.size(), "champ", "champs"), nombre(nombreChamps)));
             continue;
         }
         bool deleguee = false;
@@ -230,20 +252,28 @@ bool ListeOfficielle::lireContenu(const QByteArray& contenu)
                 type.compare(QLatin1String("COMA"), Qt::CaseInsensitive) == 0)
                 deleguee = true;
             else if (type.compare(QLatin1String("COM"), Qt::CaseInsensitive) != 0) {
-                ecarter(QStringLiteral("type de commune « %1 » inconnu").arg(type));
+                ecarter(QStringLiteral("type de commune « %1 » inconnu").arg(cite(type)));
                 continue;
             }
         }
-        const QString numero = champ(colCom).trimmed().toString().toUpper();
+        const QStringView texteNumero = champ(colCom).trimmed();
+        const QString numero = texteNumero.size() <= 6 ? texteNumero.toString().toUpper() : QString();
         if (!numeroAcceptable(numero)) {
-            ecarter(QStringLiteral("numéro de commune « %1 » non valide").arg(numero));
+            ecarter(QStringLiteral("numéro de commune « %1 » non valide")
+                        .arg(cite(texteNumero).toUpper()));
             continue;
         }
-        const QString libelle = champ(colLibelle).trimmed().toString();
-        if (libelle.isEmpty()) {
+        const QStringView texteLibelle = champ(colLibelle).trimmed();
+        if (texteLibelle.isEmpty()) {
             ecarter(QStringLiteral("commune %1 sans nom").arg(numero));
             continue;
         }
+        if (texteLibelle.size() > LongueurNomMaximum) {
+            ecarter(QStringLiteral("commune %1: nom de %2 caractères, %3 au plus")
+                        .arg(numero, nombre(texteLibelle.size()), nombre(LongueurNomMaximum)));
+            continue;
+        }
+        const QString libelle = texteLibelle.toString();
         QString departement;
         if (colDep >= 0)
             departement = champ(colDep).trimmed().toString().toUpper();

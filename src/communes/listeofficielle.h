@@ -6,8 +6,9 @@
 //
 // The file: a header line naming the columns, found by name in any order and letter case
 // (TYPECOM, COM, DEP, LIBELLE; the others are skipped); "," or ";" between the fields;
-// UTF-8 with or without its byte order mark; fields quoted or not, "" standing for a quote
-// inside quotes. TYPECOM COM is a commune, COMD and COMA a delegated or associated one,
+// UTF-8 with or without its byte order mark, or windows-1252; fields quoted or not, "" standing for a quote
+// inside quotes. A file that is not UTF-8 is read in the Western European code page
+// (windows-1252), as a spreadsheet of that system saves it. TYPECOM COM is a commune, COMD and COMA a delegated or associated one,
 // ARM (the districts of Paris, Lyon and Marseille) is left out. A row that cannot be read
 // is reported with its line number and the others are kept.
 
@@ -39,12 +40,19 @@ struct DepartementOfficiel {
 class ListeOfficielle
 {
 public:
+    // Longer than any commune's name: such a row is not a name but a slip or an attack.
+    static constexpr int LongueurNomMaximum = 200;
+
+    enum class Codage { Utf8, Windows1252 };
+
     // Reads the file. False, with the reason in erreur(), when it is not such a list
-    // (unreadable, empty, binary, not UTF-8, without a COM or LIBELLE column).
+    // (unreadable, empty, binary, without a COM or LIBELLE column).
     bool lire(const QString& chemin);
     bool lireContenu(const QByteArray& contenu);
 
     const QString& erreur() const { return m_erreur; }
+    // How the text of the last file read was decoded.
+    Codage codage() const { return m_codage; }
     const QList<CommuneOfficielle>& communes() const { return m_communes; }
     const QList<LigneEcartee>& ecartees() const { return m_ecartees; }
     // The départements found, in the order of their codes.
@@ -59,6 +67,7 @@ public:
 
 private:
     QString m_erreur;
+    Codage m_codage = Codage::Utf8;
     QList<CommuneOfficielle> m_communes;
     QList<LigneEcartee> m_ecartees;
 };

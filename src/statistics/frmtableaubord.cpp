@@ -2,6 +2,8 @@
 #include "statistics/frmtableaubord.h"
 #include "ui_frmtableaubord.h"
 
+#include "statistics/nomsbarres.h"
+
 #include "common/contexte.h"
 #include "common/enregistrement.h"
 #include "common/fichierspropres.h"
@@ -20,6 +22,8 @@
 #include <QChartView>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QHorizontalBarSeries>
 #include <QHorizontalStackedBarSeries>
@@ -32,7 +36,9 @@
 #include <QStackedBarSeries>
 #include <QStringListModel>
 #include <QValueAxis>
+#include <QtMath>
 #include <algorithm>
+#include <functional>
 
 namespace
 {
@@ -40,10 +46,23 @@ namespace
 // The communes and checkers a chart can still name legibly.
 constexpr int CommunesChartees = 20;
 constexpr int VerificateursChartes = 12;
-constexpr int LongueurNom = 18;
+// The communes' table on a page or an image: at least a few rows below the charts.
+constexpr int LignesImprimeesMinimum = 6;
+constexpr qreal EspaceTableau = 8;
 
 const QColor CouleurSans(0x4e, 0x79, 0xa7);
 const QColor CouleurAvec(0xe1, 0x57, 0x59);
+
+qreal hauteurLigne(const QFont& police)
+{
+    return QFontMetricsF(police).height() + 6;
+}
+
+// The height the communes' table takes at least below the page: its heading and a few rows.
+qreal tableauMinimum(const QFont& police)
+{
+    return hauteurLigne(police) * (LignesImprimeesMinimum + 1);
+}
 
 QBarSet* serie(const QString& nom, const QColor& couleur)
 {
@@ -53,14 +72,35 @@ QBarSet* serie(const QString& nom, const QColor& couleur)
     return s;
 }
 
-// An axis of whole numbers from 0, never empty.
+// The page's text without the ligatures its script does without: a PDF gives back what a
+// ligature's glyph stands for ("ﬀ"), not the letters typed. Qt leaves out the optional
+// ligatures of spaced letters, a spacing of 1/64 pixel here; joining scripts (Arabic) stay
+// shaped, where dropping all shaping would draw their letters apart.
+QFont sansLigatures(QFont police)
+{
+    police.setLetterSpacing(QFont::AbsoluteSpacing, 1.0 / 64);
+    return police;
+}
+
+// An axis of whole numbers from 0, never empty, a tick on each whole step.
 QValueAxis* axeValeurs(qint64 maximum)
 {
     auto* axe = new QValueAxis;
+    const TableauBord::Graduation g = TableauBord::graduation(maximum);
     axe->setLabelFormat(QStringLiteral("%d"));
-    axe->setRange(0, double(qMax<qint64>(maximum, 1)));
-    axe->applyNiceNumbers();
+    axe->setRange(0, double(g.haut));
+    axe->setTickCount(g.intervalles() + 1);
+    axe->setMinorTickCount(0);
+    axe->setLabelsFont(sansLigatures(axe->labelsFont()));
     return axe;
+}
+
+// The font of the names beside the bars.
+QFont policeNoms()
+{
+    QFont police = sansLigatures(QBarCategoryAxis().labelsFont());
+    police.setPointSizeF(7);
+    return police;
 }
 
 // Category names in a small font, turned when there are many, so that they stay legible.
@@ -69,39 +109,39 @@ QBarCategoryAxis* axeCategories(const QStringList& libelles, bool tourner)
     auto* axe = new QBarCategoryAxis;
     axe->append(libelles);
     axe->setTruncateLabels(false);
-    QFont police = axe->labelsFont();
-    police.setPointSizeF(7);
-    axe->setLabelsFont(police);
+    axe->setLabelsFont(policeNoms());
     if (tourner && libelles.size() > 6)
-        axe->setLabelsAngle(-60);
+        axe->setLabelsAngle(-90);
     return axe;
 }
 
-// A name shortened to the room a chart keeps for it beside its bars.
-QString nomGraphique(const QString& nom)
-{
-    return nom.size() > LongueurNom ? nom.left(LongueurNom - 1) + QChar(0x2026) : nom;
-}
-
 // Lying bars: the names on the left, the first at the top, the values along the bottom.
-void barresCouchees(QChart* g, QAbstractBarSeries* series, const QStringList& libelles,
+// The bars are in the series from the bottom up; `noms` from the top down. The names are
+// drawn by the dashboard, not by the axis: the axis hides those it finds too close.
+void barresCouchees(QChart* g, QAbstractBarSeries* series, QList<NomsBarres::Nom> noms,
                     qint64 maximum)
 {
     g->addSeries(series);
+    QStringList libelles;
+    for (qsizetype i = noms.size() - 1; i >= 0; --i)
+        libelles << QString::number(i); // replaced by blanks as wide as the names
     QBarCategoryAxis* categories = axeCategories(libelles, false);
     g->addAxis(categories, Qt::AlignLeft);
     series->attachAxis(categories);
     QValueAxis* valeurs = axeValeurs(maximum);
     g->addAxis(valeurs, Qt::AlignBottom);
     series->attachAxis(valeurs);
+    new NomsBarres(g, categories, std::move(noms), policeNoms());
 }
 
 QChart* nouveauGraphique(const QString& titre)
 {
     auto* g = new QChart;
     g->setTitle(titre);
+    g->setTitleFont(sansLigatures(g->titleFont()));
     g->setAnimationOptions(QChart::NoAnimation);
     g->legend()->setAlignment(Qt::AlignBottom);
+    g->legend()->setFont(sansLigatures(g->legend()->font()));
     g->setMargins(QMargins(4, 4, 4, 4));
     return g;
 }
@@ -125,6 +165,7 @@ frmTableauBord::frmTableauBord(Contexte& contexte, ChoixDate choisirDate, QWidge
     , m_choisirDate(std::move(choisirDate))
 {
     ui->setupUi(this);
+    setFont(sansLigatures(font()));
     // A dialog of the window that opened it, so that it stays above it; it can be maximised.
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
@@ -287,6 +328,17 @@ void frmTableauBord::afficher()
     ui->lblAnomalies->setText(entier(total.anomalies));
     ui->lblAnomaliesParPlan->setText(moyenne(total.anomalies, total.plans));
     ui->lblCommunes->setText(entier(m_donnees.communes.size()));
+    // Counted by the figures and the other charts, such a plan has no month or week.
+    const qint64 sansJour = plansSansJour(m_donnees);
+    const QString periode = parSemaine(m_demande.debut, m_demande.fin)
+                                ? QStringLiteral("aucune semaine")
+                                : QStringLiteral("aucun mois");
+    // One line: a label that wraps asks for a height the page's layout does not give it.
+    ui->lblSansJour->setText(
+        sansJour == 1 ? QStringLiteral("Dont 1 plan à date impossible, dans %1").arg(periode)
+                      : QStringLiteral("Dont %1 plans à date impossible, dans %2")
+                            .arg(entier(sansJour), periode));
+    ui->lblSansJour->setVisible(sansJour > 0);
 
     // Plans per month or per week, with and without anomalies.
     {
@@ -314,6 +366,19 @@ void frmTableauBord::afficher()
         QValueAxis* valeurs = axeValeurs(maximum);
         g->addAxis(valeurs, Qt::AlignLeft);
         series->attachAxis(valeurs);
+        // Names wider than their bar stand up: side by side the axis would hide every other.
+        QObject::connect(g, &QChart::plotAreaChanged, categories, [categories](const QRectF& zone) {
+            const QStringList noms = categories->categories();
+            if (noms.isEmpty())
+                return;
+            const QFontMetricsF mesure(categories->labelsFont());
+            qreal plusLarge = 0;
+            for (const QString& nom : noms)
+                plusLarge = qMax(plusLarge, mesure.horizontalAdvance(nom));
+            const qreal angle = plusLarge + 2 > zone.width() / qreal(noms.size()) ? -90 : 0;
+            if (categories->labelsAngle() != angle)
+                categories->setLabelsAngle(int(angle));
+        });
         remplacerGraphique(ui->chtPlans, g);
     }
 
@@ -326,52 +391,50 @@ void frmTableauBord::afficher()
         auto* anomalies = serie(QStringLiteral("Anomalies"), CouleurAvec);
         // Lying bars, the first at the top: a name has the room of a line, whatever the
         // number of checkers, where standing bars hid the names that overlapped.
-        QStringList libelles;
+        QList<NomsBarres::Nom> noms;
         qint64 maximum = 0;
         for (qsizetype i = barres.size() - 1; i >= 0; --i) {
-            const Valeur& v = barres.at(i);
-            *anomalies << double(v.valeur);
-            QString nom = nomGraphique(v.libelle);
-            // An axis takes each name once.
-            while (libelles.contains(nom))
-                nom += QChar(0x200B);
-            libelles << nom;
-            maximum = qMax(maximum, v.valeur);
+            *anomalies << double(barres.at(i).valeur);
+            maximum = qMax(maximum, barres.at(i).valeur);
         }
+        for (const Valeur& v : barres)
+            noms << NomsBarres::Nom{v.libelle, QString()};
         auto* series = new QHorizontalBarSeries;
         series->append(anomalies);
-        barresCouchees(g, series, libelles, maximum);
+        barresCouchees(g, series, noms, maximum);
         remplacerGraphique(ui->chtVerificateurs, g);
     }
 
     // The communes with the most verified plans, the first at the top.
     {
         const qsizetype nombre = qMin<qsizetype>(CommunesChartees, m_donnees.communes.size());
-        QChart* g = nouveauGraphique(
-            QStringLiteral("Les %1 communes les plus vérifiées").arg(CommunesChartees));
+        QChart* g = nouveauGraphique(titreCommunes(nombre, m_donnees.communes.size()));
         auto* avec = serie(QStringLiteral("Avec anomalies"), CouleurAvec);
         auto* sans = serie(QStringLiteral("Sans anomalie"), CouleurSans);
-        QStringList libelles;
+        QList<NomsBarres::Nom> noms;
         qint64 maximum = 0;
         for (qsizetype i = nombre - 1; i >= 0; --i) {
             const CommuneTableau& c = m_donnees.communes.at(i);
             *avec << double(c.chiffres.plansAnomalies);
             *sans << double(c.chiffres.plans - c.chiffres.plansAnomalies);
-            // Long names shortened: the chart keeps its room for the bars.
-            const QString nom = nomGraphique(nomCourt(c));
-            const QString partAnomalies = part(c.chiffres.plansAnomalies, c.chiffres.plans);
-            QString libelle = nom + QStringLiteral(" — ") + partAnomalies;
-            // An axis takes each name once: namesakes are told apart by their number.
-            if (libelles.contains(libelle))
-                libelle = nom + QStringLiteral(" (") + c.numero + QStringLiteral(") — ") +
-                          partAnomalies;
-            libelles << libelle;
             maximum = qMax(maximum, c.chiffres.plans);
+        }
+        for (qsizetype i = 0; i < nombre; ++i) {
+            const CommuneTableau& c = m_donnees.communes.at(i);
+            const QString partAnomalies = part(c.chiffres.plansAnomalies, c.chiffres.plans);
+            // Namesakes are told apart by their number.
+            bool homonyme = false;
+            for (qsizetype j = 0; j < nombre && !homonyme; ++j)
+                homonyme = j != i && nomCourt(m_donnees.communes.at(j)) == nomCourt(c);
+            noms << NomsBarres::Nom{homonyme ? nomCourt(c) + QStringLiteral(" (") + c.numero +
+                                                   QStringLiteral(")")
+                                             : nomCourt(c),
+                                    QStringLiteral(" — ") + partAnomalies};
         }
         auto* series = new QHorizontalStackedBarSeries;
         series->append(avec);
         series->append(sans);
-        barresCouchees(g, series, libelles, maximum);
+        barresCouchees(g, series, noms, maximum);
         remplacerGraphique(ui->chtCommunes, g);
     }
 
@@ -402,9 +465,13 @@ void frmTableauBord::dessinerPage(QPainter& peintre, const QRectF& cible)
         layout()->activate();
     }
     const QSizeF taille = page->size();
-    if (taille.isEmpty())
+    if (taille.isEmpty() || cible.isEmpty())
         return;
-    const double echelle = qMin(cible.width() / taille.width(), cible.height() / taille.height());
+    // The page above, and below it the communes' table, with room for a few rows at least.
+    const QFont police = ui->tblCommunes->font();
+    const double echelle =
+        qMin(cible.width() / taille.width(),
+             cible.height() / (taille.height() + EspaceTableau + tableauMinimum(police)));
     peintre.save();
     peintre.translate(cible.topLeft());
     peintre.scale(echelle, echelle);
@@ -423,6 +490,86 @@ void frmTableauBord::dessinerPage(QPainter& peintre, const QRectF& cible)
         const QRectF ou(vitre->mapTo(page, QPoint()), QSizeF(vitre->size()));
         vue->scene()->render(&peintre, ou, vue->mapToScene(vitre->rect()).boundingRect(),
                              Qt::IgnoreAspectRatio);
+    }
+    const QRectF zoneTableau(0, taille.height() + EspaceTableau, taille.width(),
+                             cible.height() / echelle - taille.height() - EspaceTableau);
+    dessinerTableau(peintre, zoneTableau, police);
+    peintre.restore();
+}
+
+void frmTableauBord::dessinerTableau(QPainter& peintre, const QRectF& zone, const QFont& ecran)
+{
+    // In pixels of the screen: a size in points would be taken at the printer's resolution,
+    // before the page's scale.
+    QFont police = ecran;
+    police.setPixelSize(QFontInfo(ecran).pixelSize());
+    const QFontMetricsF mesure(police);
+    const qreal hauteur = hauteurLigne(police);
+    const int colonnes = m_modele.columnCount();
+    if (zone.height() < hauteur || colonnes == 0)
+        return;
+    // The widths of the columns on screen, stretched to the page.
+    const QHeaderView* entete = ui->tblCommunes->horizontalHeader();
+    QList<qreal> largeurs;
+    qreal total = 0;
+    for (int c = 0; c < colonnes; ++c) {
+        largeurs << qMax(entete->sectionSize(c), 20);
+        total += largeurs.last();
+    }
+    for (qreal& l : largeurs)
+        l *= zone.width() / total;
+
+    const int place = int(zone.height() / hauteur) - 1; // rows under the header
+    const int lignes = m_modele.rowCount();
+    const int montrees = lignes <= place ? lignes : qMax(0, place - 1);
+
+    peintre.save();
+    peintre.setFont(police);
+    const QPen trait(QColor(0xc8, 0xc8, 0xc8));
+    const auto ligne = [&](qreal y, const std::function<QString(int)>& texte,
+                           const std::function<Qt::Alignment(int)>& alignement) {
+        qreal x = zone.left();
+        for (int c = 0; c < colonnes; ++c) {
+            const QRectF cellule(x, y, largeurs.at(c), hauteur);
+            peintre.setPen(trait);
+            peintre.drawRect(cellule);
+            peintre.setPen(Qt::black);
+            const QRectF dedans = cellule.adjusted(4, 0, -4, 0);
+            // Some room left: a printer's glyphs are a little wider than the screen's.
+            peintre.drawText(dedans, alignement(c) | Qt::AlignVCenter,
+                             mesure.elidedText(texte(c), Qt::ElideRight, dedans.width() * 0.95));
+            x += largeurs.at(c);
+        }
+    };
+    qreal y = zone.top();
+    QFont gras = police;
+    gras.setBold(true);
+    peintre.fillRect(QRectF(zone.left(), y, zone.width(), hauteur), QColor(0xee, 0xee, 0xee));
+    peintre.setFont(gras);
+    ligne(
+        y, [this](int c) { return m_modele.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(); },
+        [](int) { return Qt::Alignment(Qt::AlignHCenter); });
+    peintre.setFont(police);
+    for (int r = 0; r < montrees; ++r) {
+        y += hauteur;
+        if (r % 2 == 1)
+            peintre.fillRect(QRectF(zone.left(), y, zone.width(), hauteur), QColor(0xf5, 0xf5, 0xf5));
+        ligne(
+            y, [&](int c) { return m_modele.index(r, c).data().toString(); },
+            [&](int c) {
+                return Qt::Alignment(m_modele.index(r, c).data(Qt::TextAlignmentRole).toInt()) &
+                       Qt::AlignHorizontal_Mask;
+            });
+    }
+    if (montrees < lignes) {
+        y += hauteur;
+        const qsizetype autres = lignes - montrees;
+        peintre.setPen(Qt::black);
+        peintre.drawText(QRectF(zone.left() + 4, y, zone.width() - 8, hauteur),
+                         Qt::AlignLeft | Qt::AlignVCenter,
+                         autres == 1 ? QStringLiteral("… et 1 autre commune")
+                                     : QStringLiteral("… et %1 autres communes")
+                                           .arg(TableauBord::entier(autres)));
     }
     peintre.restore();
 }
@@ -481,8 +628,12 @@ void frmTableauBord::exporter()
         if (!reussi)
             erreur = QStringLiteral("le document PDF n'a pas pu être écrit.");
     } else if (reussi) {
-        // Twice the screen's resolution, for a sharp image.
-        const QSize taille = ui->pagTableau->size() * 2;
+        // The page and the table as on screen, at twice the screen's resolution.
+        const int tableau =
+            qMax(ui->tblCommunes->height(), qCeil(tableauMinimum(ui->tblCommunes->font())));
+        const QSize taille =
+            QSize(ui->pagTableau->width(), ui->pagTableau->height() + int(EspaceTableau) + tableau) *
+            2;
         QImage image(taille, QImage::Format_RGB32);
         image.fill(Qt::white);
         QPainter peintre(&image);

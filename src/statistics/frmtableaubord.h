@@ -14,6 +14,7 @@
 
 struct Contexte;
 class QChart;
+class QFont;
 class QChartView;
 class QLineEdit;
 class QPainter;
@@ -57,6 +58,8 @@ private:
     void refuserDate(const QString& texte, QLineEdit* champ);
     QString titre() const;
     void remplacerGraphique(QChartView* vue, QChart* graphique);
+    // The rows of the communes' table that fit in `zone`, the others counted on a last line.
+    void dessinerTableau(QPainter& peintre, const QRectF& zone, const QFont& ecran);
 
     const std::unique_ptr<Ui::frmTableauBord> ui;
     Contexte& m_contexte;

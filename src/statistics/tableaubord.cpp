@@ -4,6 +4,7 @@
 #include <QLocale>
 #include <QMap>
 #include <algorithm>
+#include <limits>
 
 namespace TableauBord {
 
@@ -99,6 +100,49 @@ QList<Valeur> barresVerificateurs(const QList<VerificateurTableau>& verificateur
         valeurs << autres;
     }
     return valeurs;
+}
+
+QString titreCommunes(qsizetype chartees, qsizetype total)
+{
+    if (chartees <= 0)
+        return QStringLiteral("Aucune commune vérifiée");
+    if (chartees < total)
+        return QStringLiteral("Les %1 communes les plus vérifiées").arg(entier(chartees));
+    if (chartees == 1)
+        return QStringLiteral("La commune vérifiée");
+    return QStringLiteral("Les %1 communes vérifiées").arg(entier(chartees));
+}
+
+qint64 plansSansJour(const DonneesTableau& donnees)
+{
+    qint64 dates = 0;
+    for (const JourTableau& jour : donnees.jours)
+        dates += jour.chiffres.plans;
+    return qMax<qint64>(0, donnees.total.plans - dates);
+}
+
+Graduation graduation(qint64 maximum, int traits)
+{
+    Graduation g;
+    traits = qMax(1, traits);
+    if (maximum <= 0)
+        return g;
+    for (qint64 puissance = 1;; puissance *= 10) {
+        for (const qint64 facteur : {1, 2, 5}) {
+            const qint64 pas = facteur * puissance;
+            const qint64 intervalles = (maximum + pas - 1) / pas;
+            if (intervalles <= traits) {
+                g.pas = pas;
+                g.haut = intervalles * pas;
+                return g;
+            }
+        }
+        if (puissance > std::numeric_limits<qint64>::max() / 100)
+            break;
+    }
+    g.haut = maximum;
+    g.pas = maximum;
+    return g;
 }
 
 QString nomCourt(const CommuneTableau& commune)

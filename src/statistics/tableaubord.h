@@ -36,6 +36,22 @@ struct Valeur {
 };
 QList<Valeur> barresVerificateurs(const QList<VerificateurTableau>& verificateurs, int nombre);
 
+// The title of the communes' chart, by the number charted out of those of the period.
+QString titreCommunes(qsizetype chartees, qsizetype total);
+
+// The plans of the period whose stored day is no day of the calendar (30/02/2026): the
+// totals count them, no bar of a month or week can.
+qint64 plansSansJour(const DonneesTableau& donnees);
+
+// The whole-number ticks of a value axis from 0: its top and the step between two ticks,
+// at most `traits` steps of 1, 2 or 5 times a power of ten.
+struct Graduation {
+    qint64 haut = 1;
+    qint64 pas = 1;
+    int intervalles() const { return int(haut / pas); }
+};
+Graduation graduation(qint64 maximum, int traits = 5);
+
 // "Rennes", or the number for a commune no longer in the register.
 QString nomCourt(const CommuneTableau& commune);
 

@@ -13,7 +13,10 @@
 #include "platform/messages.h"
 #include "platform/shell.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
+#include <QKeySequence>
+#include <QMap>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -69,7 +72,9 @@ private slots:
     void depuisLeRegistre_data();
     void depuisLeRegistre();
     void baseFermee();
+    void milliersEtCodage();
     void touches();
+    void touchesAcces();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dossier;
@@ -156,6 +161,8 @@ void TestFrmImportCommunes::apercuEtImport()
 
     Soutien::cliquer(&fenetre, QStringLiteral("cmdToutDecocher"));
     QVERIFY(coches(&fenetre).isEmpty());
+    // The result spoke of the choice before.
+    QCOMPARE(texte(&fenetre, "lblResultat"), QString());
     Soutien::cliquer(&fenetre, QStringLiteral("cmdToutCocher"));
     QCOMPARE(coches(&fenetre).size(), 6);
     QCOMPARE(texte(&fenetre, "lblAjouts"), QStringLiteral("4 communes seront ajoutées."));
@@ -239,6 +246,36 @@ void TestFrmImportCommunes::baseFermee()
     QCOMPARE(texte(&fenetre, "lblAjouts"), QStringLiteral("1 commune sera ajoutée."));
 }
 
+// A département of 1,234 communes saved by a spreadsheet of Windows: its counts with the
+// thousands separator, and the window says how the file was read.
+void TestFrmImportCommunes::milliersEtCodage()
+{
+    QByteArray contenu("TYPECOM;COM;DEP;LIBELLE\r\n");
+    for (int i = 1; i <= 1234; ++i)
+        contenu += "COM;35" + QByteArray::number(i).rightJustified(4, '0') + ";35;Ch\xE2teau " +
+                   QByteArray::number(i) + "\r\n";
+    ListeOfficielle liste;
+    QVERIFY(liste.lireContenu(contenu));
+    frmImportCommunes fenetre(*m_contexte, liste, QStringLiteral("liste.csv"), QStringLiteral("35238"));
+    QVERIFY(Soutien::controle<QLabel>(&fenetre, QStringLiteral("lblCodage"))->isVisibleTo(&fenetre));
+    QCOMPARE(coches(&fenetre), QStringList{QStringLiteral("35 : 1\u202F234 communes")});
+    QCOMPARE(texte(&fenetre, "lblAjouts"), QStringLiteral("1\u202F234 communes seront ajoutées."));
+
+    Soutien::cliquer(&fenetre, QStringLiteral("cmdImporter"));
+    QCOMPARE(texte(&fenetre, "lblResultat"), QStringLiteral("1\u202F234 communes ont été ajoutées."));
+    QCOMPARE(m_contexte->base.communeParNumero(QStringLiteral("350012"))->libelle,
+             QStringLiteral("Château 12"));
+    // Another choice: the result of the import no longer stands, nor its full bar.
+    QTest::mouseClick(Soutien::controle<QCheckBox>(&fenetre, QStringLiteral("chkDeleguees")),
+                      Qt::LeftButton);
+    QCOMPARE(texte(&fenetre, "lblResultat"), QString());
+    QCOMPARE(Soutien::controle<QProgressBar>(&fenetre, QStringLiteral("barProgression"))->value(), 0);
+
+    // A file in UTF-8 says nothing of it.
+    frmImportCommunes utf8(*m_contexte, m_liste, Extrait, QString());
+    QVERIFY(!Soutien::controle<QLabel>(&utf8, QStringLiteral("lblCodage"))->isVisibleTo(&utf8));
+}
+
 void TestFrmImportCommunes::touches()
 {
     frmImportCommunes fenetre(*m_contexte, m_liste, Extrait, QString());
@@ -266,6 +303,36 @@ void TestFrmImportCommunes::touches()
     Soutien::cliquer(&fenetre, QStringLiteral("cmdFermer"));
     QVERIFY(!fenetre.isVisible());
     QVERIFY(m_contexte->base.communes()->size() == 2);
+}
+
+// Every button and the list have an access key of their own, and a key presses its button.
+void TestFrmImportCommunes::touchesAcces()
+{
+    frmImportCommunes fenetre(*m_contexte, m_liste, Extrait, QString());
+    fenetre.show();
+    QVERIFY(QTest::qWaitForWindowActive(&fenetre));
+    QMap<QKeySequence, QString> cles;
+    const auto noter = [&cles](const QString& texteControle, const QString& nom) {
+        const QKeySequence cle = QKeySequence::mnemonic(texteControle);
+        Soutien::verifier(!cle.isEmpty(), qPrintable(nom + QStringLiteral(" sans touche d'accès")));
+        Soutien::verifier(!cles.contains(cle),
+                          qPrintable(nom + QStringLiteral(" partage sa touche avec ") + cles.value(cle)));
+        cles.insert(cle, nom);
+    };
+    for (const QAbstractButton* bouton : fenetre.findChildren<QAbstractButton*>())
+        noter(bouton->text(), bouton->objectName());
+    for (const QLabel* libelle : fenetre.findChildren<QLabel*>())
+        if (libelle->buddy())
+            noter(libelle->text(), libelle->objectName());
+    QCOMPARE(cles.size(), 6);
+
+    QTest::keyClick(fenetre.windowHandle(), Qt::Key_T, Qt::AltModifier);
+    QTRY_COMPARE(coches(&fenetre).size(), 6);
+    QTest::keyClick(fenetre.windowHandle(), Qt::Key_D, Qt::AltModifier);
+    QCOMPARE(QApplication::focusWidget(),
+             Soutien::controle<QListWidget>(&fenetre, QStringLiteral("lstDepartements")));
+    QTest::keyClick(fenetre.windowHandle(), Qt::Key_I, Qt::AltModifier);
+    QTRY_COMPARE(m_contexte->base.communes()->size(), 9);
 }
 
 QObject* creerTestFrmImportCommunes()

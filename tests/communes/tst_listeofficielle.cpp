@@ -34,6 +34,10 @@ private slots:
     void extrait();
     void formes_data();
     void formes();
+    void codage_data();
+    void codage();
+    void nomTropLong_data();
+    void nomTropLong();
     void fichiers();
     void apercu();
 };
@@ -124,9 +128,12 @@ void TestListeOfficielle::formes_data()
                                                "n'est pas un fichier texte.")
                              << QStringList();
     QTest::newRow("Latin-1") << QByteArray("COM,LIBELLE\n35001,Acign\xE9\n")
-                             << QStringLiteral("Le fichier n'est pas une liste de communes: son "
-                                               "texte n'est pas en UTF-8.")
-                             << QStringList();
+                             << QString() << QStringList{"35001|Acigné|35"};
+    QTest::newRow("marque UTF-8 mais texte Windows-1252")
+        << QByteArray("\xEF\xBB\xBF" "COM,LIBELLE\n35001,Acign\xE9\n")
+        << QStringLiteral("Le fichier n'est pas une liste de communes: son texte n'est pas en "
+                          "UTF-8.")
+        << QStringList();
 }
 
 void TestListeOfficielle::formes()
@@ -143,6 +150,81 @@ void TestListeOfficielle::formes()
         lues << QStringLiteral("%1|%2|%3").arg(c.numero, c.libelle, c.departement);
     QCOMPARE(lues, communes);
     QVERIFY(liste.ecartees().isEmpty());
+}
+
+void TestListeOfficielle::codage_data()
+{
+    QTest::addColumn<QByteArray>("contenu");
+    QTest::addColumn<bool>("windows1252");
+    QTest::addColumn<QStringList>("noms");
+    // As a spreadsheet of Windows saves it: ";" between the fields, CRLF, letters the
+    // code page puts between 0x80 and 0x9F.
+    QTest::newRow("tableur de Windows")
+        << QByteArray("TYPECOM;COM;DEP;LIBELLE\r\nCOM;35001;35;Acign\xE9\r\n"
+                      "COM;52247;52;Le \x8C" "uf-en-Ternois\r\nCOM;68001;68;L\x92Isle\r\n")
+        << true << QStringList{"Acigné", "Le Œuf-en-Ternois", "L’Isle"};
+    QTest::newRow("UTF-8") << QByteArray("COM,LIBELLE\n35001,Acigné\n") << false
+                           << QStringList{"Acigné"};
+    QTest::newRow("ASCII") << QByteArray("COM,LIBELLE\n35238,Rennes\n") << false
+                           << QStringList{"Rennes"};
+}
+
+void TestListeOfficielle::codage()
+{
+    QFETCH(QByteArray, contenu);
+    QFETCH(bool, windows1252);
+    QFETCH(QStringList, noms);
+    ListeOfficielle liste;
+    // What a file read before was decoded in does not stay.
+    QVERIFY(liste.lireContenu("COM,LIBELLE\n35001,Acign\xE9\n"));
+    QVERIFY(liste.lireContenu(contenu));
+    QCOMPARE(liste.codage() == ListeOfficielle::Codage::Windows1252, windows1252);
+    QStringList lus;
+    for (const CommuneOfficielle& c : liste.communes())
+        lus << c.libelle;
+    QCOMPARE(lus, noms);
+}
+
+void TestListeOfficielle::nomTropLong_data()
+{
+    QTest::addColumn<QByteArray>("numero");
+    QTest::addColumn<int>("longueur");
+    QTest::addColumn<QString>("raison"); // empty: kept
+    QTest::newRow("200 caractères") << QByteArray("35238") << 200 << QString();
+    QTest::newRow("201 caractères")
+        << QByteArray("35238") << 201
+        << QStringLiteral("commune 35238: nom de 201 caractères, 200 au plus");
+    QTest::newRow("10 millions de caractères")
+        << QByteArray("35238") << 10'000'000
+        << QStringLiteral("commune 35238: nom de 10\u202F000\u202F000 caractères, 200 au plus");
+    // A number of megabytes is not copied whole into the reason either.
+    QTest::newRow("numéro de 10 millions de caractères")
+        << QByteArray(10'000'000, '7') << 6
+        << QStringLiteral("numéro de commune « 7777777777777777777… » non valide");
+}
+
+void TestListeOfficielle::nomTropLong()
+{
+    QFETCH(QByteArray, numero);
+    QFETCH(int, longueur);
+    QFETCH(QString, raison);
+    const QByteArray contenu = "COM;LIBELLE\n2A004;Ajaccio\n" + numero + ";\"" +
+                               QByteArray(longueur, 'a') + "\"\n35001;Acigné\n";
+    ListeOfficielle liste;
+    QVERIFY(liste.lireContenu(contenu));
+    QStringList numeros;
+    for (const CommuneOfficielle& c : liste.communes())
+        numeros << c.numero;
+    if (raison.isEmpty()) {
+        QCOMPARE(numeros, QStringList({"2A004", "35238", "35001"}));
+        QCOMPARE(liste.communes().at(1).libelle.size(), longueur);
+        QVERIFY(liste.ecartees().isEmpty());
+        return;
+    }
+    QCOMPARE(numeros, QStringList({"2A004", "35001"}));
+    QCOMPARE(liste.ecartees().size(), 1);
+    QCOMPARE(liste.ecartees().first().ligne, 3);
+    QCOMPARE(liste.ecartees().first().raison, raison);
 }
 
 void TestListeOfficielle::fichiers()

@@ -11,6 +11,7 @@
 #include "platform/impression.h"
 #include "platform/messages.h"
 #include "statistics/frmtableaubord.h"
+#include "statistics/tableaubord.h"
 
 #include <QBarSet>
 #include <QChart>
@@ -27,6 +28,13 @@
 #include <QStackedBarSeries>
 #include <QTableView>
 #include <QTest>
+#include <QAbstractButton>
+#include <QGraphicsSimpleTextItem>
+#include <QKeySequence>
+#include <QValueAxis>
+#include <cmath>
+#include <limits>
+#include <numeric>
 
 namespace
 {
@@ -77,11 +85,48 @@ QMap<QString, QList<qreal>> valeurs(const QWidget* fenetre, const char* vue)
     return v;
 }
 
+// The names a chart draws beside or under its bars, visible, with where they stand in
+// the view (its own coordinates).
+QList<QPair<QString, QRectF>> nomsDessines(const QChartView* vue)
+{
+    QList<QPair<QString, QRectF>> noms;
+    for (const QGraphicsItem* element : vue->scene()->items()) {
+        if (!element->isVisible())
+            continue;
+        QString texte;
+        if (const auto* simple = dynamic_cast<const QGraphicsSimpleTextItem*>(element))
+            texte = simple->text();
+        else if (const auto* riche = dynamic_cast<const QGraphicsTextItem*>(element))
+            texte = riche->toPlainText();
+        // The axis's blanks that keep the names' room are no names.
+        if (!QString(texte).remove(QChar(0x200B)).trimmed().isEmpty())
+            noms << qMakePair(texte, QRectF(vue->mapFromScene(element->sceneBoundingRect())
+                                                .boundingRect()));
+    }
+    return noms;
+}
+
+QStringList textes(const QList<QPair<QString, QRectF>>& noms)
+{
+    QStringList t;
+    for (const auto& n : noms)
+        t << n.first;
+    return t;
+}
+
+// Fourteen checkers, Martin with the most anomalies, three with Chinese names: eleven
+// named bars and "Autres".
+const QStringList Verificateurs = {"Martin", "王小明", "Durand", "Le Gall", "李华", "Riou",
+                                   "Morvan", "Tanguy", "张伟", "Bernard", "Petit", "Kerjean",
+                                   "Moreau", "Guillou"};
+
 struct Tableau {
-    Tableau(bool avecPlans = true)
+    Tableau(bool avecPlans = true,
+            const QList<QPair<QString, QString>>& registre = {
+                {QStringLiteral("35238"), QStringLiteral("Rennes")},
+                {QStringLiteral("2A004"), QStringLiteral("Ajaccio")}})
     {
-        const QString bdd = env.creerBase({{QStringLiteral("35238"), QStringLiteral("Rennes")},
-                                           {QStringLiteral("2A004"), QStringLiteral("Ajaccio")}});
+        const QString bdd = env.creerBase(registre);
         if (avecPlans)
             ajouterPlans(bdd);
         env.creerIni(bdd);
@@ -180,14 +225,234 @@ private slots:
         fenetre.show();
         QVERIFY(QTest::qWaitForWindowExposed(&fenetre));
         const QChartView* vue = Soutien::controle<QChartView>(&fenetre, QStringLiteral("chtVerificateurs"));
-        QStringList visibles;
-        for (const QGraphicsItem* element : vue->scene()->items())
-            if (const auto* libelle = dynamic_cast<const QGraphicsTextItem*>(element);
-                libelle && libelle->isVisible())
-                visibles << libelle->toPlainText();
+        const QStringList visibles = textes(nomsDessines(vue));
         for (const QString& nom : noms)
             QVERIFY2(visibles.contains(nom), qPrintable(nom + QStringLiteral(" absent de ") +
                                                        visibles.join(QStringLiteral(", "))));
+    }
+
+    // Fourteen checkers at the window's first size (on a 1280 × 1024 screen) and at the
+    // smallest it allows: each bar has its whole name, inside the chart, one a row.
+    void quatorzeVerificateurs_data()
+    {
+        QTest::addColumn<bool>("minimum");
+        QTest::newRow("taille de départ") << false;
+        QTest::newRow("taille minimum") << true;
+    }
+    void quatorzeVerificateurs()
+    {
+        QFETCH(bool, minimum);
+        Tableau t(false);
+        const QString jour = QDate::currentDate().toString(Qt::ISODate);
+        QList<QVariantList> plans;
+        for (int i = 0; i < Verificateurs.size(); ++i)
+            plans << QVariantList{QStringLiteral("35238AB%1").arg(i, 4, 10, QLatin1Char('0')), jour,
+                                  "35238", Verificateurs.at(i), 40 - i};
+        // And one on a day that does not exist: its line takes room in the figures.
+        plans << QVariantList{"35238ZZ0001", QStringLiteral("30/02/%1").arg(QDate::currentDate().year()),
+                              "35238", "Martin", 0};
+        ajouterPlans(t.contexte.config.cheminBase, plans);
+        frmTableauBord fenetre(t.contexte, {});
+        fenetre.resize(1100, 820);
+        if (minimum)
+            fenetre.resize(fenetre.minimumSizeHint());
+        fenetre.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&fenetre));
+        QTest::qWait(50);
+        const QChartView* vue = Soutien::controle<QChartView>(&fenetre, QStringLiteral("chtVerificateurs"));
+        // The chart whole, above the table, and the line of the impossible day whole.
+        const QWidget* tableau = Soutien::controle<QTableView>(&fenetre, QStringLiteral("tblCommunes"));
+        QVERIFY(vue->mapTo(&fenetre, QPoint(0, vue->height())).y() <=
+                tableau->mapTo(&fenetre, QPoint()).y());
+        QVERIFY(vue->height() >= vue->minimumHeight());
+        const QLabel* sansJour = Soutien::controle<QLabel>(&fenetre, QStringLiteral("lblSansJour"));
+        QVERIFY(sansJour->isVisible());
+        QVERIFY(sansJour->height() >= sansJour->sizeHint().height());
+        QVERIFY(sansJour->width() >= sansJour->sizeHint().width());
+        const QStringList attendus = Verificateurs.mid(0, 11) + QStringList{"Autres"};
+        QList<QPair<QString, QRectF>> noms;
+        for (const auto& n : nomsDessines(vue))
+            if (n.first != vue->chart()->title() && !n.first.front().isDigit())
+                noms << n;
+        std::sort(noms.begin(), noms.end(),
+                  [](const auto& a, const auto& b) { return a.second.center().y() < b.second.center().y(); });
+        QCOMPARE(textes(noms), attendus);
+        const QRectF vitre = vue->viewport()->rect();
+        for (qsizetype i = 0; i < noms.size(); ++i) {
+            QVERIFY2(vitre.contains(noms.at(i).second), qPrintable(noms.at(i).first));
+            if (i > 0)
+                QVERIFY2(noms.at(i).second.center().y() - noms.at(i - 1).second.center().y() >=
+                             0.6 * noms.at(i).second.height(),
+                         qPrintable(noms.at(i).first + QStringLiteral(" sur son voisin")));
+        }
+
+        // Each month under its bar, standing up if need be.
+        QStringList mois;
+        for (const auto& n : nomsDessines(Soutien::controle<QChartView>(&fenetre, QStringLiteral("chtPlans"))))
+            if (n.first.front().isLetter())
+                mois << n.first;
+        for (const char* m : {"janv.", "févr.", "mars", "avr.", "mai", "juin", "juil.", "août",
+                              "sept.", "oct.", "nov.", "déc."})
+            QVERIFY2(mois.contains(QString::fromUtf8(m)), m);
+
+        // The same names in the PDF file, as text.
+        const QString pdf = t.env.chemin(QStringLiteral("verificateurs.pdf"));
+        Scripts::dialogues().ajouter(pdf);
+        Soutien::cliquer(&fenetre, QStringLiteral("cmdExporter"));
+        QProcess texte;
+        texte.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        QVERIFY(texte.waitForFinished(60000) && texte.exitCode() == 0);
+        const QString lu = QString::fromUtf8(texte.readAllStandardOutput());
+        for (const QString& nom : attendus)
+            QVERIFY2(lu.contains(nom), qPrintable(nom));
+    }
+
+    // Long commune names are shortened at their end, never cut at their start; the title
+    // says how many communes the chart holds.
+    void nomsDesCommunes()
+    {
+        QList<QPair<QString, QString>> registre;
+        QList<QVariantList> plans;
+        const QString jour = QDate::currentDate().toString(Qt::ISODate);
+        for (int i = 0; i < 22; ++i) {
+            const QString numero = QStringLiteral("35%1").arg(100 + i);
+            registre << qMakePair(numero, QStringLiteral("La Bazouge-du-Désert-Saint-Remy-en-Bouzemont %1").arg(i));
+            for (int p = 0; p <= i; ++p)
+                plans << QVariantList{numero + QStringLiteral("AB%1").arg(p, 4, 10, QLatin1Char('0')),
+                                      jour, numero, "Martin", p % 2};
+        }
+        Tableau t(false, registre);
+        ajouterPlans(t.contexte.config.cheminBase, plans);
+        frmTableauBord fenetre(t.contexte, {});
+        fenetre.resize(1100, 820);
+        fenetre.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&fenetre));
+        QTest::qWait(50);
+        const QChartView* vue = Soutien::controle<QChartView>(&fenetre, QStringLiteral("chtCommunes"));
+        QCOMPARE(vue->chart()->title(), QStringLiteral("Les 20 communes les plus vérifiées"));
+        // The room kept for the names leaves the title its whole width.
+        QVERIFY2(textes(nomsDessines(vue)).contains(vue->chart()->title()),
+                 qPrintable(textes(nomsDessines(vue)).join(QStringLiteral(" | "))));
+        int communes = 0;
+        const QRectF vitre = vue->viewport()->rect();
+        for (const auto& n : nomsDessines(vue)) {
+            if (!n.first.contains(QStringLiteral(" — ")))
+                continue;
+            ++communes;
+            QVERIFY2(n.first.startsWith(QStringLiteral("La Bazouge")), qPrintable(n.first));
+            QVERIFY2(n.first.endsWith(QStringLiteral(" %")), qPrintable(n.first));
+            QVERIFY2(vitre.contains(n.second), qPrintable(n.first));
+        }
+        QCOMPARE(communes, 20);
+    }
+
+    void titreCommunes_data()
+    {
+        QTest::addColumn<int>("chartees");
+        QTest::addColumn<int>("total");
+        QTest::addColumn<QString>("titre");
+        QTest::newRow("aucune") << 0 << 0 << "Aucune commune vérifiée";
+        QTest::newRow("une") << 1 << 1 << "La commune vérifiée";
+        QTest::newRow("toutes") << 7 << 7 << "Les 7 communes vérifiées";
+        QTest::newRow("les plus vérifiées") << 20 << 21 << "Les 20 communes les plus vérifiées";
+    }
+    void titreCommunes()
+    {
+        QFETCH(int, chartees);
+        QFETCH(int, total);
+        QFETCH(QString, titre);
+        QCOMPARE(TableauBord::titreCommunes(chartees, total), titre);
+    }
+
+    // Whole numbers on every value axis: no "0 0 0 0 0 1" when the largest value is 1.
+    void graduation_data()
+    {
+        QTest::addColumn<qint64>("maximum");
+        QTest::addColumn<qint64>("haut");
+        QTest::addColumn<qint64>("pas");
+        QTest::newRow("rien") << qint64(0) << qint64(1) << qint64(1);
+        QTest::newRow("1") << qint64(1) << qint64(1) << qint64(1);
+        QTest::newRow("5") << qint64(5) << qint64(5) << qint64(1);
+        QTest::newRow("7") << qint64(7) << qint64(8) << qint64(2);
+        QTest::newRow("12") << qint64(12) << qint64(15) << qint64(5);
+        QTest::newRow("3 000") << qint64(3000) << qint64(3000) << qint64(1000);
+        QTest::newRow("3 001") << qint64(3001) << qint64(4000) << qint64(1000);
+        QTest::newRow("très grand") << std::numeric_limits<qint64>::max() / 2
+                                    << std::numeric_limits<qint64>::max() / 2
+                                    << std::numeric_limits<qint64>::max() / 2;
+    }
+    void graduation()
+    {
+        QFETCH(qint64, maximum);
+        QFETCH(qint64, haut);
+        QFETCH(qint64, pas);
+        const TableauBord::Graduation g = TableauBord::graduation(maximum);
+        QCOMPARE(g.haut, haut);
+        QCOMPARE(g.pas, pas);
+    }
+
+    // One commune, one plan, one anomaly: the axes read 0 and 1, the title speaks of one
+    // commune, and a plan stored on a day that does not exist is said to be in no month.
+    void unPlan()
+    {
+        Tableau t(false);
+        ajouterPlans(t.contexte.config.cheminBase,
+                     {{"35238AB0001", "2026-01-05", "35238", "Durand", 1},
+                      {"35238AB0002", "30/02/2026", "35238", "Durand", 0}});
+        frmTableauBord fenetre(t.contexte, {});
+        Soutien::champ(&fenetre, QStringLiteral("txtDebut"))->setText(QStringLiteral("01/01/2026"));
+        Soutien::champ(&fenetre, QStringLiteral("txtFin"))->setText(QStringLiteral("31/12/2026"));
+        Soutien::cliquer(&fenetre, QStringLiteral("cmdActualiser"));
+        QCOMPARE(texte(&fenetre, "lblPlans"), QStringLiteral("2"));
+        auto* sansJour = Soutien::controle<QLabel>(&fenetre, QStringLiteral("lblSansJour"));
+        QVERIFY(sansJour->isVisibleTo(&fenetre));
+        QCOMPARE(sansJour->text(), QStringLiteral("Dont 1 plan à date impossible, dans aucun mois"));
+        const auto plans = valeurs(&fenetre, "chtPlans");
+        QCOMPARE(std::accumulate(plans.value("Avec anomalies").cbegin(), plans.value("Avec anomalies").cend(), 0.0) +
+                     std::accumulate(plans.value("Sans anomalie").cbegin(), plans.value("Sans anomalie").cend(), 0.0),
+                 1.0);
+        const QChartView* communes = Soutien::controle<QChartView>(&fenetre, QStringLiteral("chtCommunes"));
+        QCOMPARE(communes->chart()->title(), QStringLiteral("La commune vérifiée"));
+        for (const char* nom : {"chtPlans", "chtVerificateurs", "chtCommunes"}) {
+            const QChart* chart = Soutien::controle<QChartView>(&fenetre, QString::fromLatin1(nom))->chart();
+            const auto axes = chart->axes();
+            int vus = 0;
+            for (const QAbstractAxis* axe : axes)
+                if (const auto* v = qobject_cast<const QValueAxis*>(axe)) {
+                    ++vus;
+                    // Each tick on a whole number.
+                    const double pas = (v->max() - v->min()) / (v->tickCount() - 1);
+                    QVERIFY2(pas >= 1 && pas == std::floor(pas), nom);
+                }
+            QCOMPARE(vus, 1);
+        }
+
+        // Every plan with a day of the calendar: nothing to say.
+        Soutien::champ(&fenetre, QStringLiteral("txtFin"))->setText(QStringLiteral("31/01/2026"));
+        Soutien::cliquer(&fenetre, QStringLiteral("cmdActualiser"));
+        QVERIFY(!sansJour->isVisibleTo(&fenetre));
+    }
+
+    // Each access key of the window leads to one control.
+    void touchesAcces()
+    {
+        Tableau t;
+        frmTableauBord fenetre(t.contexte, {});
+        QMap<QKeySequence, QString> cles;
+        for (const QAbstractButton* bouton : fenetre.findChildren<QAbstractButton*>()) {
+            const QKeySequence cle = QKeySequence::mnemonic(bouton->text());
+            if (cle.isEmpty())
+                continue;
+            QVERIFY2(!cles.contains(cle), qPrintable(bouton->objectName() + " / " + cles.value(cle)));
+            cles.insert(cle, bouton->objectName());
+        }
+        for (const QLabel* libelle : fenetre.findChildren<QLabel*>())
+            if (libelle->buddy()) {
+                const QKeySequence cle = QKeySequence::mnemonic(libelle->text());
+                QVERIFY2(!cle.isEmpty() && !cles.contains(cle), qPrintable(libelle->objectName()));
+                cles.insert(cle, libelle->objectName());
+            }
+        QCOMPARE(cles.size(), 7);
     }
 
     void dateRefusee_data()
@@ -264,6 +529,16 @@ private slots:
         const QImage image(png);
         QVERIFY(!image.isNull());
         QVERIFY(image.width() > 400);
+        // The communes' table below the charts: the image goes on below the page, not blank.
+        const int page = 2 * Soutien::controle<QWidget>(&fenetre, QStringLiteral("pagTableau"))->height();
+        QVERIFY(image.height() > page + 100);
+        const QImage bas = image.copy(0, page, image.width(), image.height() - page)
+                               .convertToFormat(QImage::Format_RGB32);
+        int marques = 0;
+        for (int y = 0; y < bas.height(); ++y)
+            for (int x = 0; x < bas.width(); ++x)
+                marques += qGray(bas.pixel(x, y)) < 128;
+        QVERIFY2(marques > 500, qPrintable(QString::number(marques)));
 
         const QString pdf = t.env.chemin(QStringLiteral("tableau.PDF"));
         Scripts::dialogues().ajouter(pdf);
@@ -278,8 +553,19 @@ private slots:
         QList<double> legendes;
         static const QRegularExpression mot(
             QStringLiteral("xMin=\"([0-9.]+)\"[^>]*>(Sans|Avec)</word>"));
-        for (auto m = mot.globalMatch(QString::fromUtf8(texte.readAllStandardOutput())); m.hasNext();)
+        const QString lu = QString::fromUtf8(texte.readAllStandardOutput());
+        for (auto m = mot.globalMatch(lu); m.hasNext();)
             legendes << m.next().captured(1).toDouble();
+        // Searchable: letters, not ligatures; the table's heading and rows are there.
+        for (const char* attendu : {">Chiffres</word>", ">vérifiés</word>", ">Rennes</word>",
+                                    ">Ajaccio</word>", ">Durand</word>", ">Colonna</word>"})
+            QVERIFY2(lu.contains(QString::fromUtf8(attendu)), attendu);
+        static const QRegularExpression balise(QStringLiteral("<[^>]*>"));
+        const QString mots = QString(lu).remove(balise).simplified();
+        QVERIFY2(mots.count(QStringLiteral("Rennes")) >= 2, qPrintable(mots)); // chart and table
+        QVERIFY2(mots.contains(QStringLiteral("Part avec anomalies")), qPrintable(mots));
+        static const QRegularExpression ligature(QStringLiteral("[\\x{FB00}-\\x{FB06}]"));
+        QVERIFY(!lu.contains(ligature));
         QCOMPARE(legendes.size(), 4);
         std::sort(legendes.begin(), legendes.end());
         for (qsizetype i = 1; i < legendes.size(); ++i)
