@@ -1,10 +1,34 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common/enregistrement.h"
 
+#include <QFileDevice>
 #include <QSaveFile>
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
+
+namespace {
+
+const QString DisquePlein = QStringLiteral("le disque qui contient le fichier est plein. Libérez "
+                                           "de la place, puis recommencez.");
+
+} // namespace
+
+QString raisonEcriture(const QIODevice& sortie)
+{
+    // Qt reports a write refused for want of space (ENOSPC) as a resource error.
+    if (const auto* fichier = qobject_cast<const QFileDevice*>(&sortie);
+        fichier && fichier->error() == QFileDevice::ResourceError)
+        return DisquePlein;
+    return sortie.errorString();
+}
+
+QString raisonSysteme(int erreur)
+{
+    if (erreur == ENOSPC || erreur == EDQUOT)
+        return DisquePlein;
+    return QString::fromLocal8Bit(std::strerror(erreur));
+}
 
 Ecriture<> terminerEcriture(QSaveFile& fichier)
 {
@@ -13,10 +37,10 @@ Ecriture<> terminerEcriture(QSaveFile& fichier)
         return Ecriture<>::echec(description);
     };
     if (!fichier.flush())
-        return echec(fichier.errorString());
+        return echec(raisonEcriture(fichier));
     if (::fsync(fichier.handle()) != 0)
-        return echec(QString::fromLocal8Bit(std::strerror(errno)));
+        return echec(raisonSysteme(errno));
     if (!fichier.commit())
-        return Ecriture<>::echec(fichier.errorString());
+        return Ecriture<>::echec(raisonEcriture(fichier));
     return Ecriture<>::reussie();
 }

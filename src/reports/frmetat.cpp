@@ -350,14 +350,16 @@ void frmEtat::imprimer()
 
 void frmEtat::exporter()
 {
-    const QString chemin = cibleExport(
+    const ChoixExport choix = cibleExport(
         this, m_contexte.config, QStringLiteral("Exporter le rapport"),
         QStringLiteral("Document PDF|*.pdf|Classeur Excel|*.xlsx|CSV|*.csv"), QStringLiteral("pdf"),
         m_rapport.definition().legende + QStringLiteral(".pdf"));
-    if (chemin.isEmpty())
+    if (!choix.choisi())
         return;
-    // The form is the file's extension, as the dialog's filter adds it.
-    const QString extension = QFileInfo(chemin).suffix().toLower();
+    // The form is the extension of the name chosen, as the dialog's filter adds it; the
+    // file written is the one judged.
+    const QString extension = QFileInfo(choix.nom).suffix().toLower();
+    const QString chemin = choix.chemin();
     std::function<ResultatTirage(const Progression&)> travail;
     QString texte;
     if (extension == QLatin1String("xlsx")) {
