@@ -24,6 +24,7 @@
 #include "statistics/frmstatistiques.h"
 #include "statistics/frmtableaubord.h"
 
+#include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QTest>
 #include <functional>
@@ -39,10 +40,15 @@ QStringList sansNom(QWidget* fenetre)
 {
     QStringList muets;
     for (QWidget* w : fenetre->findChildren<QWidget*>()) {
-        if (w->isWindow() || !(w->focusPolicy() & Qt::TabFocus))
+        // A drop-down list's pop-up belongs to its list, which is checked.
+        if (w->window() != fenetre || !(w->focusPolicy() & Qt::TabFocus))
             continue;
-        // A part of a control that hands it the focus speaks through that control.
-        if (w->parentWidget() && w->parentWidget()->focusProxy() == w)
+        // A part of a control speaks through that control: Qt's own parts of it (the
+        // field of a spin box), the area a scrolled control draws in, a focus proxy.
+        QWidget* parent = w->parentWidget();
+        const auto* defilee = qobject_cast<QAbstractScrollArea*>(parent);
+        if (w->objectName().startsWith(QLatin1String("qt_")) ||
+            (defilee && defilee->viewport() == w) || (parent && parent->focusProxy() == w))
             continue;
         QAccessibleInterface* interface = QAccessible::queryAccessibleInterface(w);
         if (!interface || (interface->text(QAccessible::Name).trimmed().isEmpty() &&
@@ -127,7 +133,8 @@ private slots:
         const std::unique_ptr<QWidget> fenetre = fabrique(contexte);
         fenetre->show();
         QVERIFY(QTest::qWaitForWindowExposed(fenetre.get()));
-        QCOMPARE(sansNom(fenetre.get()), QStringList());
+        const QStringList muets = sansNom(fenetre.get());
+        QVERIFY2(muets.isEmpty(), qPrintable(QStringLiteral("without a name: ") + muets.join(QStringLiteral(", "))));
         Scripts::messages().effacer();
     }
 };

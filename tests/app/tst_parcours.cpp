@@ -428,7 +428,8 @@ private slots:
         QCOMPARE(touchesEnDouble(p.folio.get()), QStringList());
         QVERIFY(p.folio->isActiveWindow());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::AltModifier);
-        QCOMPARE(p.folio->mode(), Mode::SelectionPlan);
+        // A button's access key presses it after a short show of the press.
+        QTRY_COMPARE(p.folio->mode(), Mode::SelectionPlan);
         QVERIFY(!parametres->isVisible());
         // Back in selection, the menu has its key again.
         QCOMPARE(parametres->menuAction()->text(), QStringLiteral("&Paramètres"));
