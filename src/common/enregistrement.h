@@ -10,8 +10,8 @@ class QIODevice;
 class QSaveFile;
 
 // Why the last write to `sortie` failed, in the user's words where the case is common: a
-// full disk is named as such, as the database's messages name it (Qt forgets its own
-// description once the file is closed, and would say "unknown error").
+// full disk is named as such, as the database's messages name it (Qt says "unknown error"
+// of the write that meets it). Asked before the temporary file is given up.
 QString raisonEcriture(const QIODevice& sortie);
 // The same for a failure known by the system's error number.
 QString raisonSysteme(int erreur);

@@ -228,10 +228,17 @@ CibleEcriture cibleEcriture(const QByteArray& demande, const Configuration& conf
         resolue.clear();
         erreur = EILSEQ;
     }
-    if (resolue.isEmpty())
+    if (resolue.isEmpty()) {
+        // A folder that is not there, named plainly: the writer, which reads it as the
+        // system does, says it cannot write there. With "." or "..", Qt would read it by
+        // its text and might reach a file the system would not: refused.
+        const QByteArray tel = absolu(demande);
+        if (erreur == ENOENT && nettoyer(tel) == tel)
+            return {tel, {}};
         return {{},
                 QStringLiteral("Le fichier %1 ne peut pas être écrit: %2")
                     .arg(nomAffiche(demande), QString::fromLocal8Bit(std::strerror(erreur)))};
+    }
     if (const QString raison = raisonPropre(resolue, propres); !raison.isEmpty())
         return refus(raison);
     return {resolue, {}};

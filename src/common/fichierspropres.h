@@ -16,7 +16,8 @@ class QWidget;
 // typed, would read "link/.." as the folder holding the link). `refus` is the message when
 // the file must not be written: one of the program's own files reached by either reading
 // of the path (as the system resolves it, or as its text reads once each ".." takes away
-// the name before it), or a path whose folder cannot be reached.
+// the name before it), or a path through "." or ".." whose folder cannot be reached. A
+// plain path to a folder that is not there is handed on as it is: its writer fails.
 struct CibleEcriture {
     QByteArray octets;
     QString refus;

@@ -210,6 +210,20 @@ private slots:
         QCOMPARE(avant(), propres);
     }
 
+    // A folder that is not there: named plainly, handed to the writer, which says it
+    // cannot write there; with "..", refused, as Qt and the system would read it apart.
+    void dossierAbsent()
+    {
+        const QString simple = m_racine.filePath(QStringLiteral("absent/resultat.pdf"));
+        const CibleEcriture cible = cibleEcriture(simple, configuration());
+        QVERIFY(cible.permise());
+        QCOMPARE(cible.chemin(), simple);
+        const QString detour = m_racine.filePath(QStringLiteral("absent/../resultat.pdf"));
+        QCOMPARE(cibleEcriture(detour, configuration()).refus,
+                 QStringLiteral("Le fichier %1 ne peut pas être écrit: %2")
+                     .arg(QDir::toNativeSeparators(detour), QString::fromLocal8Bit(std::strerror(ENOENT))));
+    }
+
 private:
     QTemporaryDir m_racine;
 };
