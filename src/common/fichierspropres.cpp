@@ -221,13 +221,7 @@ CibleEcriture cibleEcriture(const QByteArray& demande, const Configuration& conf
     if (const QString raison = raisonPropre(lectureTextuelle(demande), propres); !raison.isEmpty())
         return refus(raison);
     int erreur = 0;
-    QByteArray resolue = resolutionSysteme(demande, erreur);
-    // The writer is handed text: a name it would not give back byte for byte is not
-    // reached.
-    if (!resolue.isEmpty() && QFile::encodeName(QFile::decodeName(resolue)) != resolue) {
-        resolue.clear();
-        erreur = EILSEQ;
-    }
+    const QByteArray resolue = resolutionSysteme(demande, erreur);
     if (resolue.isEmpty()) {
         // A folder that is not there, named plainly: the writer, which reads it as the
         // system does, says it cannot write there. With "." or "..", Qt would read it by
@@ -246,7 +240,15 @@ CibleEcriture cibleEcriture(const QByteArray& demande, const Configuration& conf
 
 CibleEcriture cibleEcriture(const QString& demande, const Configuration& config)
 {
-    return cibleEcriture(QFile::encodeName(demande), config);
+    CibleEcriture cible = cibleEcriture(QFile::encodeName(demande), config);
+    // The writer is handed text: a place it would not give back byte for byte (a folder
+    // named otherwise than in UTF-8 on the way) is not the one judged.
+    if (cible.permise() && QFile::encodeName(cible.chemin()) != cible.octets)
+        return {{},
+                QStringLiteral("Le fichier %1 ne peut pas être écrit: %2")
+                    .arg(QDir::toNativeSeparators(demande),
+                         QString::fromLocal8Bit(std::strerror(EILSEQ)))};
+    return cible;
 }
 
 QString refusFichierPropre(const QByteArray& cible, const Configuration& config)
