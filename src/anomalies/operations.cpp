@@ -3,7 +3,9 @@
 
 #include "anomalies/envoifichier.h"
 #include "anomalies/listefichiers.h"
+#include "common/enregistrement.h"
 #include "common/fichierspropres.h"
+#include "common/temporaires.h"
 #include "platform/messages.h"
 
 #include <QDir>
@@ -182,10 +184,10 @@ struct Descripteur {
 
 namespace {
 
-// The system's words for the last failure.
+// The system's words for the last failure; a full disk named as such.
 QString cause()
 {
-    return QString::fromLocal8Bit(std::strerror(errno));
+    return raisonSysteme(errno);
 }
 
 } // namespace
@@ -259,8 +261,9 @@ QString cheminLancement(const QByteArray& natif, const QString& texte)
 {
     if (QFile::encodeName(texte) == natif)
         return texte;
-    QByteArray dossier = QFile::encodeName(QDir::tempPath()) + "/planorama-XXXXXX";
-    if (!::mkdtemp(dossier.data()))
+    // In the run's temporary folder, removed when the program ends.
+    const QByteArray dossier = Temporaires::nouveauDossier();
+    if (dossier.isEmpty())
         return {};
     const QString lien =
         QFile::decodeName(dossier) + QLatin1Char('/') + QFileInfo(texte).fileName();
@@ -344,7 +347,14 @@ bool TraitementFichiers::traiter(QWidget* parent, const QString& chemin, const N
     }
     case Operation::Copier:
     case Operation::Deplacer: {
-        const Ecriture<> copie = copierFichier(source, cheminNatif(m_destination, nom), pendant);
+        // Copied where the check finds the target, judged again as the folder may have
+        // changed since the list was checked.
+        const CibleEcriture cible = cibleEcriture(cheminNatif(m_destination, nom), m_config);
+        if (!cible.permise()) {
+            BoiteMessage::critique(parent, cible.refus);
+            return false;
+        }
+        const Ecriture<> copie = copierFichier(source, cible.octets, pendant);
         raison = copie.erreur();
         reussi = copie.estReussie();
         // The file leaves the anomalies folder only once its copy is complete.

@@ -61,8 +61,8 @@ Ecriture<> copierFichier(const QString& source, const QString& cible,
 
 // The path to hand to the user's application for the file `natif` shown as `texte`: the
 // file's own when its name is text; otherwise a link named by the text, in a folder of its
-// own under the temporary folder, since the launchers take text. Empty when no link can
-// be made.
+// own in the run's temporary folder (removed when the program ends), since the launchers
+// take text. Empty when no link can be made.
 QString cheminLancement(const QByteArray& natif, const QString& texte);
 
 // True when the two paths name the same existing folder or file (also through links).

@@ -16,10 +16,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QTimer>
 
 namespace {
 const QString MessageFinProgramme = QStringLiteral("FIN DU PROGRAMME");
+const QString MessageDejaEnCours = QStringLiteral("Le programme est déjà en cours.");
 
 bool OuvrirBase(Contexte& contexte, const Parametres& parametres)
 {
@@ -99,10 +101,11 @@ Demarrage::~Demarrage() = default;
 bool Demarrage::lancer()
 {
     if (!m_instance.acquerir()) {
-        // The running copy first, so that the message comes above its windows, which are
-        // kept above the others.
-        m_instance.appelerCopieEnCours();
-        BoiteMessage::informationAuDessus(QStringLiteral("Le programme est déjà en cours."));
+        // The running copy, brought forward, says it above its own windows: some are kept
+        // above the others, and a window manager puts the window of another program that
+        // starts meanwhile below the active one. Said here only when no copy answers.
+        if (!m_instance.appelerCopieEnCours())
+            BoiteMessage::informationAuDessus(MessageDejaEnCours);
         return false;
     }
     m_instance.ecouter([this] { appelCopieSuivante(); });
@@ -165,11 +168,20 @@ void Demarrage::introFermee()
 void Demarrage::appelCopieSuivante()
 {
     QWidget* principale = m_folio ? static_cast<QWidget*>(m_folio.get()) : m_intro.get();
-    if (principale && principale->isVisible())
+    QWidget* devant = nullptr;
+    if (principale && principale->isVisible()) {
         Bureau::amenerAuPremierPlan(principale);
+        devant = principale;
+    }
     // A window open above it (a modal window, a message) stays above it and keeps the keys.
-    if (QWidget* modale = QApplication::activeModalWidget())
+    if (QWidget* modale = QApplication::activeModalWidget()) {
         Bureau::amenerAuPremierPlan(modale);
+        devant = modale;
+    }
+    // Once the call has been answered: the message waits for its OK.
+    QTimer::singleShot(0, this, [fenetre = QPointer<QWidget>(devant)] {
+        BoiteMessage::informationAuDessus(MessageDejaEnCours, fenetre.data());
+    });
 }
 
 void Demarrage::terminer()

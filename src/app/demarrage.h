@@ -30,8 +30,8 @@ public:
                        QObject* parent = nullptr);
     ~Demarrage() override;
 
-    // Refuses a second copy (the running copy is brought forward, then the message shown
-    // above it), shows the splash window, handles the first start and starts the splash
+    // Refuses a second copy (the running copy is brought forward and shows the message
+    // above its windows; this copy shows it when none answers), shows the splash window, handles the first start and starts the splash
     // timer. False: the program ends at once.
     bool lancer();
 
@@ -47,7 +47,7 @@ signals:
 private slots:
     void introFermee();
     void terminer();
-    // A copy started after this one asks it to come forward.
+    // A copy started after this one asks it to come forward and say it is running.
     void appelCopieSuivante();
 
 private:

@@ -2,6 +2,7 @@
 #include "common/contexte.h"
 #include "app/demarrage.h"
 #include "app/lignecommande.h"
+#include "common/temporaires.h"
 #include "platform/traduction.h"
 
 #include <QApplication>
@@ -42,5 +43,7 @@ int main(int argc, char** argv)
         return 0;
     QObject::connect(&demarrage, &Demarrage::finProgramme, &application, &QCoreApplication::quit,
                      Qt::QueuedConnection);
-    return application.exec();
+    const int fin = application.exec();
+    Temporaires::supprimer();
+    return fin;
 }

@@ -73,31 +73,54 @@ void AspectVerrouille(QLineEdit* champ)
 
 namespace {
 
+// The text of an action without its access key: "&&" stays a plain "&".
+QString sansTouche(const QString& texte)
+{
+    QString net;
+    for (qsizetype i = 0; i < texte.size(); ++i) {
+        if (texte.at(i) == QLatin1Char('&') && i + 1 < texte.size())
+            ++i;
+        net += texte.at(i);
+    }
+    return net;
+}
+
 class ActivationSuivie : public QObject
 {
 public:
     ActivationSuivie(QWidget* controle, QAction* action)
         : QObject(controle)
         , m_action(action)
+        , m_texte(action->text())
     {
+        suivre(controle->isEnabled());
+    }
+
+    // A disabled menu of the menu bar still claims its access key, and a button of the
+    // window with the same key would then only take the focus: disabled, it gives the key
+    // up.
+    void suivre(bool actif)
+    {
+        m_action->setEnabled(actif);
+        m_action->setText(actif ? m_texte : sansTouche(m_texte));
     }
 
 protected:
     bool eventFilter(QObject* objet, QEvent* evenement) override
     {
         if (evenement->type() == QEvent::EnabledChange)
-            m_action->setEnabled(static_cast<QWidget*>(objet)->isEnabled());
+            suivre(static_cast<QWidget*>(objet)->isEnabled());
         return false;
     }
 
 private:
     QAction* m_action;
+    QString m_texte;
 };
 
 } // namespace
 
 void SuivreActivation(QWidget* controle, QAction* action)
 {
-    action->setEnabled(controle->isEnabled());
     controle->installEventFilter(new ActivationSuivie(controle, action));
 }

@@ -23,5 +23,6 @@ void MajusculesALaSaisie(QLineEdit* champ);
 // A field the user cannot type into looks locked: the window's colour as its background.
 void AspectVerrouille(QLineEdit* champ);
 
-// The action is enabled and disabled with the control, from now on.
+// The action is enabled and disabled with the control, from now on; disabled, it gives up
+// its access key to the window's other controls.
 void SuivreActivation(QWidget* controle, QAction* action);

@@ -6,7 +6,15 @@
 
 #include <QString>
 
+class QIODevice;
 class QSaveFile;
+
+// Why the last write to `sortie` failed, in the user's words where the case is common: a
+// full disk is named as such, as the database's messages name it (Qt says "unknown error"
+// of the write that meets it). Asked before the temporary file is given up.
+QString raisonEcriture(const QIODevice& sortie);
+// The same for a failure known by the system's error number.
+QString raisonSysteme(int erreur);
 
 // Flushes and syncs the bytes, checking each step, then puts the new file in place of the
 // old one. commit() alone takes a failed flush or sync for success and would put a short

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QRegion>
 #include <QScreen>
 #include <QWidget>
 
@@ -30,6 +31,13 @@ QString avecSeparateur(QString dossier)
 }
 } // namespace
 
+QPoint PositionCentree(const QSize& cadre, const QRect& zone)
+{
+    // Larger than the area: its corner, and so its title bar, stays within reach.
+    return QPoint(zone.x() + qMax(0, (zone.width() - cadre.width()) / 2),
+                  zone.y() + qMax(0, (zone.height() - cadre.height()) / 2));
+}
+
 void CentrerFenetre(QWidget* fenetre)
 {
     if (!fenetre)
@@ -37,10 +45,7 @@ void CentrerFenetre(QWidget* fenetre)
     QScreen* ecran = fenetre->screen() ? fenetre->screen() : QGuiApplication::primaryScreen();
     if (!ecran)
         return;
-    const QRect zone = ecran->geometry();
-    const QSize taille = fenetre->frameGeometry().size();
-    fenetre->move(zone.x() + (zone.width() - taille.width()) / 2,
-                  zone.y() + (zone.height() - taille.height()) / 2);
+    fenetre->move(PositionCentree(fenetre->frameGeometry().size(), ecran->availableGeometry()));
 }
 
 namespace {
@@ -85,18 +90,14 @@ QPoint PositionAtteignable(const QRect& cadre, const QList<QRect>& ecrans)
 {
     if (ecrans.isEmpty())
         return cadre.topLeft();
-    // The title bar, by which the window is moved: a grip of it on a screen is enough.
-    const QRect titre(cadre.topLeft(), QSize(cadre.width(), qMin(cadre.height(), 20)));
-    const int largeurPrise = qMin(cadre.width(), 50);
-    const int hauteurPrise = qMin(titre.height(), 10);
-    for (const QRect& ecran : ecrans) {
-        const QRect prise = titre.intersected(ecran);
-        if (prise.width() >= largeurPrise && prise.height() >= hauteurPrise)
-            return cadre.topLeft();
-    }
-    const QRect& principal = ecrans.first();
-    return QPoint(principal.x() + (principal.width() - cadre.width()) / 2,
-                  principal.y() + (principal.height() - cadre.height()) / 2);
+    // Whole on the screens, across two of them if they touch; otherwise centred, as at a
+    // first start.
+    QRegion surface;
+    for (const QRect& ecran : ecrans)
+        surface += ecran;
+    if (QRegion(cadre).subtracted(surface).isEmpty())
+        return cadre.topLeft();
+    return PositionCentree(cadre.size(), ecrans.first());
 }
 
 QPoint PositionAtteignable(const QRect& cadre)

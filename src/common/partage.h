@@ -11,15 +11,19 @@
 
 class QWidget;
 
-// Centres the window on the screen that holds it.
+// The corner of a frame of size `cadre` centred in `zone`, never above or left of the
+// zone's corner (a frame larger than the zone keeps its title bar in it).
+QPoint PositionCentree(const QSize& cadre, const QRect& zone);
+// Centres the window on the available area (without the desktop's panels) of the screen
+// that holds it.
 void CentrerFenetre(QWidget* fenetre);
 // Centres the window when it first shows, then runs `ensuite` (a layout that needs the
 // shown size); later showings keep the place the user gave it.
 void CentrerAuPremierAffichage(QWidget* fenetre, std::function<void()> ensuite = {});
 // Where a window whose frame would stand at `cadre` goes so that the user can reach it:
-// where it is when its title bar lies on one of the screens (available areas, the primary
-// first), otherwise centred on the primary one (a screen unplugged, a position such as
-// -30000 written while minimised).
+// where it is when the whole frame lies on the screens (available areas, the primary
+// first), otherwise centred on the primary one (a screen unplugged or smaller, a scaled
+// display, a position such as -30000 written while minimised).
 QPoint PositionAtteignable(const QRect& cadre, const QList<QRect>& ecrans);
 // The same on the screens of this machine.
 QPoint PositionAtteignable(const QRect& cadre);

@@ -509,7 +509,7 @@ Ecriture<> ecrireDocument(const QStringList& existants, const QStringList& trait
     try {
         QSaveFile fichier(chemin);
         if (!fichier.open(QIODevice::WriteOnly))
-            return echoue(fichier.errorString());
+            return echoue(raisonEcriture(fichier));
         if (!codePage)
             fichier.write("\xEF\xBB\xBF");
         DocumentEnFichier document(fichier, codePage);
@@ -518,7 +518,7 @@ Ecriture<> ecrireDocument(const QStringList& existants, const QStringList& trait
         executerPasses(existants, traites, textesCles, silencieux, document, resultat);
         document += FinLigne;
         if (!document.vider()) {
-            const QString description = fichier.errorString();
+            const QString description = raisonEcriture(fichier);
             fichier.cancelWriting();
             return echoue(description);
         }

@@ -261,9 +261,9 @@ Ecriture<> ecrire(const QString& chemin, const QByteArray& octets)
                                   : QStringLiteral("Accès refusé."));
     QSaveFile fichier(chemin);
     if (!fichier.open(QIODevice::WriteOnly))
-        return echec(fichier.errorString());
+        return echec(raisonEcriture(fichier));
     if (fichier.write(octets) != octets.size()) {
-        const QString description = fichier.errorString();
+        const QString description = raisonEcriture(fichier);
         fichier.cancelWriting();
         return echec(description);
     }

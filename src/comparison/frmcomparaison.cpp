@@ -454,12 +454,14 @@ bool frmComparaison::Afficher_WordPad(const QString& texte)
 
 bool frmComparaison::ouvrirRapport(const std::function<Ecriture<>(const QString& chemin)>& ecrire)
 {
-    const QString chemin = DossierDonnees() + QStringLiteral("rapport.rtf");
-    QString erreur = refusFichierPropre(chemin, m_contexte.config);
-    if (!erreur.isEmpty()) {
-        BoiteMessage::information(this, erreur);
+    const CibleEcriture cible =
+        cibleEcriture(DossierDonnees() + QStringLiteral("rapport.rtf"), m_contexte.config);
+    if (!cible.permise()) {
+        BoiteMessage::information(this, cible.refus);
         return false;
     }
+    // Written and opened where the check found it.
+    const QString chemin = cible.chemin();
     const Ecriture<> ecrit = ecrire(chemin);
     if (!ecrit) {
         BoiteMessage::information(this, ecrit.erreur());
@@ -604,16 +606,16 @@ void frmComparaison::exporter()
     dialogue.setFlags(OptionsExport);
     if (!dialogue.ShowSave())
         return;
-    const QString chemin = dialogue.FileName();
+    const QString nom = dialogue.FileName();
     // Checked before anything is written: a slip in the dialog must not replace the
-    // database or the INI file.
-    const QString refus = refusFichierPropre(chemin, m_contexte.config);
-    if (!refus.isEmpty()) {
-        BoiteMessage::critique(this, refus);
+    // database or the INI file. The file written and opened is the one judged.
+    const CibleEcriture cible = cibleEcriture(nom, m_contexte.config);
+    if (!cible.permise()) {
+        BoiteMessage::critique(this, cible.refus);
         return;
     }
-    const QByteArray octets =
-        Documents::construire(Documents::formatDuNom(chemin), texteResultat());
+    const QString chemin = cible.chemin();
+    const QByteArray octets = Documents::construire(Documents::formatDuNom(nom), texteResultat());
     const Ecriture<> ecrit = Documents::ecrire(chemin, octets);
     if (!ecrit) {
         BoiteMessage::critique(this, ecrit.erreur());
@@ -623,16 +625,17 @@ void frmComparaison::exporter()
         Reponse::Oui)
         return;
     if (!FichierExiste(chemin)) {
-        BoiteMessage::information(this, QStringLiteral("Fichier [") + chemin +
+        BoiteMessage::information(this, QStringLiteral("Fichier [") + nom +
                                             QStringLiteral("] introuvable."));
         return;
     }
     const QPointer<QWidget> fenetre(this);
-    const auto sansApplication = [fenetre, chemin](ResultatShell resultat) {
+    const auto sansApplication = [fenetre, nom](ResultatShell resultat) {
         if (resultat == ResultatShell::AucuneApplication)
             BoiteMessage::information(fenetre.data(),
                                       QStringLiteral("Aucune application associée avec le type [") +
-                                          chemin.right(3) + QStringLiteral("] du fichier créé."));
+                                          nom.right(3) + QStringLiteral("] du fichier créé."));
     };
-    sansApplication(Shell::ouvrir(chemin, sansApplication));
+    // Opened by the name chosen, whose extension the user's application goes by.
+    sansApplication(Shell::ouvrir(nom, sansApplication));
 }

@@ -54,8 +54,8 @@ void frmCorrection::corriger()
 {
     if (!m_plan)
         return;
-    if (BoiteMessage::question(
-            this,
+    if (BoiteMessage::ouiNon(
+            this, IconeMessage::Information,
             QStringLiteral(
                 "Confirmez la correction du plan selectionné en cliquant sur le bouton OUI."),
             Reponse::Oui) != Reponse::Oui)

@@ -64,8 +64,8 @@ Reponse afficher(QWidget* parent, IconeMessage icone, const QString& texte,
                  const QList<Reponse>& boutons, Reponse defaut, bool auDessus = false)
 {
     if (gestionnaireCourant())
-        return gestionnaireCourant()(
-            {icone, QString::fromUtf8(BoiteMessage::Titre), texte, boutons, defaut, auDessus});
+        return gestionnaireCourant()({icone, QString::fromUtf8(BoiteMessage::Titre), texte,
+                                      boutons, defaut, auDessus, parent});
     const auto boite = BoiteMessage::construire(parent, icone, texte, boutons, defaut);
     if (auDessus) {
         boite->setWindowFlag(Qt::WindowStaysOnTopHint, true);
@@ -113,14 +113,20 @@ void BoiteMessage::critique(QWidget* parent, const QString& texte)
     afficher(parent, IconeMessage::Critique, texte, {Reponse::Ok}, Reponse::Ok);
 }
 
-void BoiteMessage::informationAuDessus(const QString& texte)
+void BoiteMessage::informationAuDessus(const QString& texte, QWidget* devant)
 {
-    afficher(nullptr, IconeMessage::Information, texte, {Reponse::Ok}, Reponse::Ok, true);
+    afficher(devant, IconeMessage::Information, texte, {Reponse::Ok}, Reponse::Ok, true);
 }
 
 Reponse BoiteMessage::question(QWidget* parent, const QString& texte, Reponse defaut)
 {
     return afficher(parent, IconeMessage::Question, texte, {Reponse::Oui, Reponse::Non}, defaut);
+}
+
+Reponse BoiteMessage::ouiNon(QWidget* parent, IconeMessage icone, const QString& texte,
+                             Reponse defaut)
+{
+    return afficher(parent, icone, texte, {Reponse::Oui, Reponse::Non}, defaut);
 }
 
 Reponse BoiteMessage::questionAnnuler(QWidget* parent, const QString& texte, Reponse defaut)

@@ -21,6 +21,7 @@ struct MessageAffiche {
     QList<Reponse> boutons;
     Reponse defaut = Reponse::Ok;
     bool auDessus = false; // kept above every window, even those kept above the others
+    const QWidget* parent = nullptr; // the window it stands on, if any
 };
 
 class BoiteMessage
@@ -32,11 +33,15 @@ public:
     static void exclamation(QWidget* parent, const QString& texte);
     // Critical-stop icon, OK.
     static void critique(QWidget* parent, const QString& texte);
-    // Information icon, OK, with no window of its own to stand on: the box is kept above
-    // every window and made active, so that it is seen whatever covers the screen.
-    static void informationAuDessus(const QString& texte);
+    // Information icon, OK, kept above every window and made active, so that it is seen
+    // whatever covers the screen; the child of `devant` when given (the program's window in
+    // front), which the window manager then keeps below it.
+    static void informationAuDessus(const QString& texte, QWidget* devant = nullptr);
     // Question icon, Yes and No; `defaut` is the button that Enter presses.
     static Reponse question(QWidget* parent, const QString& texte, Reponse defaut = Reponse::Oui);
+    // Yes and No under the icon given: a confirmation worded as a notice.
+    static Reponse ouiNon(QWidget* parent, IconeMessage icone, const QString& texte,
+                          Reponse defaut = Reponse::Oui);
     // Question icon, Yes, No and Cancel.
     static Reponse questionAnnuler(QWidget* parent, const QString& texte,
                                    Reponse defaut = Reponse::Oui);

@@ -354,19 +354,20 @@ void frmEtat::imprimer()
 
 void frmEtat::exporter()
 {
-    int filtre = 0;
-    const QString chemin = cibleExport(
+    const ChoixExport choix = cibleExport(
         this, m_contexte.config, QStringLiteral("Exporter le rapport"),
         QStringLiteral("Document PDF|*.pdf|Classeur Excel|*.xlsx|") + FiltreCsv, QStringLiteral("pdf"),
-        m_rapport.definition().legende + QStringLiteral(".pdf"), &filtre);
-    if (chemin.isEmpty())
+        m_rapport.definition().legende + QStringLiteral(".pdf"));
+    if (!choix.choisi())
         return;
-    // The form is the file's extension (the dialog gives a name without one the extension
-    // of the filter chosen); under another extension, the filter's.
+    // The form is the extension of the name chosen (the dialog gives a name without one the
+    // extension of the filter chosen); under another extension, the filter's. The file
+    // written is the one judged.
     const QStringList extensions{QStringLiteral("pdf"), QStringLiteral("xlsx"), QStringLiteral("csv")};
-    QString extension = QFileInfo(chemin).suffix().toLower();
+    QString extension = QFileInfo(choix.nom).suffix().toLower();
     if (!extensions.contains(extension))
-        extension = extensions.value(filtre);
+        extension = extensions.value(choix.filtre);
+    const QString chemin = choix.chemin();
     std::function<ResultatTirage(const Progression&)> travail;
     QString texte;
     if (extension == QLatin1String("xlsx")) {

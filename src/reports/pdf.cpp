@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "reports/pdf.h"
 
+#include "common/enregistrement.h"
 #include "reports/police.h"
 
 #include <QDateTime>
@@ -214,7 +215,7 @@ bool DocumentPdf::vider()
         return false;
     }
     if (m_sortie.write(m_tampon) != m_tampon.size()) {
-        m_erreur = m_sortie.errorString();
+        m_erreur = raisonEcriture(m_sortie);
         m_tampon.clear();
         return false;
     }

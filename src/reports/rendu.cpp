@@ -852,7 +852,7 @@ ResultatTirage exporterPdf(const QString& chemin, Rapport& rapport, const QDate&
     QSaveFile fichier(chemin);
     if (!fichier.open(QIODevice::WriteOnly)) {
         resultat.fin = FinTirage::Echec;
-        resultat.erreur = messageEcriture(chemin, fichier.errorString());
+        resultat.erreur = messageEcriture(chemin, raisonEcriture(fichier));
         return resultat;
     }
     const DefinitionRapport& definition = rapport.definition();

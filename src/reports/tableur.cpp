@@ -503,7 +503,7 @@ ResultatTirage exporterCsv(const QString& chemin, Rapport& rapport, const Progre
     const DefinitionRapport& definition = rapport.definition();
     QSaveFile fichier(chemin);
     if (!fichier.open(QIODevice::WriteOnly))
-        return echec(messageEcriture(chemin, fichier.errorString()));
+        return echec(messageEcriture(chemin, raisonEcriture(fichier)));
     QByteArray tampon("\xEF\xBB\xBF");
     bool ecrit = true;
     const auto finLigne = [&] {
@@ -551,7 +551,7 @@ ResultatTirage exporterCsv(const QString& chemin, Rapport& rapport, const Progre
     ligne(total);
     ecrit = ecrit && fichier.write(tampon) == tampon.size();
     if (!ecrit) {
-        const QString raison = fichier.errorString();
+        const QString raison = raisonEcriture(fichier);
         fichier.cancelWriting();
         return echec(messageEcriture(chemin, raison));
     }
@@ -573,7 +573,7 @@ ResultatTirage exporterClasseur(const QString& chemin, Rapport& rapport,
                          .arg(LignesFeuille - 3));
     QSaveFile fichier(chemin);
     if (!fichier.open(QIODevice::WriteOnly))
-        return echec(messageEcriture(chemin, fichier.errorString()));
+        return echec(messageEcriture(chemin, raisonEcriture(fichier)));
 
     const int colonnes = int(definition.colonnes.size());
     Feuille feuille(colonnes);

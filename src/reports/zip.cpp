@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "reports/zip.h"
 
+#include "common/enregistrement.h"
+
 #include <QIODevice>
 #include <limits>
 #include <zlib.h>
@@ -91,7 +93,7 @@ bool ArchiveZip::ecrire(const QByteArray& octets)
     if (!m_erreur.isEmpty())
         return false;
     if (m_sortie.write(octets) != octets.size()) {
-        m_erreur = m_sortie.errorString();
+        m_erreur = raisonEcriture(m_sortie);
         return false;
     }
     m_position += octets.size();

@@ -212,9 +212,9 @@ Ecriture<> ecrireFichier(const QString& chemin, const QByteArray& octets)
     QSaveFile fichier(chemin);
     fichier.setDirectWriteFallback(true);
     if (!fichier.open(QIODevice::WriteOnly))
-        return echec(fichier.errorString());
+        return echec(raisonEcriture(fichier));
     if (fichier.write(octets) != octets.size()) {
-        const QString raison = fichier.errorString();
+        const QString raison = raisonEcriture(fichier);
         fichier.cancelWriting();
         return echec(raison);
     }

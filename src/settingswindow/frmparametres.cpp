@@ -57,12 +57,12 @@ Ecriture<> copierFichier(const QString& source, const QString& destination)
         return Ecriture<>::echec(entree.errorString());
     QSaveFile sortie(destination);
     if (!sortie.open(QIODevice::WriteOnly))
-        return Ecriture<>::echec(sortie.errorString());
+        return Ecriture<>::echec(raisonEcriture(sortie));
     QByteArray bloc;
     while (!(bloc = entree.read(1 << 16)).isEmpty()) {
         if (sortie.write(bloc) != bloc.size()) {
             sortie.cancelWriting();
-            return Ecriture<>::echec(sortie.errorString());
+            return Ecriture<>::echec(raisonEcriture(sortie));
         }
     }
     if (entree.error() != QFileDevice::NoError) {
@@ -223,18 +223,19 @@ void frmParametres::copierBaseVide()
                                  "choisissez un autre dossier."));
         return;
     }
-    // The database in use, the INI file and their like are never replaced by the copy.
+    // The database in use, the INI file and their like are never replaced by the copy,
+    // which goes where the check found the file.
     Configuration enUsage = m_contexte.config;
-    QString refus = refusFichierPropre(destination, enUsage);
-    if (refus.isEmpty() && m_contexte.base.estOuverte()) {
+    CibleEcriture cible = cibleEcriture(destination, enUsage);
+    if (cible.permise() && m_contexte.base.estOuverte()) {
         enUsage.cheminBase = m_contexte.base.chemin();
-        refus = refusFichierPropre(destination, enUsage);
+        cible = cibleEcriture(destination, enUsage);
     }
-    if (!refus.isEmpty()) {
-        BoiteMessage::exclamation(this, refus);
+    if (!cible.permise()) {
+        BoiteMessage::exclamation(this, cible.refus);
         return;
     }
-    if (const Ecriture<> copie = copierFichier(source, destination); !copie) {
+    if (const Ecriture<> copie = copierFichier(source, cible.chemin()); !copie) {
         BoiteMessage::exclamation(
             this, QStringLiteral("Impossible de copier le fichier de données du programme "
                                  "dans le dossier sélectionné.\n"

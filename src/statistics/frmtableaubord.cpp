@@ -599,19 +599,21 @@ void frmTableauBord::imprimer()
 
 void frmTableauBord::exporter()
 {
-    const QString chemin = cibleExport(this, m_contexte.config,
-                                       QStringLiteral("Exporter le tableau de bord"),
-                                       QStringLiteral("Image PNG|*.png|Document PDF|*.pdf"),
-                                       QStringLiteral("png"), QStringLiteral("Tableau de bord.png"));
-    if (chemin.isEmpty())
+    const ChoixExport choix = cibleExport(this, m_contexte.config,
+                                          QStringLiteral("Exporter le tableau de bord"),
+                                          QStringLiteral("Image PNG|*.png|Document PDF|*.pdf"),
+                                          QStringLiteral("png"),
+                                          QStringLiteral("Tableau de bord.png"));
+    if (!choix.choisi())
         return;
-    const bool pdf = QFileInfo(chemin).suffix().compare(QStringLiteral("pdf"),
-                                                        Qt::CaseInsensitive) == 0;
+    const QString chemin = choix.chemin();
+    const bool pdf = QFileInfo(choix.nom).suffix().compare(QStringLiteral("pdf"),
+                                                           Qt::CaseInsensitive) == 0;
     QSaveFile fichier(chemin);
     QString erreur;
     bool reussi = fichier.open(QIODevice::WriteOnly);
     if (!reussi)
-        erreur = fichier.errorString();
+        erreur = raisonEcriture(fichier);
     if (reussi && pdf) {
         QPdfWriter document(&fichier);
         document.setTitle(titre());

@@ -5,6 +5,7 @@
 #include "pilote.h"
 #include "soutien.h"
 #include "common/contexte.h"
+#include "common/temporaires.h"
 #include "platform/dlgcom.h"
 #include "platform/impression.h"
 #include "platform/messages.h"
@@ -677,6 +678,13 @@ private slots:
             QFile lance(Scripts::shell().demandes().constFirst().cible);
             QVERIFY(lance.open(QIODevice::ReadOnly));
             QCOMPARE(lance.readAll(), QByteArray("latin"));
+            lance.close();
+            // The link lives in the run's temporary folder, gone at the program's end; the
+            // file stays.
+            QVERIFY(lance.fileName().startsWith(QDir::tempPath() + QStringLiteral("/planorama-")));
+            Temporaires::supprimer();
+            QVERIFY(!QFileInfo(lance.fileName()).isSymLink());
+            QCOMPARE(lireNatif(natif), QByteArray("latin"));
         }
         QCOMPARE(p.dans(p.anomalies).contains("35238-00001.pdf"), true);
     }

@@ -9,6 +9,7 @@ QObject* creerTestVerificationRoute();
 QObject* creerTestVerification();
 QObject* creerTestArretBrutal();
 QObject* creerTestLigneCommande();
+QObject* creerTestAccessibilite();
 // The child process of the crash-safety test, when this program is started as one.
 bool estTravailleurVerification();
 int travailleurVerification(int argc, char** argv);
@@ -24,7 +25,8 @@ int main(int argc, char** argv)
     const std::unique_ptr<QObject> verification(creerTestVerification());
     const std::unique_ptr<QObject> arrets(creerTestArretBrutal());
     const std::unique_ptr<QObject> ligneCommande(creerTestLigneCommande());
+    const std::unique_ptr<QObject> accessibilite(creerTestAccessibilite());
     return Soutien::executer(argc, argv, {demarrage.get(), folio.get(), parcours.get(),
                                           verification.get(), arrets.get(),
-                                          ligneCommande.get()});
+                                          ligneCommande.get(), accessibilite.get()});
 }

@@ -495,18 +495,22 @@ private slots:
     {
         QTest::addColumn<bool>("reduite");
         QTest::addColumn<bool>("modale");
-        QTest::newRow("fenêtre couverte") << false << false;
-        QTest::newRow("fenêtre réduite") << true << false;
-        QTest::newRow("fenêtre modale ouverte") << false << true;
+        QTest::addColumn<bool>("gardeeAuDessus"); // the modal window, as the statistics window
+        QTest::newRow("fenêtre couverte") << false << false << false;
+        QTest::newRow("fenêtre réduite") << true << false << false;
+        QTest::newRow("fenêtre modale ouverte") << false << true << false;
+        QTest::newRow("fenêtre modale gardée au-dessus") << false << true << true;
     }
 
     void deuxiemeCopieAmeneLaPremiere()
     {
         // Two copies in this process: the first runs with its main window, under another
         // window, minimised, or under a modal window of its own; the second brings it
-        // forward (the modal window staying above it), then says so above every window.
+        // forward (the modal window staying above it), and the first says so above its
+        // window in front, once, kept above every window.
         QFETCH(bool, reduite);
         QFETCH(bool, modale);
+        QFETCH(bool, gardeeAuDessus);
         Environnement env;
         env.marquerPremierDemarrage();
         env.creerIni(env.creerBase({}));
@@ -529,6 +533,7 @@ private slots:
             principale->showMinimized();
         if (modale) {
             dialogue.setModal(true);
+            Bureau::garderAuDessus(&dialogue, gardeeAuDessus);
             dialogue.show();
             QVERIFY(QTest::qWaitForWindowExposed(&dialogue));
             autre.activateWindow();
@@ -542,14 +547,18 @@ private slots:
         Contexte autreContexte;
         Demarrage seconde(autreContexte, verrou);
         QVERIFY(!seconde.lancer());
+        QVERIFY(!seconde.intro());
+        QTRY_COMPARE(Scripts::messages().demandes().size(), 1);
+        QTest::qWait(50);
         Scripts::messages().definirTemoin({});
+        QCOMPARE(Scripts::messages().demandes().size(), 1);
         QCOMPARE(auMoment, QStringList{QStringLiteral("rétablie")});
         QCOMPARE(Scripts::messages().derniere().texte, QStringLiteral("Le programme est déjà en cours."));
         QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Information);
         QVERIFY(Scripts::messages().derniere().auDessus);
         QWidget* devant = modale ? static_cast<QWidget*>(&dialogue) : principale;
+        QCOMPARE(Scripts::messages().derniere().parent, devant);
         QTRY_VERIFY(devant->isActiveWindow());
-        QVERIFY(!seconde.intro());
     }
 };
 

@@ -749,6 +749,8 @@ private slots:
         QTest::newRow("sur l'écran") << "3000" << "1500" << "3000" << "1500";
         QTest::newRow("au pixel près") << "1234" << "567" << "1230" << "570";
         QTest::newRow("hors de tout écran") << "-30000" << "-30000" << "" << "";
+        // Kept on a larger screen: its title bar alone would show on this one.
+        QTest::newRow("en partie hors de l'écran") << "10500" << "7500" << "" << "";
         QTest::newRow("nombre démesuré") << "99999999999999999999" << "-99999999999999999999"
                                          << "" << "";
     }
@@ -772,7 +774,7 @@ private slots:
             folio.show();
             QVERIFY(QTest::qWaitForWindowExposed(&folio));
             const QRect ecran = folio.screen()->availableGeometry();
-            QVERIFY(ecran.contains(folio.frameGeometry().topLeft()));
+            QVERIFY(ecran.contains(folio.frameGeometry()));
             Scripts::messages().ajouter(Reponse::Oui);
             QVERIFY(folio.close());
             const QString position = env.lire(QStringLiteral("gauche")) + QLatin1Char(',') +

@@ -13,6 +13,7 @@
 #include "platform/saisie.h"
 #include "platform/shell.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -20,6 +21,9 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -115,6 +119,31 @@ struct Poste {
 };
 
 using Preparer = std::function<void(Poste&)>;
+
+// The access keys ("&P") that more than one control of the window within reach claims:
+// its shown, enabled buttons and the enabled menus of its menu bar.
+QStringList touchesEnDouble(QWidget* fenetre)
+{
+    QStringList textes;
+    for (QAbstractButton* b : fenetre->findChildren<QAbstractButton*>())
+        if (b->isVisibleTo(fenetre) && b->isEnabled())
+            textes << b->text();
+    for (QMenuBar* barre : fenetre->findChildren<QMenuBar*>())
+        for (QAction* a : barre->actions())
+            if (a->isEnabled() && a->isVisible())
+                textes << a->text();
+    QMap<QString, int> compte;
+    for (const QString& t : textes) {
+        const QKeySequence touche = QKeySequence::mnemonic(t);
+        if (!touche.isEmpty())
+            ++compte[touche.toString()];
+    }
+    QStringList doubles;
+    for (auto it = compte.cbegin(); it != compte.cend(); ++it)
+        if (it.value() > 1)
+            doubles << it.key();
+    return doubles;
+}
 
 QString question(const QString& plan, int anomalies)
 {
@@ -384,6 +413,27 @@ private slots:
         // And the program can be closed.
         Scripts::messages().ajouter(Reponse::Oui);
         QVERIFY(p.folio->close());
+    }
+
+    // In each mode a key with Alt reaches one control only: Alt+P during a verification
+    // presses "Autre Plan", not the settings menu, out of reach then.
+    void touchesDAcces()
+    {
+        Poste p;
+        auto* parametres = p.folio->findChild<QMenu*>(QStringLiteral("mnuParametres"));
+        QVERIFY(parametres);
+        QCOMPARE(touchesEnDouble(p.folio.get()), QStringList());
+        p.commencer(QStringLiteral("AB1234"));
+        QCOMPARE(p.folio->mode(), Mode::Verification);
+        QCOMPARE(touchesEnDouble(p.folio.get()), QStringList());
+        QVERIFY(p.folio->isActiveWindow());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::AltModifier);
+        // A button's access key presses it after a short show of the press.
+        QTRY_COMPARE(p.folio->mode(), Mode::SelectionPlan);
+        QVERIFY(!parametres->isVisible());
+        // Back in selection, the menu has its key again.
+        QCOMPARE(parametres->menuAction()->text(), QStringLiteral("&Paramètres"));
+        QCOMPARE(touchesEnDouble(p.folio.get()), QStringList());
     }
 
     // The start applies the recording's rules to the same trimmed values.

@@ -6,6 +6,7 @@
 QObject* creerTestFenetres();
 QObject* creerTestEmplacements();
 QObject* creerTestFichiersPropres();
+QObject* creerTestTemporaires();
 
 int main(int argc, char** argv)
 {
@@ -13,5 +14,7 @@ int main(int argc, char** argv)
     const std::unique_ptr<QObject> fenetres(creerTestFenetres());
     const std::unique_ptr<QObject> emplacements(creerTestEmplacements());
     const std::unique_ptr<QObject> propres(creerTestFichiersPropres());
-    return Soutien::executer(argc, argv, {fenetres.get(), emplacements.get(), propres.get()});
+    const std::unique_ptr<QObject> temporaires(creerTestTemporaires());
+    return Soutien::executer(argc, argv,
+                             {fenetres.get(), emplacements.get(), propres.get(), temporaires.get()});
 }

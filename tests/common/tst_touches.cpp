@@ -276,10 +276,22 @@ void TestFenetres::positionAtteignable_data()
     QTest::newRow("réduite (-30000)") << QRect(-30000, -30000, 240, 200) << un << QPoint(520, 412);
     QTest::newRow("barre de titre au-dessus de l'écran") << QRect(100, -15, 240, 200) << un
                                                          << QPoint(520, 412);
-    QTest::newRow("presque sortie à droite") << QRect(1230, 500, 240, 200) << un << QPoint(1230, 500);
+    QTest::newRow("entière au bord droit") << QRect(1040, 500, 240, 200) << un << QPoint(1040, 500);
+    QTest::newRow("presque sortie à droite") << QRect(1230, 500, 240, 200) << un << QPoint(520, 412);
+    QTest::newRow("dépasse d'un pixel en bas") << QRect(200, 825, 240, 200) << un << QPoint(520, 412);
     QTest::newRow("sortie à droite") << QRect(1231, 500, 240, 200) << un << QPoint(520, 412);
     QTest::newRow("sous l'écran") << QRect(200, 1020, 240, 200) << un << QPoint(520, 412);
     QTest::newRow("sur le second écran") << QRect(-1500, 100, 240, 200) << deux << QPoint(-1500, 100);
+    QTest::newRow("à cheval sur les deux écrans") << QRect(-100, 100, 240, 200) << deux
+                                                 << QPoint(-100, 100);
+    // The place kept on a 1280 x 1024 screen, started again with the display scaled twice.
+    QTest::newRow("écran mis à l'échelle") << QRect(517, 425, 246, 210)
+                                          << QList<QRect>{QRect(0, 0, 640, 512)} << QPoint(197, 151);
+    QTest::newRow("plus grande que l'écran") << QRect(50, 50, 800, 600)
+                                            << QList<QRect>{QRect(0, 0, 640, 512)} << QPoint(0, 0);
+    QTest::newRow("écran au tableau de bord en haut") << QRect(200, 0, 240, 200)
+                                                     << QList<QRect>{QRect(0, 30, 1280, 994)}
+                                                     << QPoint(520, 427);
     QTest::newRow("second écran débranché") << QRect(-1500, 100, 240, 200) << un << QPoint(520, 412);
     QTest::newRow("aucun écran connu") << QRect(-30000, -30000, 240, 200) << QList<QRect>{}
                                        << QPoint(-30000, -30000);

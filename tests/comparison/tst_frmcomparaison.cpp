@@ -929,6 +929,9 @@ void TestFenetre::exportationSurFichierPropre_data()
     QTest::newRow("la base") << "planorama.mdb" << "planorama.mdb" << base;
     QTest::newRow("la base par ..") << "plans/../planorama.mdb" << "planorama.mdb" << base;
     QTest::newRow("un lien vers la base") << "lien.htm" << "planorama.mdb" << base;
+    // "partage" leads to "autre/profond": the system reads "partage/.." as "autre".
+    QTest::newRow("un dossier lié puis ..") << "partage/../planorama.mdb" << "planorama.mdb" << base;
+    QTest::newRow("un lien relatif dans un dossier lié") << "partage/x.htm" << "planorama.mdb" << base;
     QTest::newRow("le fichier de paramètres") << "planorama.ini" << "planorama.ini"
                                               << "c'est le fichier de paramètres du programme, "
                                                  "en cours d'utilisation.";
@@ -942,6 +945,11 @@ void TestFenetre::exportationSurFichierPropre()
     QFETCH(QString, propre);
     QFETCH(QString, raison);
     QVERIFY(QFile::link(m_contexte->config.cheminBase, m_dossier->filePath(QStringLiteral("lien.htm"))));
+    QVERIFY(QDir(m_dossier->path()).mkpath(QStringLiteral("autre/profond")));
+    QVERIFY(QFile::link(m_dossier->filePath(QStringLiteral("autre/profond")),
+                        m_dossier->filePath(QStringLiteral("partage"))));
+    QVERIFY(::symlink("../planorama.mdb",
+                      QFile::encodeName(m_dossier->filePath(QStringLiteral("autre/profond/x.htm"))).constData()) == 0);
     const QString fichierPropre = m_dossier->filePath(propre);
     QFile avant(fichierPropre);
     QVERIFY(avant.open(QIODevice::ReadOnly));

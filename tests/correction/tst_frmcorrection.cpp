@@ -136,6 +136,9 @@ void TestFrmCorrection::compteurs()
     QCOMPARE(Scripts::messages().demandes().size(), 1);
     QCOMPARE(Scripts::messages().derniere().texte,
              QStringLiteral("Confirmez la correction du plan selectionné en cliquant sur le bouton OUI."));
+    // A notice with Yes and No: the information icon, not the question's.
+    QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Information);
+    QCOMPARE(Scripts::messages().derniere().boutons, (QList<Reponse>{Reponse::Oui, Reponse::Non}));
     QCOMPARE(Scripts::messages().derniere().defaut, Reponse::Oui);
     QCOMPARE(corrige.size(), 1);
     QCOMPARE(f->result(), int(QDialog::Accepted));

@@ -170,6 +170,15 @@ void TestPlateforme::questionReponses()
     QCOMPARE(m.boutons, (QList<Reponse>{Reponse::Oui, Reponse::Non, Reponse::Annuler}));
     QCOMPARE(m.defaut, Reponse::Oui);
     QCOMPARE(Scripts::messages().demandes().at(1).defaut, Reponse::Non);
+
+    // Yes and No under another icon.
+    Scripts::messages().ajouter(Reponse::Non);
+    QCOMPARE(BoiteMessage::ouiNon(nullptr, IconeMessage::Information, QStringLiteral("q5")),
+             Reponse::Non);
+    const MessageAffiche avis = Scripts::messages().derniere();
+    QCOMPARE(avis.icone, IconeMessage::Information);
+    QCOMPARE(avis.boutons, (QList<Reponse>{Reponse::Oui, Reponse::Non}));
+    QCOMPARE(avis.defaut, Reponse::Oui);
 }
 
 void TestPlateforme::boiteReelleEnFrancais()

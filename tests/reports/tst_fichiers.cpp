@@ -12,6 +12,7 @@
 #include "reports/tableur.h"
 #include "pannes_fichiers.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
@@ -454,6 +455,51 @@ private slots:
         QVERIFY(n >= 0);
         if (genre != PannesFichiers::Genre::Lecture)
             QVERIFY(n > 0);
+    }
+
+    // A full disk at any write of an export is named as such, whatever the form.
+    void disquePlein_data()
+    {
+        QTest::addColumn<QString>("extension");
+        QTest::newRow("PDF") << "pdf";
+        QTest::newRow("CSV") << "csv";
+        QTest::newRow("classeur") << "xlsx";
+    }
+    void disquePlein()
+    {
+        QFETCH(QString, extension);
+        const QString base = m_dossier.filePath(QStringLiteral("pannes.mdb"));
+        if (!QFile::exists(base))
+            QVERIFY(creerBase(base));
+        Rapport rapport(definitionRapport(GenreRapport::Communes), base, QString(),
+                        QStringLiteral("(Toutes les communes)"));
+        QVERIFY(rapport.ouvrir());
+        PannesFichiers::Ecriture ecriture;
+        ecriture.preparer = [&extension](const QString& dossier) {
+            QFile ancien(dossier + QStringLiteral("/communes.") + extension);
+            QVERIFY(ancien.open(QIODevice::WriteOnly));
+            QVERIFY(ancien.write("ancien") > 0);
+        };
+        ecriture.faire = [&](const QString& dossier, QString* message) {
+            const QString chemin = dossier + QStringLiteral("/communes.") + extension;
+            const ResultatTirage resultat =
+                extension == QLatin1String("pdf")   ? exporterPdf(chemin, rapport, QDate(2024, 3, 1), {})
+                : extension == QLatin1String("csv") ? exporterCsv(chemin, rapport, {})
+                                                    : exporterClasseur(chemin, rapport, {});
+            *message = QString(resultat.erreur).replace(QDir::toNativeSeparators(chemin), QStringLiteral("@"));
+            return resultat.fin == FinTirage::Termine;
+        };
+        ecriture.debutMessage = QStringLiteral("Le fichier @ ne peut pas être écrit: le disque qui "
+                                               "contient le fichier est plein. Libérez de la place, "
+                                               "puis recommencez.");
+        // The PDF writer stamps the time: two exports are alike when each is a whole PDF.
+        if (extension == QLatin1String("pdf"))
+            ecriture.memeResultat = [](const PannesFichiers::Etat& a, const PannesFichiers::Etat& b) {
+                const QByteArray& pdf = a.value(QStringLiteral("communes.pdf"));
+                return a.keys() == b.keys() && pdf.startsWith("%PDF-") &&
+                       pdf.trimmed().endsWith("%%EOF");
+            };
+        QVERIFY(PannesFichiers::essayer(ecriture, PannesFichiers::Genre::DisquePlein, m_dossier.path()) > 0);
     }
 };
 
