@@ -3,7 +3,7 @@
 # Installs the Debian packages the build, the program and its tests need, when missing.
 set -e
 PAQUETS="cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite \
-qt6-translations-l10n qt6-charts-dev mdbtools-dev zlib1g-dev libsqlite3-dev libgl-dev fonts-dejavu-core fonts-droid-fallback \
+qt6-translations-l10n qt6-charts-dev qt6-pdf-dev qt6-image-formats-plugins mdbtools-dev zlib1g-dev libsqlite3-dev libgl-dev fonts-dejavu-core fonts-droid-fallback \
 xdg-utils cups-client sqlite3 poppler-utils xvfb openbox xdotool imagemagick desktop-file-utils \
 dpkg-dev file unzip libqt6sql6-psql libpq-dev postgresql lintian appstream man-db"
 manquants=""

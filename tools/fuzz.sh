@@ -13,7 +13,7 @@ set -e
 cd "$(dirname "$0")/.."
 DUREE=${1:-45}
 [ $# -gt 0 ] && shift
-CIBLES=${*:-"access adresse date documents formule ini liste_communes numero_commune sqlite"}
+CIBLES=${*:-"access adresse apercu date documents formule ini liste_communes numero_commune sqlite"}
 
 PAQUETS="clang-14 libfuzzer-14-dev libclang-rt-14-dev"
 manquants=""
