@@ -53,10 +53,14 @@ frmAnomalies::frmAnomalies(Contexte& contexte, const QString& numeroCommune, QWi
     ui->splApercu->setStretchFactor(1, 1);
     m_largeurApercu = width() - LargeurSansApercu;
     ui->splApercu->setSizes({LargeurSansApercu, m_largeurApercu});
-    ui->pnlApercu->definirZoom(m_parametres.lire(Cle::ZoomApercu) == QLatin1String("largeur")
+    // Without an INI file (a window built on its own), the preview is shown whole.
+    const auto lire = [this](const char* cle) {
+        return m_contexte.config.cheminIni.isEmpty() ? QString() : m_parametres.lire(cle);
+    };
+    ui->pnlApercu->definirZoom(lire(Cle::ZoomApercu) == QLatin1String("largeur")
                                    ? ZoomApercu::Largeur
                                    : ZoomApercu::Page);
-    if (m_parametres.lire(Cle::Apercu) == QLatin1String("0")) {
+    if (lire(Cle::Apercu) == QLatin1String("0")) {
         const QSignalBlocker bloqueur(ui->chkApercu);
         ui->chkApercu->setChecked(false);
         ui->pnlApercu->hide();

@@ -99,7 +99,9 @@ void PanneauApercu::appliquerZoom()
 
 QSize PanneauApercu::cadre() const
 {
-    QSize taille = ui->defApercu->maximumViewportSize();
+    // The stack sizes only the page it shows: the page's view takes the stack's size.
+    const int cadreVue = 2 * ui->defApercu->frameWidth();
+    QSize taille = ui->pilApercu->size() - QSize(cadreVue, cadreVue);
     if (m_zoom == ZoomApercu::Largeur)
         taille.rwidth() -= ui->defApercu->verticalScrollBar()->sizeHint().width();
     return (QSizeF(taille.expandedTo(QSize(1, 1))) * devicePixelRatioF()).toSize();
@@ -135,6 +137,12 @@ void PanneauApercu::recevoir(const RenduApercu& rendu)
         if (ui->txtApercu->toPlainText() != rendu.texte)
             ui->txtApercu->setPlainText(rendu.texte);
         ui->pilApercu->setCurrentWidget(ui->txtApercu);
+        return;
+    }
+    // Drawn for a pane that has changed since (laid out once shown, resized, zoomed): drawn
+    // again rather than shown at the wrong size.
+    if (isVisible() && (rendu.demande.cadre != cadre() || rendu.demande.zoom != m_zoom)) {
+        demander();
         return;
     }
     if (rendu.image.isNull()) {

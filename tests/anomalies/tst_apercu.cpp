@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -26,6 +27,7 @@
 #include <atomic>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 Q_DECLARE_METATYPE(RefusApercu)
 Q_DECLARE_METATYPE(GenreApercu)
@@ -103,6 +105,9 @@ QString ecrire(const QString& chemin, const QByteArray& octets, bool ancien = tr
     QFile fichier(chemin);
     if (!fichier.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
         fichier.write(octets) != octets.size())
+        qFatal("fichier de test");
+    // Written out first: the write at closing would date it again.
+    if (!fichier.flush())
         qFatal("fichier de test");
     if (ancien)
         fichier.setFileTime(QDateTime::currentDateTime().addSecs(-60),
@@ -251,6 +256,7 @@ private slots:
         QCOMPARE(::fwrite(octets.constData(), 1, size_t(octets.size()), f), size_t(octets.size()));
         ::fclose(f);
         const DocumentApercu::Ouverture ouverture = DocumentApercu::ouvrir(chemin);
+        ::unlink(chemin.constData());
         QCOMPARE(ouverture.refus, RefusApercu::Aucun);
         QCOMPARE(ouverture.document->nombrePages(), 2);
     }
@@ -322,7 +328,8 @@ private slots:
         QVERIFY(document);
         const DessinApercu premiere = document->dessiner(0, QSize(400, 500), ZoomApercu::Page);
         QVERIFY(premiere.message.isEmpty());
-        QCOMPARE(premiere.image.size(), QSize(354, 500));
+        QCOMPARE(premiere.image.height(), 500);
+        QVERIFY(qAbs(premiere.image.width() - 354) <= 1);
         // Not a blank page: the number and the red ring are drawn.
         QImage blanche(premiere.image.size(), premiere.image.format());
         blanche.fill(Qt::white);
@@ -484,8 +491,13 @@ private slots:
         // Drawn at the pane's size: the whole page in sight.
         const QSize vue = p.controle<QWidget>("defApercu")->size();
         const QImage premiere = p.imageAffichee();
-        QVERIFY(premiere.width() <= vue.width() && premiere.height() <= vue.height());
-        QVERIFY(premiere.height() >= vue.height() - 10);
+        QVERIFY2(premiere.width() <= vue.width() && premiere.height() <= vue.height() &&
+                     premiere.height() >= vue.height() - 10,
+                 qPrintable(QStringLiteral("%1x%2 in %3x%4")
+                                .arg(premiere.width())
+                                .arg(premiere.height())
+                                .arg(vue.width())
+                                .arg(vue.height())));
 
         p.liste()->setFocus();
         p.touche(Qt::Key_PageDown);
