@@ -9,6 +9,7 @@
 #include <QImageReader>
 #include <QMetaObject>
 #include <QMimeDatabase>
+#include <QPainter>
 #include <QPdfDocument>
 #include <QPdfDocumentRenderOptions>
 #include <QStringDecoder>
@@ -25,7 +26,7 @@ namespace {
 
 constexpr qint64 MorceauLecture = 1024 * 1024;
 
-const QString RenvoiOuvrir = QStringLiteral(" « Ouvrir » le confie à son application.");
+const QString RenvoiOuvrir = QStringLiteral(" «\u00A0Ouvrir\u00A0» le confie à son application.");
 
 // The image kinds told by their first bytes; others are known by their name only, since
 // Qt's readers of weaker signatures (TGA, WBMP) would take a text for an image.
@@ -96,6 +97,18 @@ bool recent(qint64 modificationNs, const QDateTime& maintenant)
     // A share whose clock runs ahead gives times to come: not a file being written.
     const qint64 age = maintenant.toMSecsSinceEpoch() - modificationNs / 1000000;
     return age >= 0 && age < DocumentApercu::DelaiEcritureMs;
+}
+
+// A page is drawn on white paper: a PDF page leaves its background transparent, and so
+// may an image; shown on the pane's grey, its edges would not be seen.
+QImage surPapier(const QImage& image)
+{
+    if (image.isNull() || !image.hasAlphaChannel())
+        return image;
+    QImage papier(image.size(), QImage::Format_RGB32);
+    papier.fill(Qt::white);
+    QPainter(&papier).drawImage(0, 0, image);
+    return papier;
 }
 
 QString texteDessinImpossible(int page)
@@ -339,7 +352,7 @@ DessinApercu DocumentApercu::dessiner(int page, QSize cadre, ZoomApercu zoom) co
         QPdfDocumentRenderOptions options;
         // An anomaly is often marked up as annotations of the folio.
         options.setRenderFlags(QPdfDocumentRenderOptions::RenderFlag::Annotations);
-        dessin.image = m_pdf->render(page, ajuster(taille, cadre, zoom), options);
+        dessin.image = surPapier(m_pdf->render(page, ajuster(taille, cadre, zoom), options));
         if (dessin.image.isNull())
             dessin.message = texteDessinImpossible(page);
         return dessin;
@@ -366,6 +379,7 @@ DessinApercu DocumentApercu::dessiner(int page, QSize cadre, ZoomApercu zoom) co
             dessin.image = image.scaled(ajuster(image.size(), cadre, zoom), Qt::IgnoreAspectRatio,
                                         Qt::SmoothTransformation);
     }
+    dessin.image = surPapier(dessin.image);
     if (dessin.image.isNull())
         dessin.message = texteRefus(RefusApercu::Endommage, GenreApercu::Image);
     return dessin;

@@ -45,6 +45,8 @@ PanneauApercu::PanneauApercu(QWidget* parent)
             emit zoomChoisi(m_zoom);
         }
     });
+    // The page, on white, stands out of a darker ground.
+    ui->defApercu->setBackgroundRole(QPalette::Dark);
     ui->defApercu->installEventFilter(this);
     appliquerZoom();
     afficherMessage(TexteAucun);

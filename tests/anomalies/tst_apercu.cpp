@@ -334,6 +334,9 @@ private slots:
         QImage blanche(premiere.image.size(), premiere.image.format());
         blanche.fill(Qt::white);
         QVERIFY(premiere.image != blanche);
+        // On white paper, not on the pane's ground.
+        QVERIFY(!premiere.image.hasAlphaChannel());
+        QCOMPARE(premiere.image.pixelColor(1, 1), QColor(Qt::white));
         const DessinApercu deuxieme = document->dessiner(1, QSize(400, 500), ZoomApercu::Page);
         QVERIFY(deuxieme.image != premiere.image);
         QCOMPARE(document->dessiner(0, QSize(400, 500), ZoomApercu::Largeur).image.width(), 400);
@@ -532,12 +535,12 @@ private slots:
         QTest::newRow("PDF protégé")
             << "35238-00001.pdf" << pdfProtege()
             << "Le fichier PDF est protégé par un mot de passe: il ne peut pas être affiché ici. "
-               "« Ouvrir » le confie à son application.";
+               "«\u00A0Ouvrir\u00A0» le confie à son application.";
         QTest::newRow("fichier vide") << "35238-00001.pdf" << QByteArray()
                                       << "Le fichier est vide (0 octet): il n'y a rien à afficher.";
         QTest::newRow("type inconnu")
             << "35238-00001.doc" << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0\0", 11)
-            << "Ce type de fichier ne peut pas être affiché ici. « Ouvrir » le confie à son "
+            << "Ce type de fichier ne peut pas être affiché ici. «\u00A0Ouvrir\u00A0» le confie à son "
                "application.";
     }
 
