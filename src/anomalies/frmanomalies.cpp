@@ -253,15 +253,19 @@ void frmAnomalies::montrerApercu()
 void frmAnomalies::basculerApercu(bool visible)
 {
     const int poignee = ui->splApercu->handleWidth();
+    // The window's least size follows the pane at once, not at the next layout: the
+    // window could not shrink below the size it had with the pane.
     if (visible) {
         const int fichiers = ui->fraFichiers->width();
         ui->pnlApercu->show();
+        layout()->activate();
         resize(width() + m_largeurApercu + poignee, height());
         ui->splApercu->setSizes({fichiers, m_largeurApercu});
     } else {
         if (ui->pnlApercu->isVisible())
             m_largeurApercu = ui->pnlApercu->width();
         ui->pnlApercu->hide();
+        layout()->activate();
         resize(width() - m_largeurApercu - poignee, height());
     }
     m_parametres.ecrire(Cle::Apercu, visible ? QStringLiteral("1") : QStringLiteral("0"));

@@ -608,13 +608,19 @@ private slots:
         QVERIFY(case_->isChecked());
         QVERIFY(panneau->isVisible());
         const int largeur = f->width();
+        const int largeurPanneau = panneau->width();
         const QRect liste = p.liste()->geometry();
 
         case_->click();
         QVERIFY(panneau->isHidden());
-        QVERIFY(f->width() < largeur);
-        // The list and its buttons stay where they were.
-        QCOMPARE(p.liste()->geometry().topLeft(), liste.topLeft());
+        // The window gives back the pane's room, and only that: the list and its buttons
+        // stay as they were.
+        QVERIFY2(qAbs(f->width() - (largeur - largeurPanneau)) <= 10,
+                 qPrintable(QStringLiteral("%1 - %2 -> %3")
+                                .arg(largeur)
+                                .arg(largeurPanneau)
+                                .arg(f->width())));
+        QTRY_COMPARE(p.liste()->geometry(), liste);
         QCOMPARE(Ini::lireCle(ini, QString::fromLatin1(Ini::Section), QStringLiteral("apercu")),
                  QStringLiteral("0"));
         // Hidden, the keys are the list's.
@@ -627,9 +633,11 @@ private slots:
         QVERIFY(!p.controle<QCheckBox>("chkApercu")->isChecked());
         QVERIFY(p.controle("pnlApercu")->isHidden());
         const int etroite = f->width();
+        const QRect listeEtroite = p.liste()->geometry();
         p.controle<QCheckBox>("chkApercu")->click();
         QVERIFY(p.controle("pnlApercu")->isVisible());
-        QVERIFY(f->width() > etroite);
+        QVERIFY(f->width() > etroite + 200);
+        QTRY_COMPARE(p.liste()->geometry(), listeEtroite);
         QCOMPARE(Ini::lireCle(ini, QString::fromLatin1(Ini::Section), QStringLiteral("apercu")),
                  QStringLiteral("1"));
         QTRY_COMPARE(p.page(), QStringLiteral("Page 1 sur 2"));
