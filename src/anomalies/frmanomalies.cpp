@@ -254,19 +254,23 @@ void frmAnomalies::basculerApercu(bool visible)
 {
     const int poignee = ui->splApercu->handleWidth();
     // The window's least size follows the pane at once, not at the next layout: the
-    // window could not shrink below the size it had with the pane.
+    // window could not shrink below the size it had with the pane. Shown, the pane
+    // widens the window to its least size first: the width before counts.
+    const int largeur = width();
     if (visible) {
         const int fichiers = ui->fraFichiers->width();
         ui->pnlApercu->show();
+        ui->splApercu->updateGeometry();
         layout()->activate();
-        resize(width() + m_largeurApercu + poignee, height());
+        resize(largeur + m_largeurApercu + poignee, height());
         ui->splApercu->setSizes({fichiers, m_largeurApercu});
     } else {
         if (ui->pnlApercu->isVisible())
             m_largeurApercu = ui->pnlApercu->width();
         ui->pnlApercu->hide();
+        ui->splApercu->updateGeometry();
         layout()->activate();
-        resize(width() - m_largeurApercu - poignee, height());
+        resize(largeur - m_largeurApercu - poignee, height());
     }
     m_parametres.ecrire(Cle::Apercu, visible ? QStringLiteral("1") : QStringLiteral("0"));
 }

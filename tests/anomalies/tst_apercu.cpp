@@ -636,7 +636,9 @@ private slots:
         const QRect listeEtroite = p.liste()->geometry();
         p.controle<QCheckBox>("chkApercu")->click();
         QVERIFY(p.controle("pnlApercu")->isVisible());
-        QVERIFY(f->width() > etroite + 200);
+        // Back to the width it had with its preview.
+        QVERIFY2(qAbs(f->width() - largeur) <= 10,
+                 qPrintable(QStringLiteral("%1 -> %2").arg(etroite).arg(f->width())));
         QTRY_COMPARE(p.liste()->geometry(), listeEtroite);
         QCOMPARE(Ini::lireCle(ini, QString::fromLatin1(Ini::Section), QStringLiteral("apercu")),
                  QStringLiteral("1"));
