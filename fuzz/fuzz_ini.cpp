@@ -16,7 +16,8 @@ const char* const Cles[] = {Cle::Ville,       Cle::Gauche,   Cle::Haut,
                             Cle::Bdd,         Cle::BddPacific, Cle::Ouvrir,
                             Cle::Imprimer,    Cle::DossierComparaison,
                             Cle::TypeComparaison, Cle::DossierAnomalies,
-                            Cle::Utilisateur, Cle::Anomalie, Cle::Folio};
+                            Cle::Utilisateur, Cle::Anomalie, Cle::Folio,
+                            Cle::Apercu, Cle::ZoomApercu};
 const char* const Sections[] = {Ini::Section, "parametres", "AUTRE"};
 
 bool memeNom(const QString& a, const QString& b)

@@ -3,7 +3,8 @@
 # Installs the Debian packages the build, the program and its tests need, when missing.
 set -e
 PAQUETS="cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite \
-qt6-translations-l10n qt6-charts-dev mdbtools-dev zlib1g-dev libsqlite3-dev libgl-dev libharfbuzz-dev fonts-dejavu-core fonts-droid-fallback fonts-urw-base35 \
+qt6-translations-l10n qt6-charts-dev qt6-pdf-dev qt6-image-formats-plugins mdbtools-dev zlib1g-dev libsqlite3-dev libgl-dev libharfbuzz-dev \
+fonts-dejavu-core fonts-droid-fallback fonts-urw-base35 \
 xdg-utils cups-client sqlite3 poppler-utils python3-openpyxl xvfb openbox xdotool imagemagick desktop-file-utils \
 dpkg-dev file unzip qpdf libqt6sql6-psql libpq-dev postgresql lintian appstream man-db"
 manquants=""

@@ -13,7 +13,7 @@ set -e
 cd "$(dirname "$0")/.."
 DUREE=${1:-45}
 [ $# -gt 0 ] && shift
-CIBLES=${*:-"access adresse date documents formule ini liste_communes numero_commune sqlite"}
+CIBLES=${*:-"access adresse apercu date documents formule ini liste_communes numero_commune sqlite"}
 
 PAQUETS="clang-14 libfuzzer-14-dev libclang-rt-14-dev"
 manquants=""
@@ -44,9 +44,11 @@ for c in $CIBLES; do
     rm -f build-fuzz/artefacts/"$c"-*
     echo "== fuzz_$c: $DUREE s"
     # No leak check for the Access reader: libmdb keeps what it allocated for a read that
-    # was stopped.
+    # was stopped; nor for the preview: Qt's PDF reader keeps what it allocated for a file
+    # it refused (a damaged or locked PDF).
     fuites=1
     [ "$c" = access ] && fuites=0
+    [ "$c" = apercu ] && fuites=0
     statut=0
     ASAN_OPTIONS="detect_leaks=$fuites" UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     QT_QPA_PLATFORM=offscreen \

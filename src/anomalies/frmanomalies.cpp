@@ -3,6 +3,7 @@
 #include "ui_frmanomalies.h"
 
 #include "anomalies/listefichiers.h"
+#include "anomalies/panneauapercu.h"
 #include "common/contexte.h"
 #include "common/partage.h"
 #include "common/touches.h"
@@ -14,18 +15,22 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QSet>
 #include <algorithm>
 
 namespace {
 // The panel is shown again at most this often during an operation.
 constexpr qint64 IntervalleAffichageMs = 50;
+// The window's width without its preview: its list and buttons as they were designed.
+constexpr int LargeurSansApercu = 620;
 } // namespace
 
 frmAnomalies::frmAnomalies(Contexte& contexte, const QString& numeroCommune, QWidget* parent)
     : QDialog(parent)
     , ui(new Ui::frmAnomalies)
     , m_contexte(contexte)
+    , m_parametres(contexte.config.cheminIni)
     , m_modele(std::make_unique<ModeleFichiers>())
     , m_dossier(contexte.config.dossierAnomalies)
     , m_extensionOuvrir(contexte.config.extensionOuvrir)
@@ -41,6 +46,35 @@ frmAnomalies::frmAnomalies(Contexte& contexte, const QString& numeroCommune, QWi
         return gras;
     }());
     ui->picMessage->hide();
+
+    // The list keeps its width; the preview takes the rest, and what the window gains when
+    // it is made larger.
+    ui->splApercu->setStretchFactor(0, 0);
+    ui->splApercu->setStretchFactor(1, 1);
+    m_largeurApercu = width() - LargeurSansApercu;
+    ui->splApercu->setSizes({LargeurSansApercu, m_largeurApercu});
+    // Without an INI file (a window built on its own), the preview is shown whole.
+    const auto lire = [this](const char* cle) {
+        return m_contexte.config.cheminIni.isEmpty() ? QString() : m_parametres.lire(cle);
+    };
+    ui->pnlApercu->definirZoom(lire(Cle::ZoomApercu) == QLatin1String("largeur")
+                                   ? ZoomApercu::Largeur
+                                   : ZoomApercu::Page);
+    if (lire(Cle::Apercu) == QLatin1String("0")) {
+        const QSignalBlocker bloqueur(ui->chkApercu);
+        ui->chkApercu->setChecked(false);
+        ui->pnlApercu->hide();
+        resize(LargeurSansApercu, height());
+    }
+    connect(ui->chkApercu, &QCheckBox::toggled, this, &frmAnomalies::basculerApercu);
+    connect(ui->pnlApercu, &PanneauApercu::zoomChoisi, this, [this](ZoomApercu zoom) {
+        m_parametres.ecrire(Cle::ZoomApercu, zoom == ZoomApercu::Largeur
+                                                 ? QStringLiteral("largeur")
+                                                 : QStringLiteral("page"));
+    });
+    connect(ui->File1->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &frmAnomalies::montrerApercu);
+    ui->File1->installEventFilter(this);
 
     connect(ui->cmdOuvrir, &QPushButton::clicked, this, [this] { executer(Operation::Ouvrir); });
     connect(ui->cmdImprimer, &QPushButton::clicked, this,
@@ -131,7 +165,8 @@ void frmAnomalies::Etat_Controles(bool etat)
          std::initializer_list<QWidget*>{cboInsee[ListeInsee::Affichee], cboInsee[ListeInsee::Numeros], ui->File1, ui->cmdOuvrir,
                                          ui->cmdSauver, ui->cmdSupprimer, ui->cmdRechercher,
                                          ui->cmdCopier, ui->cmdImprimer, ui->cmdImprimante,
-                                         ui->cmdRafraichir, ui->cboType})
+                                         ui->cmdRafraichir, ui->cboType, ui->chkApercu,
+                                         ui->pnlApercu})
         controle->setEnabled(etat);
 }
 
@@ -171,6 +206,7 @@ void frmAnomalies::appliquerMotif(const MotifFichiers& motif)
         ui->File1->selectionModel()->setCurrentIndex(dernier, QItemSelectionModel::ClearAndSelect);
         ui->File1->scrollTo(dernier);
     }
+    montrerApercu();
 }
 
 void frmAnomalies::rafraichir()
@@ -203,6 +239,53 @@ void frmAnomalies::rafraichir()
     if (nouveauCourant.isValid())
         selection->setCurrentIndex(nouveauCourant, QItemSelectionModel::NoUpdate);
     selection->select(garde, QItemSelectionModel::ClearAndSelect);
+    montrerApercu();
+}
+
+void frmAnomalies::montrerApercu()
+{
+    const QModelIndex courant = ui->File1->currentIndex();
+    ui->pnlApercu->montrer(courant.isValid()
+                               ? cheminNatif(m_dossier, m_modele->nom(courant.row()))
+                               : QByteArray());
+}
+
+void frmAnomalies::basculerApercu(bool visible)
+{
+    const int poignee = ui->splApercu->handleWidth();
+    // The window's least size follows the pane at once, not at the next layout: the
+    // window could not shrink below the size it had with the pane. Shown, the pane
+    // widens the window to its least size first: the width before counts.
+    const int largeur = width();
+    if (visible) {
+        const int fichiers = ui->fraFichiers->width();
+        ui->pnlApercu->show();
+        ui->splApercu->updateGeometry();
+        layout()->activate();
+        resize(largeur + m_largeurApercu + poignee, height());
+        ui->splApercu->setSizes({fichiers, m_largeurApercu});
+    } else {
+        if (ui->pnlApercu->isVisible())
+            m_largeurApercu = ui->pnlApercu->width();
+        ui->pnlApercu->hide();
+        ui->splApercu->updateGeometry();
+        layout()->activate();
+        resize(largeur - m_largeurApercu - poignee, height());
+    }
+    m_parametres.ecrire(Cle::Apercu, visible ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+bool frmAnomalies::eventFilter(QObject* objet, QEvent* evenement)
+{
+    // The viewer's keys turn the preview's pages from the list; with a modifier they keep
+    // their effect on the list (Shift+Page Down extends the selection).
+    if (objet == ui->File1 && evenement->type() == QEvent::KeyPress &&
+        !ui->pnlApercu->isHidden()) {
+        const auto* clavier = static_cast<QKeyEvent*>(evenement);
+        if (clavier->modifiers() == Qt::NoModifier && ui->pnlApercu->touche(clavier->key()))
+            return true;
+    }
+    return QDialog::eventFilter(objet, evenement);
 }
 
 void frmAnomalies::afficherTotal()

@@ -2,9 +2,11 @@
 #pragma once
 // The anomaly files of one commune and one kind: search, open, print, copy, move, delete.
 
+#include "anomalies/apercu.h"
 #include "anomalies/filtre.h"
 #include "anomalies/operations.h"
 #include "common/rangee.h"
+#include "settings/parametres.h"
 
 #include <QDialog>
 #include <QElapsedTimer>
@@ -50,6 +52,7 @@ public slots:
 
 protected:
     void resizeEvent(QResizeEvent* evenement) override;
+    bool eventFilter(QObject* objet, QEvent* evenement) override;
 
 private:
     // A failed read is shown and leaves the list empty.
@@ -67,9 +70,15 @@ private:
     // Draws the panel as its texts stand and takes the user's events (a request to close),
     // now when `forcer`, else at most every 50 ms.
     void montrerProgression(bool forcer);
+    // The preview follows the current file, also within a multiple selection.
+    void montrerApercu();
+    // Shows or hides the preview: the window grows to the right of its list, or shrinks
+    // back; the choice is kept in the INI file.
+    void basculerApercu(bool visible);
 
     const std::unique_ptr<Ui::frmAnomalies> ui;
     Contexte& m_contexte;
+    Parametres m_parametres;
     Rangee<ListeInsee, QComboBox*, 2> cboInsee{};
     const std::unique_ptr<ModeleFichiers> m_modele;
     MotifFichiers m_motif;
@@ -79,4 +88,6 @@ private:
     QElapsedTimer m_affichage;
     bool m_occupe = false;
     bool m_fermerApresOperation = false;
+    // The preview's width, given back to it when it is shown again.
+    int m_largeurApercu = 0;
 };

@@ -29,6 +29,10 @@ inline constexpr const char* DossierAnomalies = "dossier_anomalies";
 inline constexpr const char* Utilisateur = "utilisateur";
 inline constexpr const char* Anomalie = "anomalie";
 inline constexpr const char* Folio = "folio";
+// The anomaly files window's preview: shown ("1") or hidden ("0"), and its zoom
+// ("page" or "largeur").
+inline constexpr const char* Apercu = "apercu";
+inline constexpr const char* ZoomApercu = "zoom apercu";
 } // namespace Cle
 
 class Parametres
