@@ -14,6 +14,7 @@
 #include <optional>
 
 class Aiguillage;
+class CopieDuJour;
 class ChoixCommune;
 struct Contexte;
 class QAction;
@@ -109,10 +110,12 @@ private:
     Rangee<BoutonPlan, QPushButton*, 2> cmdPlan{};
     Rangee<BoutonPlusMoins, QPushButton*, 2> cmdPlusMoins{};
     Rangee<EntreeRapport, QAction*, 7> mnuDeRapport{};
-    Rangee<EntreeParametres, QAction*, 5> mnuDeParametres{};
+    Rangee<EntreeParametres, QAction*, 8> mnuDeParametres{};
     // Position read at loading (the frame's corner), given before the window exists.
     std::optional<QPoint> m_positionInitiale;
 
     Parametres m_parametres;
     VerificationEnCours m_verification;
+    // The day's copy of a file database, made while the window is at work.
+    std::unique_ptr<CopieDuJour> m_copieDuJour;
 };

@@ -4,6 +4,7 @@
 #include "data/basedonnees_p.h"
 #include "data/erreursql.h"
 #include "data/filserveur.h"
+#include "data/journal.h"
 
 #include <QDir>
 #include <QFile>
@@ -412,6 +413,7 @@ QString assurerNumerotationServeur(QSqlDatabase& base)
     };
     assurer("numerotation", TableNumerotationServeur, IndexNumerotationServeur);
     assurer("verifications", TableVerificationsServeur, IndexVerificationsServeur);
+    assurer("journal", Journal::TableServeur, Journal::IndexServeur);
     if (ok)
         ok = q.exec(QStringLiteral("COMMIT"));
     if (ok)
@@ -516,7 +518,8 @@ QString preparerTravail(QSqlDatabase& base, bool serveur)
     }
     // A database made before numbers and holds were kept gets their tables; the numbers'
     // is empty until the first anomaly, the counters and stored rows standing in for it.
-    for (const char* table : {TableNumerotation, TableVerifications})
+    for (const char* table :
+         {TableNumerotation, TableVerifications, Journal::TableFichier, Journal::IndexFichier})
         if (!requete.exec(QString::fromLatin1(table)))
             return texteErreurSql(requete.lastError());
     return {};
