@@ -97,7 +97,7 @@ int main(int argc, char** argv)
                 QFileInfo(base).size() / 1e6);
 
     const QString copies = dossier.filePath(QStringLiteral("copies"));
-    std::vector<double> programmeCpu, programmeMur, shellCpu, shellMur, controleMur;
+    std::vector<double> programmeCpu, programmeMur, shellCpu, shellMur, controleMur, controleCpu;
     for (int essai = 0; essai < 3; ++essai) {
         QDir(copies).removeRecursively();
         QElapsedTimer montre;
@@ -125,7 +125,9 @@ int main(int argc, char** argv)
         }
 
         montre.restart();
+        avant = cpuProcessus();
         const QString defaut = Sauvegardes::defaut(base);
+        controleCpu.push_back(cpuProcessus() - avant);
         controleMur.push_back(montre.elapsed());
         if (!defaut.isEmpty()) {
             std::fprintf(stderr, "sauvegarde: the check fails: %s\n", qPrintable(defaut));
@@ -136,7 +138,8 @@ int main(int argc, char** argv)
     const double shell = mediane(shellCpu);
     std::printf("copy of the program: %.0f ms CPU, %.0f ms wall\n", programme, mediane(programmeMur));
     std::printf("sqlite3 .backup:     %.0f ms CPU, %.0f ms wall\n", shell, mediane(shellMur));
-    std::printf("quick check at opening: %.0f ms wall\n", mediane(controleMur));
+    std::printf("quick check at opening: %.0f ms CPU, %.0f ms wall\n", mediane(controleCpu),
+                mediane(controleMur));
     std::printf("sauvegarde: ratio %.2f (target <= 1.5)\n", programme / qMax(1.0, shell));
     return 0;
 }

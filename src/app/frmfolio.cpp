@@ -213,6 +213,8 @@ bool frmFolio::charger()
         m_copieDuJour = std::make_unique<CopieDuJour>();
         connect(m_copieDuJour.get(), &CopieDuJour::echouee, this,
                 [this](const QString& message) { BoiteMessage::exclamation(this, message); });
+        connect(m_copieDuJour.get(), &CopieDuJour::endommagee, this,
+                &frmFolio::proposerCopieSaine);
         m_copieDuJour->lancer(m_contexte.config.cheminBase, EmplacementsCourants().dossierDonnees);
     }
     ui->txtUtilisateur->setText(m_parametres.lire(Cle::Utilisateur));
@@ -341,6 +343,20 @@ void frmFolio::ouvrirCorrection()
     ui->cmdGestionVilles->setEnabled(true);
     ui->cmdParametres->setEnabled(true);
     ui->txtFolio->setFocus();
+}
+
+void frmFolio::proposerCopieSaine(const QString& defaut)
+{
+    const QString base = m_contexte.config.cheminBase;
+    const bool restauree = ProposerCopie(this, base, defaut, [this] { m_contexte.base.fermer(); });
+    if (!m_contexte.base.estOuverte())
+        if (const Ecriture<> rouverte = m_contexte.base.ouvrir(base); !rouverte)
+            BoiteMessage::exclamation(this, rouverte.erreur());
+    if (!restauree)
+        return;
+    m_choix->remplir();
+    activerListes(listeRemplie());
+    appliquerRegleSelection();
 }
 
 void frmFolio::choixParametres(EntreeParametres entree)

@@ -92,6 +92,9 @@ private:
     void envoyerFichierAnomalie(VerbeShell verbe);
 
     void ouvrirCorrection();
+    // The whole check before the day's copy found the base damaged: the newest sound copy
+    // is offered.
+    void proposerCopieSaine(const QString& defaut);
 
     void ecrireClesFin();
     // Shows a refusal, selects the whole text of the field and gives it the focus.

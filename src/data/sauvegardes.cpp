@@ -242,6 +242,9 @@ Ecriture<QString> copieDuJour(const QString& base, const QString& secours,
     for (const CopieBase& c : copies(base, secours))
         if (c.quotidienne && c.quand.date() == maintenant.date())
             return Ecriture<QString>::reussie(QString());
+    const QString abime = defaut(base);
+    if (!abime.isEmpty())
+        return Ecriture<QString>::refus(EtatEcriture::Vide, abime);
     const QString cible = dossier(base, secours);
     Ecriture<QString> copie = copier(base, cible, true, maintenant);
     if (!copie)
@@ -290,7 +293,7 @@ Lecture<ContenuBase> compter(const QString& fichier)
     return Lecture<ContenuBase>::trouve(contenu);
 }
 
-QString defaut(const QString& fichier)
+QString defaut(const QString& fichier, bool complet)
 {
     const QFileInfo info(fichier);
     if (!info.isFile())
@@ -299,14 +302,32 @@ QString defaut(const QString& fichier)
         QFile f(fichier);
         if (!f.open(QIODevice::ReadOnly))
             return {};
-        if (f.read(16) != QByteArray("SQLite format 3\0", 16))
+        const QByteArray entete = f.read(100);
+        if (!entete.startsWith(QByteArray("SQLite format 3\0", 16)) || entete.size() < 100)
             return QStringLiteral("le fichier n'est plus une base de données");
+        const auto octet = [&](int i) { return quint32(quint8(entete.at(i))); };
+        const auto mot = [&](int i) {
+            return octet(i) << 24 | octet(i + 1) << 16 | octet(i + 2) << 8 | octet(i + 3);
+        };
+        const quint32 page = (octet(16) << 8 | octet(17)) == 1 ? 65536 : (octet(16) << 8 | octet(17));
+        if (page < 512 || (page & (page - 1)) != 0)
+            return QStringLiteral("l'en-tête du fichier est endommagé");
+        // The size the header gives is trusted when it was written with the data.
+        const qint64 pages = info.size() / page;
+        if (mot(24) == mot(92) && mot(28) > 0 && qint64(mot(28)) > pages)
+            return QStringLiteral("le fichier a été tronqué: %1 pages sur %2").arg(pages).arg(mot(28));
     }
     // Read-write, so that a transaction a crash left half done is rolled back first; the
     // check itself writes nothing.
     Connexion c(fichier, SQLITE_OPEN_READWRITE);
     if (!c.ouverte())
         return estDefaut(c.code()) ? c.erreur() : QString();
+    if (!complet) {
+        Instruction schema(c.base(), QStringLiteral("SELECT count(*) FROM sqlite_schema"));
+        if (schema.code() != SQLITE_OK || schema.pas() != SQLITE_ROW)
+            return estDefaut(schema.code()) ? c.erreur() : QString();
+        return {};
+    }
     Instruction q(c.base(), QStringLiteral("PRAGMA quick_check"));
     if (q.code() != SQLITE_OK)
         return estDefaut(q.code()) ? c.erreur() : QString();
@@ -448,6 +469,8 @@ void CopieDuJour::lancer(const QString& base, const QString& secours)
             [this, copie] {
                 if (copie)
                     emit terminee(copie.valeur());
+                else if (copie.etat() == EtatEcriture::Vide)
+                    emit endommagee(copie.erreur());
                 else
                     emit echouee(copie.erreur());
             },

@@ -46,9 +46,10 @@ QString dossier(const QString& base, const QString& secours);
 Ecriture<QString> copier(const QString& base, const QString& dossier, bool quotidienne,
                          const QDateTime& maintenant = QDateTime::currentDateTime());
 
-// The day's copy when none was made today (in either folder), then the daily copies beyond
-// the last 14 removed, and a journal row. The copy made, or an empty path when the day
-// already had one.
+// The day's copy when none was made today (in either folder): the base checked whole first
+// (a damaged one is never copied: refused with EtatEcriture::Vide and the cause), then the
+// daily copies beyond the last 14 removed, and a journal row. The copy made, or an empty
+// path when the day already had one.
 Ecriture<QString> copieDuJour(const QString& base, const QString& secours,
                               const QDateTime& maintenant = QDateTime::currentDateTime());
 
@@ -57,10 +58,12 @@ QList<CopieBase> copies(const QString& base, const QString& secours);
 
 // The counts of plans and anomalies of a database file, read only.
 Lecture<ContenuBase> compter(const QString& fichier);
-// Whether the file is a sound database: empty when it is, else the cause (SQLite's quick
-// check, or why it is no database any more). A file another program holds locked, or that
-// cannot be read at all, is not judged: empty too (the opening then says what it finds).
-QString defaut(const QString& fichier);
+// Whether the file is a sound database: empty when it is, else the cause. `complet`: SQLite's
+// quick check of every page (half a second for a million anomalies); otherwise what can be
+// told at once: the header, a file shorter than its header says (cut off), the schema page.
+// A file another program holds locked, or that cannot be read at all, is not judged: empty
+// too (the opening then says what it finds).
+QString defaut(const QString& fichier, bool complet = true);
 
 // The newest copy of `base` that passes the check, with its counts.
 std::optional<std::pair<CopieBase, ContenuBase>> copieSaine(const QString& base,
@@ -105,6 +108,8 @@ signals:
     void terminee(const QString& chemin);
     // The cause, naming the folder.
     void echouee(const QString& message);
+    // The check before the copy found the base damaged (the cause); nothing was copied.
+    void endommagee(const QString& cause);
 
 private:
     QThread* m_fil = nullptr;

@@ -8,6 +8,7 @@ QObject* creerTestRegles();
 QObject* creerTestImportCommunes();
 QObject* creerTestTableau();
 QObject* creerTestServeur();
+QObject* creerTestJournal();
 
 int main(int argc, char** argv)
 {
@@ -17,6 +18,7 @@ int main(int argc, char** argv)
     const std::unique_ptr<QObject> import(creerTestImportCommunes());
     const std::unique_ptr<QObject> tableau(creerTestTableau());
     const std::unique_ptr<QObject> serveur(creerTestServeur());
-    return Soutien::executer(argc, argv,
-                             {donnees.get(), regles.get(), import.get(), tableau.get(), serveur.get()});
+    const std::unique_ptr<QObject> journal(creerTestJournal());
+    return Soutien::executer(argc, argv, {donnees.get(), regles.get(), import.get(), tableau.get(),
+                                          serveur.get(), journal.get()});
 }
