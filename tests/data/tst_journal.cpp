@@ -44,10 +44,14 @@ bool executer(const QString& base, const QString& texte, const QVariantList& val
         }
         ok = ok && b.open();
         QSqlQuery q(b);
-        ok = ok && q.prepare(texte);
-        for (const QVariant& v : valeurs)
-            q.addBindValue(v);
-        ok = ok && q.exec();
+        if (valeurs.isEmpty()) {
+            ok = ok && q.exec(texte);
+        } else {
+            ok = ok && q.prepare(texte);
+            for (const QVariant& v : valeurs)
+                q.addBindValue(v);
+            ok = ok && q.exec();
+        }
         if (!ok)
             qWarning("%s: %s", qPrintable(texte), qPrintable(q.lastError().text()));
         if (ok && resultat && q.next())
@@ -100,6 +104,33 @@ QString creerBase(const QString& chemin, int plans)
     return chemin;
 }
 
+// The filters and the rows each keeps, on one engine.
+void lignesFiltres(bool serveur)
+{
+    const auto newRow = [serveur](const char* nom) -> QTestData& {
+        return QTest::addRow("%s %s", serveur ? "serveur" : "fichier", nom) << serveur;
+    };
+    newRow("tout") << FiltreJournal{} << QList<qint64>{7, 6, 5, 4, 3, 2, 1};
+    FiltreJournal f;
+    f.verificateur = QStringLiteral("dupont");
+    newRow("vérificateur, casse ignorée") << f << QList<qint64>{5, 3, 1};
+    f = {};
+    f.commune = QStringLiteral("2a004");
+    newRow("commune") << f << QList<qint64>{7, 2};
+    f = {};
+    f.action = ActionJournal::PlanRetire;
+    newRow("action") << f << QList<qint64>{6, 4};
+    f = {};
+    f.debut = QDate(2026, 12, 2);
+    f.fin = QDate(2026, 12, 3);
+    newRow("période, bornes comprises") << f << QList<qint64>{5, 4, 3, 2};
+    f.verificateur = QStringLiteral("Martin");
+    f.action = ActionJournal::PlanEnregistre;
+    newRow("tout à la fois") << f << QList<qint64>{2};
+    f = {};
+    f.verificateur = QStringLiteral("D%");
+    newRow("% est un caractère") << f << QList<qint64>{};
+}
 } // namespace
 
 class TestJournal : public QObject
@@ -156,35 +187,25 @@ private slots:
     // Every row once, newest first, whatever the page size; each filter keeps its rows.
     void pagesEtFiltres_data()
     {
+        QTest::addColumn<bool>("serveur");
         QTest::addColumn<FiltreJournal>("filtre");
         QTest::addColumn<QList<qint64>>("attendus");
-        QTest::newRow("tout") << FiltreJournal{} << QList<qint64>{7, 6, 5, 4, 3, 2, 1};
-        FiltreJournal f;
-        f.verificateur = QStringLiteral("dupont");
-        QTest::newRow("vérificateur, casse ignorée") << f << QList<qint64>{5, 3, 1};
-        f = {};
-        f.commune = QStringLiteral("2a004");
-        QTest::newRow("commune") << f << QList<qint64>{7, 2};
-        f = {};
-        f.action = ActionJournal::PlanRetire;
-        QTest::newRow("action") << f << QList<qint64>{6, 4};
-        f = {};
-        f.debut = QDate(2026, 12, 2);
-        f.fin = QDate(2026, 12, 3);
-        QTest::newRow("période, bornes comprises") << f << QList<qint64>{5, 4, 3, 2};
-        f.verificateur = QStringLiteral("Martin");
-        f.action = ActionJournal::PlanEnregistre;
-        QTest::newRow("tout à la fois") << f << QList<qint64>{2};
-        f = {};
-        f.verificateur = QStringLiteral("D%");
-        QTest::newRow("% est un caractère") << f << QList<qint64>{};
+        for (bool serveur : {false, true})
+            lignesFiltres(serveur);
     }
     void pagesEtFiltres()
     {
+        QFETCH(bool, serveur);
         QFETCH(FiltreJournal, filtre);
         QFETCH(QList<qint64>, attendus);
         QTemporaryDir dossier;
-        const QString base = dossier.filePath(QStringLiteral("planorama.mdb"));
+        QString base = dossier.filePath(QStringLiteral("planorama.mdb"));
+        if (serveur) {
+            base = Serveur::adresse();
+            if (base.isEmpty())
+                QSKIP("PLANORAMA_PG_URI is not set (tools/serveur_pg.sh starts a server)");
+            QVERIFY(Serveur::vider(base));
+        }
         QVERIFY(BaseDonnees::creer(base).estReussie());
         {
             BaseDonnees b;
@@ -209,10 +230,15 @@ private slots:
             {QDate(2026, 12, 2), QTime(17, 0)}, {QDate(2026, 12, 3), QTime(8, 0)},
             {QDate(2026, 12, 3), QTime(23, 59, 59)}, {QDate(2026, 12, 4), QTime(0, 0)},
             {QDate(2026, 12, 4), QTime(23, 59, 59)}};
-        for (int i = 0; i < moments.size(); ++i)
-            QVERIFY(executer(base, QStringLiteral("UPDATE journal SET quand = ? WHERE id = ?"),
-                             {moments.at(i).toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                              i + 1}));
+        for (int i = 0; i < moments.size(); ++i) {
+            const QString utc = moments.at(i).toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            QVERIFY(serveur ? executer(base,
+                                       QStringLiteral("UPDATE journal SET quand = CAST(? AS "
+                                                      "TIMESTAMPTZ) WHERE id = CAST(? AS BIGINT)"),
+                                       {utc + QStringLiteral("+00"), i + 1})
+                            : executer(base, QStringLiteral("UPDATE journal SET quand = ? WHERE id = ?"),
+                                       {utc, i + 1}));
+        }
 
         LectureJournal lecture;
         QVERIFY(lecture.ouvrir(base).reussie());
@@ -246,6 +272,9 @@ private slots:
         if (!attendus.isEmpty())
             QCOMPARE(toutes.first().at(3).toString(),
                      Journal::libelleAction(lignes.at(attendus.first() - 1).action));
+        lecture.fermer();
+        if (serveur)
+            QVERIFY(Serveur::vider(base));
     }
 
     void detailsDesLignesSupprimees()
