@@ -187,10 +187,12 @@ private slots:
         QVERIFY(Scripts::messages().demandes().isEmpty());
         QFile fichier(csv);
         QVERIFY(fichier.open(QIODevice::ReadOnly));
-        const QString texte = QString::fromUtf8(fichier.readAll());
+        const QByteArray octets = fichier.readAll();
+        QVERIFY(octets.startsWith("\xEF\xBB\xBF"));
+        const QString texte = QString::fromUtf8(octets.mid(3));
         const QStringList lignes = texte.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
         // Headings, two rows (the details' line break kept inside quotes), the total.
-        QCOMPARE(lignes.first(), QStringLiteral("\uFEFFDate et heure;Vérificateur;Poste;Action;"
+        QCOMPARE(lignes.first(), QStringLiteral("Date et heure;Vérificateur;Poste;Action;"
                                                 "N° commune;Plan;N° anomalie;Détails"));
         QVERIFY(texte.contains(QStringLiteral(";Commune supprimée;2A004;")));
         QVERIFY(texte.contains(QStringLiteral("\"{\"\"table\"\":\"\"plans\"\"")));
