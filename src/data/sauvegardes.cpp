@@ -315,7 +315,9 @@ QString defaut(const QString& fichier, bool complet)
         // The size the header gives is trusted when it was written with the data.
         const qint64 pages = info.size() / page;
         if (mot(24) == mot(92) && mot(28) > 0 && qint64(mot(28)) > pages)
-            return QStringLiteral("le fichier a été tronqué: %1 pages sur %2").arg(pages).arg(mot(28));
+            return QStringLiteral("le fichier a été tronqué: il lui reste %1 page(s) sur %2")
+                .arg(pages)
+                .arg(mot(28));
     }
     // Read-write, so that a transaction a crash left half done is rolled back first; the
     // check itself writes nothing.
