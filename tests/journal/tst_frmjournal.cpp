@@ -6,14 +6,17 @@
 #include "pilote.h"
 #include "soutien.h"
 
+#include "app/demarrage.h"
 #include "app/exportjournal.h"
 #include "data/journal.h"
 #include "data/sauvegardes.h"
 #include "journal/frmjournal.h"
 #include "journal/frmsauvegardes.h"
 #include "journal/modelejournal.h"
+#include "settings/parametres.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPlainTextEdit>
@@ -244,6 +247,43 @@ private slots:
         // The database before the restore is one more copy in the list.
         QCOMPARE(liste->rowCount(), 2);
         QCOMPARE(liste->item(0, 1)->text(), QStringLiteral("avant restauration"));
+    }
+
+    // The database cut to 4096 bytes while the program was closed: the next start names the
+    // newest sound copy; "Non" leaves the file as it is, "Oui" puts it aside and brings back
+    // every row.
+    void fichierTronqueAuDemarrage()
+    {
+        Environnement env;
+        const QString bdd = env.creerBase({{QStringLiteral("35238"), QStringLiteral("Rennes")},
+                                           {QStringLiteral("2A004"), QStringLiteral("Ajaccio")}});
+        env.creerIni(bdd);
+        QVERIFY(Sauvegardes::copieDuJour(bdd, env.dossier.path(),
+                                         QDateTime(QDate(2026, 12, 7), QTime(8, 0)))
+                    .estReussie());
+        QVERIFY(QFile::resize(bdd, 4096));
+
+        Scripts::messages().ajouter(Reponse::Non);
+        QVERIFY(!ProposerCopie(nullptr, bdd, Sauvegardes::defaut(bdd, false)));
+        QCOMPARE(QFileInfo(bdd).size(), 4096);
+
+        Scripts::messages().ajouter(Reponse::Oui);
+        Contexte contexte;
+        Parametres parametres(env.ini());
+        QVERIFY(ChargerDonnees(contexte, parametres));
+        const QList<MessageAffiche> messages = Scripts::messages().demandes();
+        QCOMPARE(messages.size(), 3);
+        QCOMPARE(messages.at(1).icone, IconeMessage::Question);
+        QVERIFY2(messages.at(1).texte.contains(QStringLiteral("La copie de sauvegarde du 07/12/2026 "
+                                                              "à 08:00 est intacte: elle contient 0 "
+                                                              "plan(s) et 0 anomalie(s).")),
+                 qPrintable(messages.at(1).texte));
+        QCOMPARE(messages.at(2).icone, IconeMessage::Information);
+        QCOMPARE(contexte.base.communes()->size(), 2);
+        const QStringList aCote = QDir(env.dossier.path())
+                                      .entryList({QStringLiteral("planorama.mdb.endommagee-*")});
+        QCOMPARE(aCote.size(), 1);
+        QCOMPARE(QFileInfo(env.chemin(aCote.first())).size(), 4096);
     }
 };
 
