@@ -48,7 +48,8 @@ bool OuvrirBase(Contexte& contexte, const Parametres& parametres)
     if (!serveur) {
         const QString defaut = Sauvegardes::defaut(config.cheminBase, false);
         if (!defaut.isEmpty())
-            ProposerCopie(nullptr, config.cheminBase, defaut);
+            ProposerCopie(nullptr, config.cheminBase, defaut, {},
+                          parametres.lire(Cle::Utilisateur));
     }
     Ecriture<> ouverte = contexte.base.ouvrir(config.cheminBase);
     if (serveur && ouverte.etat() == EtatEcriture::Vide) {
@@ -74,7 +75,7 @@ bool OuvrirBase(Contexte& contexte, const Parametres& parametres)
 } // namespace
 
 bool ProposerCopie(QWidget* parent, const QString& base, const QString& defaut,
-                   const std::function<void()>& avant)
+                   const std::function<void()>& avant, const QString& verificateur)
 {
     const QString secours = EmplacementsCourants().dossierDonnees;
     const auto saine = Sauvegardes::copieSaine(base, secours);
@@ -103,6 +104,7 @@ bool ProposerCopie(QWidget* parent, const QString& base, const QString& defaut,
     }
     EntreeJournal entree;
     entree.action = ActionJournal::BaseRestauree;
+    entree.verificateur = verificateur;
     entree.details = QStringLiteral("%1\nendommagée: %2")
                          .arg(QDir::toNativeSeparators(copie.chemin),
                               QDir::toNativeSeparators(remplacee.valeur()));

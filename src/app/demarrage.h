@@ -23,10 +23,10 @@ bool ChargerDonnees(Contexte& contexte, Parametres& parametres);
 
 // The file database `base`, found damaged for `defaut`, is offered the newest copy that
 // passes the check (its date, its counts); "Oui" runs `avant` (the base closed), puts the
-// damaged file aside, renamed, brings the copy back and tells the journal. True once the
-// copy is in place; without a copy nothing is asked.
+// damaged file aside, renamed, brings the copy back and tells the journal (naming
+// `verificateur`). True once the copy is in place; without a copy nothing is asked.
 bool ProposerCopie(QWidget* parent, const QString& base, const QString& defaut,
-                   const std::function<void()>& avant = {});
+                   const std::function<void()>& avant = {}, const QString& verificateur = {});
 
 class Demarrage : public QObject
 {

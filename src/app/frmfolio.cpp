@@ -348,7 +348,8 @@ void frmFolio::ouvrirCorrection()
 void frmFolio::proposerCopieSaine(const QString& defaut)
 {
     const QString base = m_contexte.config.cheminBase;
-    const bool restauree = ProposerCopie(this, base, defaut, [this] { m_contexte.base.fermer(); });
+    const bool restauree = ProposerCopie(this, base, defaut, [this] { m_contexte.base.fermer(); },
+                                         ui->txtUtilisateur->text().trimmed());
     if (!m_contexte.base.estOuverte())
         if (const Ecriture<> rouverte = m_contexte.base.ouvrir(base); !rouverte)
             BoiteMessage::exclamation(this, rouverte.erreur());

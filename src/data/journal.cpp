@@ -327,11 +327,20 @@ Lecture<qint64> LectureJournal::compter(const FiltreJournal& filtre)
     return Lecture<qint64>::trouve(q.value(0).toLongLong());
 }
 
+namespace
+{
+constexpr int RangeesVerificateurs = 10000;
+} // namespace
+
 Lecture<QStringList> LectureJournal::verificateurs()
 {
     QSqlQuery q(d->base());
-    if (!q.exec(QStringLiteral("SELECT DISTINCT verificateur FROM journal WHERE verificateur "
-                               "IS NOT NULL AND verificateur <> '' ORDER BY verificateur")))
+    // From the newest rows only: the whole table would be read on every opening.
+    if (!q.exec(QStringLiteral("SELECT DISTINCT verificateur FROM (SELECT verificateur FROM "
+                               "journal ORDER BY quand DESC, id DESC LIMIT %1) recents WHERE "
+                               "verificateur IS NOT NULL AND verificateur <> '' ORDER BY "
+                               "verificateur")
+                    .arg(RangeesVerificateurs)))
         return Lecture<QStringList>::echec(d->echec(q));
     QStringList noms;
     while (q.next())

@@ -123,7 +123,7 @@ public:
     Lecture<QList<EntreeJournal>> page(const FiltreJournal& filtre, const EntreeJournal* apres,
                                        int nombre);
     Lecture<qint64> compter(const FiltreJournal& filtre);
-    // The checkers named in the journal, in order.
+    // The checkers named in the journal's newest rows (ten thousand), in order.
     Lecture<QStringList> verificateurs();
 
     // The filtered rows, newest first, as the writers of the reports read them: quand
