@@ -221,6 +221,8 @@ Ecriture<QString> copier(const QString& base, const QString& dossier, bool quoti
             QStringLiteral("La copie de sauvegarde de la base %1 n'a pas pu être faite: aucun "
                            "dossier de sauvegarde ne peut être écrit.")
                 .arg(natif(base)));
+    if (!QFileInfo(base).isFile())
+        return echec(QStringLiteral("le fichier de la base n'existe pas."));
     if (!QDir().mkpath(dossier))
         return echec(QStringLiteral("le dossier ne peut pas être créé."));
     const QFileInfo info(base);
@@ -239,6 +241,9 @@ Ecriture<QString> copier(const QString& base, const QString& dossier, bool quoti
 Ecriture<QString> copieDuJour(const QString& base, const QString& secours,
                               const QDateTime& maintenant)
 {
+    // Nothing to copy without a database file (none named, or a server).
+    if (base.trimmed().isEmpty() || !QFileInfo(base).isFile())
+        return Ecriture<QString>::reussie(QString());
     for (const CopieBase& c : copies(base, secours))
         if (c.quotidienne && c.quand.date() == maintenant.date())
             return Ecriture<QString>::reussie(QString());

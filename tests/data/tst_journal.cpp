@@ -378,6 +378,17 @@ private slots:
         const Ecriture<QString> copie = Sauvegardes::copier(base, bloque, true);
         QVERIFY(copie.estEchec());
         QVERIFY2(copie.erreur().contains(QDir::toNativeSeparators(bloque)), qPrintable(copie.erreur()));
+        // No database file named: nothing is copied, and no folder is made.
+        const QString vide = dossier.filePath(QStringLiteral("vide"));
+        QVERIFY(QDir().mkpath(vide));
+        const QString courant = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(vide));
+        const Ecriture<QString> aucune = Sauvegardes::copieDuJour(QString(), QString());
+        QDir::setCurrent(courant);
+        QVERIFY(aucune.estReussie());
+        QVERIFY(aucune.valeur().isEmpty());
+        QVERIFY(QDir(vide).isEmpty());
+        QVERIFY(Sauvegardes::copier(dossier.filePath(QStringLiteral("absente.mdb")), vide, true).estEchec());
     }
 
     // A file cut to 4096 bytes while the program is closed: the newest sound copy is found
