@@ -49,6 +49,7 @@ const QList<TableAttendue>& tablesAjoutees()
         {"verifications",
          {"plan", "verificateur", "depuis", "poste", "processus", "jeton"},
          {"SELECT", "INSERT", "DELETE"}},
+        {"journal", {"quand", "action", "details"}, {"SELECT", "INSERT"}},
     };
     return tables;
 }
@@ -112,6 +113,8 @@ const char* const SchemaServeur[] = {
     IndexNumerotationServeur,
     TableVerificationsServeur,
     IndexVerificationsServeur,
+    Journal::TableServeur,
+    Journal::IndexServeur,
 };
 
 // The file as it may be shown (a password typed in the setting is never shown).
