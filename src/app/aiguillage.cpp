@@ -2,12 +2,16 @@
 #include "app/aiguillage.h"
 
 #include "anomalies/frmanomalies.h"
+#include "app/exportjournal.h"
+#include "common/emplacements.h"
 #include "common/contexte.h"
 #include "common/modal.h"
 #include "common/partage.h"
 #include "communes/frmcommunes.h"
 #include "comparison/frmcomparaison.h"
 #include "correction/frmcorrection.h"
+#include "journal/frmjournal.h"
+#include "journal/frmsauvegardes.h"
 #include "platform/messages.h"
 #include "reports/frmcalendrier.h"
 #include "reports/frmdateplans.h"
@@ -98,6 +102,8 @@ void Aiguillage::statistiques()
             [this, &fenetre] { ouvrirTableau(&fenetre); });
     connect(&fenetre, &frmStatistiques::parametresDemandes, this,
             [this, &fenetre] { ouvrirParametres(&fenetre); });
+    connect(&fenetre, &frmStatistiques::journalDemande, this,
+            [this, &fenetre] { ouvrirJournal(&fenetre); });
     Modal::executer(fenetre);
 }
 
@@ -106,17 +112,41 @@ void Aiguillage::tableau()
     ouvrirTableau(m_fenetre);
 }
 
+namespace
+{
+// The reports' calendar, under the button that asks for it.
+QString choisirDate(QWidget* bouton)
+{
+    frmCalendrier calendrier(bouton->window());
+    calendrier.move(bouton->mapToGlobal(QPoint(0, bouton->height())));
+    if (Modal::executer(calendrier) != QDialog::Accepted)
+        return QString();
+    return calendrier.dateRetenue();
+}
+} // namespace
+
 void Aiguillage::ouvrirTableau(QWidget* parent)
 {
-    // The reports' calendar, under the button that asks for it.
-    const auto choisirDate = [](QWidget* bouton) {
-        frmCalendrier calendrier(bouton->window());
-        calendrier.move(bouton->mapToGlobal(QPoint(0, bouton->height())));
-        if (Modal::executer(calendrier) != QDialog::Accepted)
-            return QString();
-        return calendrier.dateRetenue();
-    };
     frmTableauBord fenetre(m_contexte, choisirDate, parent);
+    Modal::executer(fenetre);
+}
+
+void Aiguillage::journal()
+{
+    ouvrirJournal(m_fenetre);
+}
+
+void Aiguillage::ouvrirJournal(QWidget* parent)
+{
+    frmJournal fenetre(m_contexte, choisirDate, ExporterJournal, parent);
+    Modal::executer(fenetre);
+}
+
+void Aiguillage::sauvegardes(const QString& verificateur)
+{
+    frmSauvegardes fenetre(m_contexte, EmplacementsCourants().dossierDonnees, verificateur,
+                           m_fenetre);
+    connect(&fenetre, &frmSauvegardes::baseRestauree, this, &Aiguillage::baseRestauree);
     Modal::executer(fenetre);
 }
 

@@ -38,6 +38,10 @@ public:
     // The Pacific report checks that the Pacific database is there, else offers the settings.
     void listeCommunes(ModeListe mode, const QString& numeroCommune, const QString& nomCommune);
     void parametres();
+    // The journal of the database's changes, over the main window.
+    void journal();
+    // The copies of the file database; `verificateur` is named in the journal.
+    void sauvegardes(const QString& verificateur);
 
 signals:
     // The register added or deleted a commune.
@@ -47,10 +51,13 @@ signals:
     void communesFermees();
     // The settings window has closed: the values in memory may have changed.
     void parametresFermes();
+    // A copy of the database has been restored: what the main window shows is stale.
+    void baseRestauree();
 
 private:
     void ouvrirTableau(QWidget* parent);
     void ouvrirParametres(QWidget* parent);
+    void ouvrirJournal(QWidget* parent);
 
     Contexte& m_contexte;
     QWidget* m_fenetre;

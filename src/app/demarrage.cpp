@@ -8,6 +8,7 @@
 #include "common/emplacements.h"
 #include "common/modal.h"
 #include "common/partage.h"
+#include "data/sauvegardes.h"
 #include "platform/messages.h"
 #include "settings/fichierini.h"
 #include "settingswindow/frmparametres.h"
@@ -44,6 +45,14 @@ bool OuvrirBase(Contexte& contexte, const Parametres& parametres)
                                                MessageFinProgramme);
         return false;
     }
+    // What can be told at once; the whole check comes before the day's copy, behind the
+    // window.
+    if (!serveur) {
+        const QString defaut = Sauvegardes::defaut(config.cheminBase, false);
+        if (!defaut.isEmpty())
+            ProposerCopie(nullptr, config.cheminBase, defaut, {},
+                          parametres.lire(Cle::Utilisateur));
+    }
     Ecriture<> ouverte = contexte.base.ouvrir(config.cheminBase);
     if (serveur && ouverte.etat() == EtatEcriture::Vide) {
         const QString message = ouverte.erreur();
@@ -66,6 +75,49 @@ bool OuvrirBase(Contexte& contexte, const Parametres& parametres)
 }
 
 } // namespace
+
+bool ProposerCopie(QWidget* parent, const QString& base, const QString& defaut,
+                   const std::function<void()>& avant, const QString& verificateur)
+{
+    const QString secours = EmplacementsCourants().dossierDonnees;
+    const auto saine = Sauvegardes::copieSaine(base, secours);
+    if (!saine)
+        return false;
+    const auto& [copie, contenu] = *saine;
+    const QString quand = QStringLiteral("du %1 à %2")
+                              .arg(copie.quand.toString(QStringLiteral("dd/MM/yyyy")),
+                                   copie.quand.toString(QStringLiteral("HH:mm")));
+    const QString question =
+        QStringLiteral("La base de données %1 est endommagée (%2).\n\nLa copie de sauvegarde %3 "
+                       "est intacte: elle contient %4 plan(s) et %5 anomalie(s).\n\nVoulez-vous "
+                       "restaurer cette copie ? Le fichier endommagé sera mis de côté, renommé, "
+                       "et non supprimé.")
+            .arg(QDir::toNativeSeparators(base), defaut, quand)
+            .arg(contenu.plans)
+            .arg(contenu.anomalies);
+    if (BoiteMessage::question(parent, question) != Reponse::Oui)
+        return false;
+    if (avant)
+        avant();
+    const Ecriture<QString> remplacee = Sauvegardes::remplacerEndommagee(base, copie.chemin);
+    if (!remplacee) {
+        BoiteMessage::exclamation(parent, remplacee.erreur());
+        return false;
+    }
+    EntreeJournal entree;
+    entree.action = ActionJournal::BaseRestauree;
+    entree.verificateur = verificateur;
+    entree.details = QStringLiteral("%1\nendommagée: %2")
+                         .arg(QDir::toNativeSeparators(copie.chemin),
+                              QDir::toNativeSeparators(remplacee.valeur()));
+    const Ecriture<> journal = Sauvegardes::journaliser(base, entree);
+    BoiteMessage::information(
+        parent, QStringLiteral("La copie %1 a été restaurée. Le fichier endommagé est gardé sous "
+                                "le nom %2.")
+                     .arg(quand, QDir::toNativeSeparators(remplacee.valeur())) +
+                     (journal ? QString() : QStringLiteral("\n\n") + journal.erreur()));
+    return true;
+}
 
 bool ChargerDonnees(Contexte& contexte, Parametres& parametres)
 {

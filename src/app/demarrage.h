@@ -6,6 +6,7 @@
 #include "platform/bureau.h"
 
 #include <QObject>
+#include <functional>
 #include <memory>
 
 struct Contexte;
@@ -19,6 +20,13 @@ class frmIntro;
 // the other settings; a Pacific database that has gone is forgotten. False when the program
 // must end; the message has then been shown.
 bool ChargerDonnees(Contexte& contexte, Parametres& parametres);
+
+// The file database `base`, found damaged for `defaut`, is offered the newest copy that
+// passes the check (its date, its counts); "Oui" runs `avant` (the base closed), puts the
+// damaged file aside, renamed, brings the copy back and tells the journal (naming
+// `verificateur`). True once the copy is in place; without a copy nothing is asked.
+bool ProposerCopie(QWidget* parent, const QString& base, const QString& defaut,
+                   const std::function<void()>& avant = {}, const QString& verificateur = {});
 
 class Demarrage : public QObject
 {

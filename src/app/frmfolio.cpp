@@ -9,7 +9,9 @@
 #include "common/contexte.h"
 #include "common/controles.h"
 #include "common/partage.h"
+#include "common/emplacements.h"
 #include "common/touches.h"
+#include "data/sauvegardes.h"
 #include "platform/impression.h"
 #include "platform/messages.h"
 #include "reports/optionsrapport.h"
@@ -102,7 +104,8 @@ frmFolio::frmFolio(Contexte& contexte, QWidget* parent)
     mnuDeRapport = {ui->mnuDeRapport_0, ui->mnuDeRapport_1, ui->mnuDeRapport_2, nullptr,
                     ui->mnuDeRapport_4, nullptr, ui->mnuDeRapport_6};
     mnuDeParametres = {ui->mnuDeParametres_0, ui->mnuDeParametres_1, ui->mnuDeParametres_2,
-                       nullptr, ui->mnuDeParametres_4};
+                       nullptr, ui->mnuDeParametres_4, nullptr, ui->mnuDeParametres_6,
+                       ui->mnuDeParametres_7};
 
     for (QLineEdit* fixe : {ui->txtInsee, ui->txtNumeroFolio})
         AspectVerrouille(fixe);
@@ -147,6 +150,11 @@ frmFolio::frmFolio(Contexte& contexte, QWidget* parent)
     });
     connect(m_aiguillage.get(), &Aiguillage::communesFermees, this,
             [this] { activerListes(listeRemplie()); });
+    connect(m_aiguillage.get(), &Aiguillage::baseRestauree, this, [this] {
+        m_choix->remplir();
+        activerListes(listeRemplie());
+        appliquerRegleSelection();
+    });
     connect(m_aiguillage.get(), &Aiguillage::parametresFermes, this,
             [this] { ui->txtDossier->setText(m_contexte.config.dossierAnomalies); });
     connect(ui->cmdApropos, &QPushButton::clicked, this, [this] { AfficherApropos(this); });
@@ -199,6 +207,16 @@ bool frmFolio::charger()
 
     if (!ChargerDonnees(m_contexte, m_parametres))
         return false;
+    // A file database gets its copy of the day behind the window; a failure is said and
+    // the work goes on.
+    if (!BaseDonnees::estServeur(m_contexte.config.cheminBase)) {
+        m_copieDuJour = std::make_unique<CopieDuJour>();
+        connect(m_copieDuJour.get(), &CopieDuJour::echouee, this,
+                [this](const QString& message) { BoiteMessage::exclamation(this, message); });
+        connect(m_copieDuJour.get(), &CopieDuJour::endommagee, this,
+                &frmFolio::proposerCopieSaine);
+        m_copieDuJour->lancer(m_contexte.config.cheminBase, EmplacementsCourants().dossierDonnees);
+    }
     ui->txtUtilisateur->setText(m_parametres.lire(Cle::Utilisateur));
     // A place off every screen brings the window back on one.
     m_positionInitiale = PositionAtteignable(QRect(m_parametres.positionFenetre(), frameSize()));
@@ -327,8 +345,34 @@ void frmFolio::ouvrirCorrection()
     ui->txtFolio->setFocus();
 }
 
+void frmFolio::proposerCopieSaine(const QString& defaut)
+{
+    const QString base = m_contexte.config.cheminBase;
+    const bool restauree = ProposerCopie(this, base, defaut, [this] { m_contexte.base.fermer(); },
+                                         ui->txtUtilisateur->text().trimmed());
+    if (!m_contexte.base.estOuverte())
+        if (const Ecriture<> rouverte = m_contexte.base.ouvrir(base); !rouverte)
+            BoiteMessage::exclamation(this, rouverte.erreur());
+    if (!restauree)
+        return;
+    m_choix->remplir();
+    activerListes(listeRemplie());
+    appliquerRegleSelection();
+}
+
 void frmFolio::choixParametres(EntreeParametres entree)
 {
+    if (entree == EntreeParametres::Journal) {
+        m_aiguillage->journal();
+        return;
+    }
+    if (entree == EntreeParametres::RestaurerSauvegarde) {
+        // The day's copy first: a restore must not meet it half written.
+        if (m_copieDuJour)
+            m_copieDuJour->attendre();
+        m_aiguillage->sauvegardes(ui->txtUtilisateur->text().trimmed());
+        return;
+    }
     if (MenuParametres::choisir(this, entree, m_parametres, m_contexte.config))
         ui->txtDossier->setText(m_contexte.config.dossierAnomalies);
 }

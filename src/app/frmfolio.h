@@ -14,6 +14,7 @@
 #include <optional>
 
 class Aiguillage;
+class CopieDuJour;
 class ChoixCommune;
 struct Contexte;
 class QAction;
@@ -91,6 +92,9 @@ private:
     void envoyerFichierAnomalie(VerbeShell verbe);
 
     void ouvrirCorrection();
+    // The whole check before the day's copy found the base damaged: the newest sound copy
+    // is offered.
+    void proposerCopieSaine(const QString& defaut);
 
     void ecrireClesFin();
     // Shows a refusal, selects the whole text of the field and gives it the focus.
@@ -109,10 +113,12 @@ private:
     Rangee<BoutonPlan, QPushButton*, 2> cmdPlan{};
     Rangee<BoutonPlusMoins, QPushButton*, 2> cmdPlusMoins{};
     Rangee<EntreeRapport, QAction*, 7> mnuDeRapport{};
-    Rangee<EntreeParametres, QAction*, 5> mnuDeParametres{};
+    Rangee<EntreeParametres, QAction*, 8> mnuDeParametres{};
     // Position read at loading (the frame's corner), given before the window exists.
     std::optional<QPoint> m_positionInitiale;
 
     Parametres m_parametres;
     VerificationEnCours m_verification;
+    // The day's copy of a file database, made while the window is at work.
+    std::unique_ptr<CopieDuJour> m_copieDuJour;
 };

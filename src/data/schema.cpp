@@ -5,6 +5,7 @@
 #include "data/connexion.h"
 #include "data/erreursql.h"
 #include "data/filserveur.h"
+#include "data/journal.h"
 
 #include <QDir>
 #include <QFile>
@@ -50,6 +51,7 @@ const QList<TableAttendue>& tablesAjoutees()
         {"verifications",
          {"plan", "verificateur", "depuis", "poste", "processus", "jeton"},
          {"SELECT", "INSERT", "DELETE"}},
+        {"journal", {"quand", "action", "details"}, {"SELECT", "INSERT"}},
     };
     return tables;
 }
@@ -113,6 +115,8 @@ const char* const SchemaServeur[] = {
     IndexNumerotationServeur,
     TableVerificationsServeur,
     IndexVerificationsServeur,
+    Journal::TableServeur,
+    Journal::IndexServeur,
 };
 
 // The file as it may be shown (a password typed in the setting is never shown).
@@ -401,6 +405,8 @@ const QList<Instruction>& tablesAjouteesServeur()
         {QString::fromLatin1(IndexNumerotationServeur).replace(QLatin1String("CREATE UNIQUE INDEX"), QLatin1String("CREATE UNIQUE INDEX IF NOT EXISTS")), {}},
         {QString::fromLatin1(TableVerificationsServeur).replace(QLatin1String("CREATE TABLE"), QLatin1String("CREATE TABLE IF NOT EXISTS")), {}},
         {QString::fromLatin1(IndexVerificationsServeur).replace(QLatin1String("CREATE UNIQUE INDEX"), QLatin1String("CREATE UNIQUE INDEX IF NOT EXISTS")), {}},
+        {QString::fromLatin1(Journal::TableServeur).replace(QLatin1String("CREATE TABLE"), QLatin1String("CREATE TABLE IF NOT EXISTS")), {}},
+        {QString::fromLatin1(Journal::IndexServeur).replace(QLatin1String("CREATE INDEX"), QLatin1String("CREATE INDEX IF NOT EXISTS")), {}},
     };
     return instructions;
 }
@@ -414,7 +420,7 @@ QString preparerServeur(QSqlDatabase& base, QList<Instruction>* aCreer, const QL
         {QStringLiteral("SET lock_timeout = %1").arg(AttenteVerrouServeur), {}},
         {QStringLiteral("SELECT count(*) FROM pg_class c JOIN pg_namespace n ON n.oid = "
                         "c.relnamespace WHERE n.nspname = current_schema() AND c.relkind IN "
-                        "('r', 'p') AND c.relname IN ('numerotation', 'verifications')"),
+                        "('r', 'p') AND c.relname IN ('numerotation', 'verifications', 'journal')"),
          {}},
     };
     lot += avec;
@@ -424,7 +430,7 @@ QString preparerServeur(QSqlDatabase& base, QList<Instruction>* aCreer, const QL
     for (const ReponseSql& l : r.mid(0, 2))
         if (!l.reussi)
             return texteErreur(l.erreur);
-    if (r[1].lignes.value(0).value(0).toLongLong() != 2 && aCreer)
+    if (r[1].lignes.value(0).value(0).toLongLong() != 3 && aCreer)
         *aCreer = tablesAjouteesServeur();
     return {};
 }
@@ -541,7 +547,8 @@ QString preparerTravail(QSqlDatabase& base, bool serveur, QList<Instruction>* aC
     }
     // A database made before numbers and holds were kept gets their tables; the numbers'
     // is empty until the first anomaly, the counters and stored rows standing in for it.
-    for (const char* table : {TableNumerotation, TableVerifications})
+    for (const char* table :
+         {TableNumerotation, TableVerifications, Journal::TableFichier, Journal::IndexFichier})
         if (!requete.exec(QString::fromLatin1(table)))
             return texteErreurSql(requete.lastError());
     return {};

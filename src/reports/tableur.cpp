@@ -33,13 +33,13 @@ ResultatTirage echec(const QString& message)
 }
 
 // Reads every row of the report in order, handing each to `ligne`; progress after each batch.
-ResultatTirage parcourirLignes(Rapport& rapport, const Progression& progression,
+ResultatTirage parcourirLignes(const TableauExporte& tableau, const Progression& progression,
                                const std::function<void(const QVariantList&)>& ligne)
 {
     ResultatTirage resultat;
-    const qint64 total = rapport.totaux().lignes;
+    const qint64 total = tableau.lignes;
     const int aFaire = int(qMin<qint64>(total, std::numeric_limits<int>::max()));
-    std::unique_ptr<ParcoursRapport> parcours = rapport.parcourir(0);
+    std::unique_ptr<ParcoursRapport> parcours = tableau.parcourir();
     qint64 faites = 0;
     for (;;) {
         const Lecture<LignesRapport> lignes = parcours->suivantes(Paquet);
@@ -58,9 +58,17 @@ ResultatTirage parcourirLignes(Rapport& rapport, const Progression& progression,
     return resultat;
 }
 
-QString totalTexte(const Rapport& rapport)
+TableauExporte tableauDuRapport(Rapport& rapport)
 {
-    return QStringLiteral("Total: ") + rapport.definition().nombre(rapport.totaux().lignes);
+    TableauExporte t;
+    t.legende = rapport.definition().legende;
+    t.sousTitre = rapport.sousTitre();
+    t.colonnes = rapport.definition().colonnes;
+    t.lignes = rapport.totaux().lignes;
+    t.sommes = rapport.totaux().sommes;
+    t.total = QStringLiteral("Total: ") + rapport.definition().nombre(rapport.totaux().lignes);
+    t.parcourir = [&rapport] { return rapport.parcourir(0); };
+    return t;
 }
 
 constexpr qint64 LignesFeuille = 1048576; // the most a worksheet holds
@@ -500,7 +508,18 @@ QString champCsv(const QString& texte, bool saisi)
 
 ResultatTirage exporterCsv(const QString& chemin, Rapport& rapport, const Progression& progression)
 {
-    const DefinitionRapport& definition = rapport.definition();
+    return exporterCsv(chemin, tableauDuRapport(rapport), progression);
+}
+
+ResultatTirage exporterClasseur(const QString& chemin, Rapport& rapport,
+                                const Progression& progression)
+{
+    return exporterClasseur(chemin, tableauDuRapport(rapport), progression);
+}
+
+ResultatTirage exporterCsv(const QString& chemin, const TableauExporte& tableau,
+                           const Progression& progression)
+{
     QSaveFile fichier(chemin);
     if (!fichier.open(QIODevice::WriteOnly))
         return echec(messageEcriture(chemin, raisonEcriture(fichier)));
@@ -522,16 +541,16 @@ ResultatTirage exporterCsv(const QString& chemin, Rapport& rapport, const Progre
         finLigne();
     };
     QStringList titres;
-    for (const ColonneRapport& c : definition.colonnes)
+    for (const ColonneRapport& c : tableau.colonnes)
         titres << c.titre;
     ligne(titres);
-    ResultatTirage resultat = parcourirLignes(rapport, progression, [&](const QVariantList& l) {
-        for (qsizetype i = 0; i < definition.colonnes.size(); ++i) {
+    ResultatTirage resultat = parcourirLignes(tableau, progression, [&](const QVariantList& l) {
+        for (qsizetype i = 0; i < tableau.colonnes.size(); ++i) {
             if (i > 0)
                 tampon += ';';
             // Numbers stay numbers; a text or a date the database holds as any text may
             // be what a user typed.
-            const FormatChamp format = definition.colonnes.at(i).format;
+            const FormatChamp format = tableau.colonnes.at(i).format;
             tampon += champCsv(texteCellule(l.value(i), format),
                                format == FormatChamp::Texte || format == FormatChamp::Date)
                           .toUtf8();
@@ -542,12 +561,11 @@ ResultatTirage exporterCsv(const QString& chemin, Rapport& rapport, const Progre
         fichier.cancelWriting();
         return resultat;
     }
-    QStringList total{totalTexte(rapport)};
+    QStringList total{tableau.total};
     qsizetype s = 0;
-    for (qsizetype i = 1; i < definition.colonnes.size(); ++i)
-        total << (definition.colonnes.at(i).somme
-                      ? QString::number(rapport.totaux().sommes.value(s++))
-                      : QString());
+    for (qsizetype i = 1; i < tableau.colonnes.size(); ++i)
+        total << (tableau.colonnes.at(i).somme ? QString::number(tableau.sommes.value(s++))
+                                               : QString());
     ligne(total);
     ecrit = ecrit && fichier.write(tampon) == tampon.size();
     if (!ecrit) {
@@ -561,21 +579,20 @@ ResultatTirage exporterCsv(const QString& chemin, Rapport& rapport, const Progre
     return resultat;
 }
 
-ResultatTirage exporterClasseur(const QString& chemin, Rapport& rapport,
+ResultatTirage exporterClasseur(const QString& chemin, const TableauExporte& tableau,
                                 const Progression& progression)
 {
-    const DefinitionRapport& definition = rapport.definition();
     // The subtitle, the headings and the total take three rows.
-    if (rapport.totaux().lignes > LignesFeuille - 3)
+    if (tableau.lignes > LignesFeuille - 3)
         return echec(QStringLiteral("Le rapport compte %1 lignes: une feuille de classeur en "
                                     "tient au plus %2.")
-                         .arg(rapport.totaux().lignes)
+                         .arg(tableau.lignes)
                          .arg(LignesFeuille - 3));
     QSaveFile fichier(chemin);
     if (!fichier.open(QIODevice::WriteOnly))
         return echec(messageEcriture(chemin, raisonEcriture(fichier)));
 
-    const int colonnes = int(definition.colonnes.size());
+    const int colonnes = int(tableau.colonnes.size());
     Feuille feuille(colonnes);
     QList<int> largeurs(colonnes, 0);
     const auto texte = [&](int c, const QString& t, Feuille::Style style) {
@@ -596,11 +613,11 @@ ResultatTirage exporterClasseur(const QString& chemin, Rapport& rapport,
         largeurs[c] = qMax(largeurs.at(c), chiffres);
     };
     feuille.commencerLigne(1);
-    feuille.texte(0, rapport.sousTitre());
+    feuille.texte(0, tableau.sousTitre);
     feuille.finirLigne();
     feuille.commencerLigne(2);
     for (int c = 0; c < colonnes; ++c)
-        texte(c, definition.colonnes.at(c).titre, Feuille::Gras);
+        texte(c, tableau.colonnes.at(c).titre, Feuille::Gras);
     feuille.finirLigne();
     // Days counted as spreadsheets count them, from 30 December 1899; earlier than March
     // 1900 they count a day that never was, so such a date stays a text.
@@ -608,10 +625,10 @@ ResultatTirage exporterClasseur(const QString& chemin, Rapport& rapport,
     const QDate premierJour(1900, 3, 1);
     qint64 r = 3;
     const QVariant absente;
-    ResultatTirage resultat = parcourirLignes(rapport, progression, [&](const QVariantList& l) {
+    ResultatTirage resultat = parcourirLignes(tableau, progression, [&](const QVariantList& l) {
         feuille.commencerLigne(r);
         for (int c = 0; c < colonnes; ++c) {
-            const ColonneRapport& colonne = definition.colonnes.at(c);
+            const ColonneRapport& colonne = tableau.colonnes.at(c);
             const QVariant& v = c < l.size() ? l.at(c) : absente;
             switch (colonne.format) {
             case FormatChamp::Date: {
@@ -644,14 +661,23 @@ ResultatTirage exporterClasseur(const QString& chemin, Rapport& rapport,
         return resultat;
     }
     feuille.commencerLigne(r);
-    feuille.texte(0, totalTexte(rapport), Feuille::Gras);
+    feuille.texte(0, tableau.total, Feuille::Gras);
     qsizetype s = 0;
     for (int c = 0; c < colonnes; ++c) {
-        if (definition.colonnes.at(c).somme)
-            nombre(c, rapport.totaux().sommes.value(s++), Feuille::Gras);
+        if (tableau.colonnes.at(c).somme)
+            nombre(c, tableau.sommes.value(s++), Feuille::Gras);
     }
     feuille.finirLigne();
 
+<<<<<<< HEAD
+=======
+    // A sheet's name: at most 31 characters, none of those a workbook refuses.
+    QString nomFeuille = tableau.legende.left(31);
+    for (QChar& c : nomFeuille) {
+        if (QStringView(u"[]:*?/\\").contains(c))
+            c = QLatin1Char(' ');
+    }
+>>>>>>> sauvegardes
     ArchiveZip archive(fichier);
     if (!ecrireParties(archive, nomFeuilleClasseur(definition.legende), feuille.partages()) || !feuille.finir(archive, largeurs) ||
         !archive.terminer()) {

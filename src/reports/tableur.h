@@ -6,9 +6,29 @@
 // a CSV file as French spreadsheets read it (UTF-8 with a BOM, ";" between fields, quotes
 // where needed, dates dd/mm/yyyy). The file is replaced only when the export is complete.
 
+#include "reports/definitions.h"
 #include "reports/rendu.h"
 
+#include <functional>
+#include <memory>
+
 class Rapport;
+
+// Rows for the writers, whatever reads them: a report, or another table of the program
+// (the journal) laid out the same way.
+struct TableauExporte {
+    QString legende; // the sheet's name
+    QString sousTitre;
+    QList<ColonneRapport> colonnes;
+    qint64 lignes = 0;
+    QList<qint64> sommes; // of the columns summed, in order
+    QString total;        // the total line's first cell: "Total: 3 communes"
+    std::function<std::unique_ptr<ParcoursRapport>()> parcourir;
+};
+ResultatTirage exporterClasseur(const QString& chemin, const TableauExporte& tableau,
+                                const Progression& progression);
+ResultatTirage exporterCsv(const QString& chemin, const TableauExporte& tableau,
+                           const Progression& progression);
 
 // Told after each batch of rows (rows done, rows in all); false stops the export.
 ResultatTirage exporterClasseur(const QString& chemin, Rapport& rapport,

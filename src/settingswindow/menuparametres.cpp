@@ -40,6 +40,9 @@ bool choisir(QWidget* parent, EntreeParametres entree, Parametres& parametres,
         choisirDossierPacific(parent, parametres, config);
         return false;
     case EntreeParametres::Separateur:
+    case EntreeParametres::SeparateurBase:
+    case EntreeParametres::Journal:
+    case EntreeParametres::RestaurerSauvegarde:
         break;
     }
     return false;

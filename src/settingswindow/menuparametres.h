@@ -18,6 +18,10 @@ enum class EntreeParametres {
     ExtensionImprimer = 2,
     Separateur = 3,
     DossierPacific = 4,
+    SeparateurBase = 5,
+    // Opened by the main window: the windows belong to another folder.
+    Journal = 6,
+    RestaurerSauvegarde = 7,
 };
 
 namespace MenuParametres {

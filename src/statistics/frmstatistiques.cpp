@@ -36,6 +36,7 @@ frmStatistiques::frmStatistiques(const Configuration& configuration, QWidget* pa
     Bouton.relier(&QPushButton::clicked, this, [this](BoutonStatistiques b) { clicBouton(b); });
     connect(ui->cmdLister, &QPushButton::clicked, this, &frmStatistiques::afficherListe);
     connect(ui->cmdTableau, &QPushButton::clicked, this, &frmStatistiques::tableauDemande);
+    connect(ui->cmdJournal, &QPushButton::clicked, this, &frmStatistiques::journalDemande);
 
     InstallerTouches(
         this, [this] { clicBouton(BoutonStatistiques::Aide); },

@@ -40,6 +40,8 @@ signals:
     void listeDemandee(const FiltreLignes& filtre, const QString& sousTitre);
     // The user asks for the dashboard.
     void tableauDemande();
+    // The user asks for the journal of the database's changes.
+    void journalDemande();
     // The Pacific database is not set or not there, and the user wants to set it.
     void parametresDemandes();
 

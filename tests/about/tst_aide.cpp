@@ -39,6 +39,7 @@ private slots:
         QTest::newRow("parametres") << "parametres.htm" << "Paramètres";
         QTest::newRow("rapports") << "rapports.htm" << "Rapport sur les plans";
         QTest::newRow("recherche") << "recherche.htm" << "Statistiques";
+        QTest::newRow("journal") << "journal.htm" << "Journal et sauvegardes";
     }
     void pages()
     {

@@ -9,6 +9,7 @@ QObject* creerTestImportCommunes();
 QObject* creerTestTableau();
 QObject* creerTestServeur();
 QObject* creerTestFilServeur();
+QObject* creerTestJournal();
 
 int main(int argc, char** argv)
 {
@@ -19,6 +20,7 @@ int main(int argc, char** argv)
     const std::unique_ptr<QObject> tableau(creerTestTableau());
     const std::unique_ptr<QObject> serveur(creerTestServeur());
     const std::unique_ptr<QObject> fil(creerTestFilServeur());
+    const std::unique_ptr<QObject> journal(creerTestJournal());
     return Soutien::executer(argc, argv, {donnees.get(), regles.get(), import.get(), tableau.get(),
-                                          serveur.get(), fil.get()});
+                                          serveur.get(), fil.get(), journal.get()});
 }

@@ -73,7 +73,7 @@ qint64 entierSql(const QString& chemin, const QString& instruction)
 }
 
 const QStringList ViderServeur = {
-    QStringLiteral("DROP TABLE IF EXISTS villes, plans, anomalies, numerotation, verifications")};
+    QStringLiteral("DROP TABLE IF EXISTS villes, plans, anomalies, numerotation, verifications, journal")};
 
 const QString AccessFixture = QStringLiteral(PLANORAMA_FIXTURES "/access/users.mdb");
 

@@ -312,7 +312,7 @@ private slots:
         QTest::addColumn<QStringList>("instructions"); // %1: the user's role
         QTest::addColumn<QStringList>("motsCles");     // of the refusal; empty: it opens
         const QString tout = QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON villes, plans, "
-                                            "anomalies, numerotation, verifications TO %1");
+                                            "anomalies, numerotation, verifications, journal TO %1");
         QTest::newRow("lecture seule")
             << QStringList{"GRANT SELECT ON villes, plans, anomalies, numerotation, verifications "
                            "TO %1"}

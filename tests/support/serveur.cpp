@@ -20,7 +20,7 @@ bool vider(const QString& uri)
     {
         QSqlDatabase base = QSqlDatabase::database(nom);
         ok = ok && QSqlQuery(base).exec(
-                       QStringLiteral("DROP TABLE IF EXISTS villes, plans, anomalies, numerotation, verifications"));
+                       QStringLiteral("DROP TABLE IF EXISTS villes, plans, anomalies, numerotation, verifications, journal"));
     }
     QSqlDatabase::removeDatabase(nom);
     return ok;
