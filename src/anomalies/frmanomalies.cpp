@@ -68,9 +68,10 @@ frmAnomalies::frmAnomalies(Contexte& contexte, const QString& numeroCommune, QWi
     }
     connect(ui->chkApercu, &QCheckBox::toggled, this, &frmAnomalies::basculerApercu);
     connect(ui->pnlApercu, &PanneauApercu::zoomChoisi, this, [this](ZoomApercu zoom) {
-        m_parametres.ecrire(Cle::ZoomApercu, zoom == ZoomApercu::Largeur
-                                                 ? QStringLiteral("largeur")
-                                                 : QStringLiteral("page"));
+        if (!m_parametres.ecrire(Cle::ZoomApercu, zoom == ZoomApercu::Largeur
+                                                      ? QStringLiteral("largeur")
+                                                      : QStringLiteral("page")))
+            m_parametres.signalerEchec(this, Parametres::noms({{Cle::ZoomApercu, QString()}}));
     });
     connect(ui->File1->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &frmAnomalies::montrerApercu);
@@ -272,7 +273,8 @@ void frmAnomalies::basculerApercu(bool visible)
         layout()->activate();
         resize(largeur - m_largeurApercu - poignee, height());
     }
-    m_parametres.ecrire(Cle::Apercu, visible ? QStringLiteral("1") : QStringLiteral("0"));
+    if (!m_parametres.ecrire(Cle::Apercu, visible ? QStringLiteral("1") : QStringLiteral("0")))
+        m_parametres.signalerEchec(this, Parametres::noms({{Cle::Apercu, QString()}}));
 }
 
 bool frmAnomalies::eventFilter(QObject* objet, QEvent* evenement)

@@ -4,7 +4,7 @@
 #include "data/adresse.h"
 #include "data/basedonnees.h"
 #include "data/erreursql.h"
-#include "data/lectureseule.h"
+#include "data/connexion.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -55,12 +55,6 @@ QString json(const QJsonObject& objet)
 QString jourIso(const QDate& date)
 {
     return date.isValid() ? date.toString(QStringLiteral("yyyy-MM-dd")) : QString();
-}
-
-QString nouveauNom()
-{
-    static std::atomic<int> compteur{0};
-    return QStringLiteral("planorama-journal-%1").arg(++compteur);
 }
 
 // The beginning of a local day as the database's clock writes it (UTC).
@@ -175,11 +169,9 @@ QString lignesDetails(const QStringList& lignes)
 } // namespace Journal
 
 struct LectureJournal::Prive {
-    QString nom;
+    Connexion connexion;
     QString chemin;
     bool serveur = false;
-
-    QSqlDatabase base() const { return QSqlDatabase::database(nom, false); }
 
     // The WHERE clause of the filter (without "WHERE"), its values appended.
     QStringList conditions(const FiltreJournal& filtre, QVariantList& valeurs) const
@@ -199,14 +191,12 @@ struct LectureJournal::Prive {
             c << QStringLiteral("quand < ") + moment;
             borne(filtre.fin.addDays(1));
         }
-        const QString egal = serveur ? QStringLiteral("lower(%1) = lower(CAST(? AS TEXT))")
-                                     : QStringLiteral("%1 = ? COLLATE NOCASE");
         if (!filtre.verificateur.isEmpty()) {
-            c << egal.arg(QStringLiteral("verificateur"));
+            c << connexion.egal(QStringLiteral("verificateur"));
             valeurs << filtre.verificateur;
         }
         if (!filtre.commune.isEmpty()) {
-            c << egal.arg(QStringLiteral("commune"));
+            c << connexion.egal(QStringLiteral("commune"));
             valeurs << filtre.commune;
         }
         if (filtre.action) {
@@ -226,13 +216,21 @@ struct LectureJournal::Prive {
             .arg(quand);
     }
 
-    QString echec(const QSqlQuery& q) const
+    // The rows of a read, in the connection's thread.
+    template <typename T>
+    Lecture<T> lire(const Instruction& i, const std::function<T(const QList<QVariantList>&)>& lignes)
     {
-        return QStringLiteral("Le journal de la base %1 ne peut pas être lu: %2")
-            .arg(Adresse::nomAffichable(chemin), texteErreurSql(q.lastError()));
+        return connexion.garder([&]() -> Lecture<T> {
+            const QString operation = QStringLiteral("de lire le journal de la base %1")
+                                          .arg(Adresse::nomAffichable(chemin));
+            QList<QVariantList> l;
+            if (!connexion.debut(operation) || !connexion.lignes(operation, i, l))
+                return Lecture<T>::echec(connexion.erreur());
+            return Lecture<T>::trouve(lignes(l));
+        });
     }
 
-    static EntreeJournal entree(const QSqlQuery& q)
+    static EntreeJournal entree(const QVariantList& q)
     {
         EntreeJournal e;
         e.id = q.value(0).toLongLong();
@@ -263,23 +261,19 @@ LectureJournal::~LectureJournal()
 Lecture<bool> LectureJournal::ouvrir(const QString& chemin)
 {
     fermer();
-    d->nom = nouveauNom();
     d->chemin = chemin;
     d->serveur = Adresse::estServeur(chemin);
-    const QString erreur = d->serveur ? LectureSeule::ouvrirServeur(d->nom, chemin)
-                                      : LectureSeule::ouvrirFichier(d->nom, chemin);
-    if (!erreur.isEmpty()) {
+    const Ecriture<> ouverte = d->connexion.ouvrir(chemin, Connexion::Ouverture::LectureSeule);
+    if (!ouverte) {
         fermer();
-        return Lecture<bool>::echec(erreur);
+        return Lecture<bool>::echec(ouverte.erreur());
     }
     return Lecture<bool>::trouve(true);
 }
 
 void LectureJournal::fermer()
 {
-    if (!d->nom.isEmpty())
-        LectureSeule::retirer(d->nom);
-    d->nom.clear();
+    d->connexion.fermer();
 }
 
 Lecture<QList<EntreeJournal>> LectureJournal::page(const FiltreJournal& filtre,
@@ -298,17 +292,12 @@ Lecture<QList<EntreeJournal>> LectureJournal::page(const FiltreJournal& filtre,
     if (!c.isEmpty())
         texte += QStringLiteral(" WHERE ") + c.join(QStringLiteral(" AND "));
     texte += QStringLiteral(" ORDER BY quand DESC, id DESC LIMIT %1").arg(qMax(0, nombre));
-    QSqlQuery q(d->base());
-    q.setForwardOnly(true);
-    q.prepare(texte);
-    for (const QVariant& v : valeurs)
-        q.addBindValue(v);
-    if (!q.exec())
-        return Lecture<QList<EntreeJournal>>::echec(d->echec(q));
-    QList<EntreeJournal> lignes;
-    while (q.next())
-        lignes << Prive::entree(q);
-    return Lecture<QList<EntreeJournal>>::trouve(lignes);
+    return d->lire<QList<EntreeJournal>>({texte, valeurs}, [](const QList<QVariantList>& l) {
+        QList<EntreeJournal> lignes;
+        for (const QVariantList& q : l)
+            lignes << Prive::entree(q);
+        return lignes;
+    });
 }
 
 Lecture<qint64> LectureJournal::compter(const FiltreJournal& filtre)
@@ -318,13 +307,9 @@ Lecture<qint64> LectureJournal::compter(const FiltreJournal& filtre)
     QString texte = QStringLiteral("SELECT count(*) FROM journal");
     if (!c.isEmpty())
         texte += QStringLiteral(" WHERE ") + c.join(QStringLiteral(" AND "));
-    QSqlQuery q(d->base());
-    q.prepare(texte);
-    for (const QVariant& v : valeurs)
-        q.addBindValue(v);
-    if (!q.exec() || !q.next())
-        return Lecture<qint64>::echec(d->echec(q));
-    return Lecture<qint64>::trouve(q.value(0).toLongLong());
+    return d->lire<qint64>({texte, valeurs}, [](const QList<QVariantList>& l) {
+        return l.value(0).value(0).toLongLong();
+    });
 }
 
 namespace
@@ -334,18 +319,20 @@ constexpr int RangeesVerificateurs = 10000;
 
 Lecture<QStringList> LectureJournal::verificateurs()
 {
-    QSqlQuery q(d->base());
     // From the newest rows only: the whole table would be read on every opening.
-    if (!q.exec(QStringLiteral("SELECT DISTINCT verificateur FROM (SELECT verificateur FROM "
-                               "journal ORDER BY quand DESC, id DESC LIMIT %1) recents WHERE "
-                               "verificateur IS NOT NULL AND verificateur <> '' ORDER BY "
-                               "verificateur")
-                    .arg(RangeesVerificateurs)))
-        return Lecture<QStringList>::echec(d->echec(q));
-    QStringList noms;
-    while (q.next())
-        noms << q.value(0).toString();
-    return Lecture<QStringList>::trouve(noms);
+    return d->lire<QStringList>(
+        {QStringLiteral("SELECT DISTINCT verificateur FROM (SELECT verificateur FROM "
+                        "journal ORDER BY quand DESC, id DESC LIMIT %1) recents WHERE "
+                        "verificateur IS NOT NULL AND verificateur <> '' ORDER BY "
+                        "verificateur")
+             .arg(RangeesVerificateurs),
+         {}},
+        [](const QList<QVariantList>& l) {
+            QStringList noms;
+            for (const QVariantList& q : l)
+                noms << q.value(0).toString();
+            return noms;
+        });
 }
 
 namespace

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "data/sauvegardes.h"
+#include "data/connexion.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,18 +24,18 @@ QString natif(const QString& chemin)
 }
 
 // A connection of SQLite's own, closed with its object.
-class Connexion
+class FichierSqlite
 {
 public:
-    Connexion(const QString& chemin, int drapeaux)
+    FichierSqlite(const QString& chemin, int drapeaux)
     {
         m_code = sqlite3_open_v2(QFile::encodeName(chemin).constData(), &m_base, drapeaux, nullptr);
         if (m_base)
             sqlite3_busy_timeout(m_base, AttenteVerrou);
     }
-    ~Connexion() { sqlite3_close_v2(m_base); }
-    Connexion(const Connexion&) = delete;
-    Connexion& operator=(const Connexion&) = delete;
+    ~FichierSqlite() { sqlite3_close_v2(m_base); }
+    FichierSqlite(const FichierSqlite&) = delete;
+    FichierSqlite& operator=(const FichierSqlite&) = delete;
 
     bool ouverte() const { return m_code == SQLITE_OK; }
     sqlite3* base() const { return m_base; }
@@ -53,17 +54,17 @@ private:
 };
 
 // A prepared statement, finalized with its object.
-class Instruction
+class EtapeSqlite
 {
 public:
-    Instruction(sqlite3* base, const QString& texte)
+    EtapeSqlite(sqlite3* base, const QString& texte)
     {
         const QByteArray t = texte.toUtf8();
         m_code = sqlite3_prepare_v2(base, t.constData(), int(t.size()), &m_instruction, nullptr);
     }
-    ~Instruction() { sqlite3_finalize(m_instruction); }
-    Instruction(const Instruction&) = delete;
-    Instruction& operator=(const Instruction&) = delete;
+    ~EtapeSqlite() { sqlite3_finalize(m_instruction); }
+    EtapeSqlite(const EtapeSqlite&) = delete;
+    EtapeSqlite& operator=(const EtapeSqlite&) = delete;
 
     int code() const { return m_code; }
     sqlite3_stmt* get() const { return m_instruction; }
@@ -106,14 +107,14 @@ QString sauvegarder(sqlite3* source, sqlite3* cible)
 // it, renamed once complete and synced). Empty on success, else the cause.
 QString copierFichier(const QString& source, const QString& cible)
 {
-    Connexion depuis(source, SQLITE_OPEN_READONLY);
+    FichierSqlite depuis(source, SQLITE_OPEN_READONLY);
     if (!depuis.ouverte())
         return depuis.erreur();
     const QString partiel = cible + QStringLiteral(".partiel");
     QFile::remove(partiel);
     QString cause;
     {
-        Connexion vers(partiel, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        FichierSqlite vers(partiel, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
         if (!vers.ouverte())
             cause = vers.erreur();
         // A new file of ours: no rollback journal is needed, one sync at the end.
@@ -266,8 +267,10 @@ Ecriture<QString> copieDuJour(const QString& base, const QString& secours,
     EntreeJournal entree;
     entree.action = ActionJournal::BaseCopiee;
     entree.details = natif(copie.valeur());
-    // The copy is made; a journal that cannot be written does not undo it.
-    journaliser(base, entree);
+    // The copy is made; a journal that cannot be written does not undo it, but is told.
+    const Ecriture<> ecrite = journaliser(base, entree);
+    if (!ecrite)
+        return Ecriture<QString>::reussieAvecAvis(copie.valeur(), ecrite.erreur());
     return copie;
 }
 
@@ -284,13 +287,13 @@ QList<CopieBase> copies(const QString& base, const QString& secours)
 
 Lecture<ContenuBase> compter(const QString& fichier)
 {
-    Connexion c(fichier, SQLITE_OPEN_READONLY);
+    FichierSqlite c(fichier, SQLITE_OPEN_READONLY);
     if (!c.ouverte())
         return Lecture<ContenuBase>::echec(c.erreur());
     ContenuBase contenu;
     for (auto [table, valeur] : {std::pair{"plans", &contenu.plans},
                                  std::pair{"anomalies", &contenu.anomalies}}) {
-        Instruction q(c.base(), QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(table)));
+        EtapeSqlite q(c.base(), QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(table)));
         if (q.code() != SQLITE_OK || q.pas() != SQLITE_ROW)
             return Lecture<ContenuBase>::echec(c.erreur());
         *valeur = sqlite3_column_int64(q.get(), 0);
@@ -326,16 +329,16 @@ QString defaut(const QString& fichier, bool complet)
     }
     // Read-write, so that a transaction a crash left half done is rolled back first; the
     // check itself writes nothing.
-    Connexion c(fichier, SQLITE_OPEN_READWRITE);
+    FichierSqlite c(fichier, SQLITE_OPEN_READWRITE);
     if (!c.ouverte())
         return estDefaut(c.code()) ? c.erreur() : QString();
     if (!complet) {
-        Instruction schema(c.base(), QStringLiteral("SELECT count(*) FROM sqlite_schema"));
+        EtapeSqlite schema(c.base(), QStringLiteral("SELECT count(*) FROM sqlite_schema"));
         if (schema.code() != SQLITE_OK || schema.pas() != SQLITE_ROW)
             return estDefaut(schema.code()) ? c.erreur() : QString();
         return {};
     }
-    Instruction q(c.base(), QStringLiteral("PRAGMA quick_check"));
+    EtapeSqlite q(c.base(), QStringLiteral("PRAGMA quick_check"));
     if (q.code() != SQLITE_OK)
         return estDefaut(q.code()) ? c.erreur() : QString();
     QStringList problemes;
@@ -399,8 +402,8 @@ Ecriture<QString> restaurer(const QString& base, const QString& copie, const QSt
                                         QStringLiteral("\nLa base n'a pas été restaurée."));
     QString cause;
     {
-        Connexion depuis(copie, SQLITE_OPEN_READONLY);
-        Connexion vers(base, SQLITE_OPEN_READWRITE);
+        FichierSqlite depuis(copie, SQLITE_OPEN_READONLY);
+        FichierSqlite vers(base, SQLITE_OPEN_READWRITE);
         if (!depuis.ouverte())
             cause = depuis.erreur();
         else if (!vers.ouverte())
@@ -424,33 +427,15 @@ Ecriture<QString> restaurer(const QString& base, const QString& copie, const QSt
 
 Ecriture<> journaliser(const QString& base, const EntreeJournal& entree)
 {
-    const auto echec = [&](const QString& cause) {
+    // Opened for work: a copy made before the journal existed gets its table.
+    Connexion c;
+    const Ecriture<> ouverte = c.ouvrir(base);
+    const QString operation = QStringLiteral("d'écrire le journal de la base %1").arg(natif(base));
+    ReponseSql r;
+    if (!ouverte || !c.debut(operation) ||
+        !c.executer(operation, {Journal::insertion(entree).texte, Journal::insertion(entree).valeurs}, r))
         return Ecriture<>::echec(QStringLiteral("Le journal de la base %1 n'a pas pu être écrit: %2")
-                                     .arg(natif(base), cause));
-    };
-    Connexion c(base, SQLITE_OPEN_READWRITE);
-    if (!c.ouverte())
-        return echec(c.erreur());
-    // A copy made before the journal existed gets its table.
-    if (!c.executer(Journal::TableFichier) || !c.executer(Journal::IndexFichier))
-        return echec(c.erreur());
-    const InstructionJournal insertion = Journal::insertion(entree);
-    Instruction q(c.base(), insertion.texte);
-    if (q.code() != SQLITE_OK)
-        return echec(c.erreur());
-    QList<QByteArray> textes;
-    for (int i = 0; i < insertion.valeurs.size(); ++i) {
-        const QVariant& v = insertion.valeurs.at(i);
-        if (v.isNull()) {
-            sqlite3_bind_null(q.get(), i + 1);
-            continue;
-        }
-        textes << v.toString().toUtf8();
-        sqlite3_bind_text(q.get(), i + 1, textes.last().constData(), int(textes.last().size()),
-                          SQLITE_TRANSIENT);
-    }
-    if (q.pas() != SQLITE_DONE)
-        return echec(c.erreur());
+                                     .arg(natif(base), ouverte ? c.erreur() : ouverte.erreur()));
     return Ecriture<>::reussie();
 }
 

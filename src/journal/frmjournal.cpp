@@ -10,6 +10,7 @@
 #include "journal/modelejournal.h"
 #include "platform/messages.h"
 
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QScreen>
@@ -172,12 +173,13 @@ void frmJournal::exporter()
     // What the controls say now, as "Afficher" would show it.
     if (!actualiser())
         return;
-    const QString chemin = cibleExport(this, m_contexte.config, QStringLiteral("Exporter le journal"),
-                                       QStringLiteral("Classeur Excel|*.xlsx|Fichier CSV|*.csv"),
-                                       QStringLiteral("xlsx"), QStringLiteral("Journal.xlsx"));
-    if (chemin.isEmpty())
+    const ChoixExport choix = cibleExport(this, m_contexte.config, QStringLiteral("Exporter le journal"),
+                                          QStringLiteral("Classeur Excel|*.xlsx|Fichier CSV|*.csv"),
+                                          QStringLiteral("xlsx"), QStringLiteral("Journal.xlsx"));
+    if (!choix.choisi())
         return;
-    const QString erreur = m_exporter(this, chemin, m_lecture, m_filtre);
+    // The file written is the one judged.
+    const QString erreur = m_exporter(this, choix.chemin(), m_lecture, m_filtre);
     if (!erreur.isEmpty())
         BoiteMessage::exclamation(this, erreur);
 }

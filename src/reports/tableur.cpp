@@ -669,17 +669,8 @@ ResultatTirage exporterClasseur(const QString& chemin, const TableauExporte& tab
     }
     feuille.finirLigne();
 
-<<<<<<< HEAD
-=======
-    // A sheet's name: at most 31 characters, none of those a workbook refuses.
-    QString nomFeuille = tableau.legende.left(31);
-    for (QChar& c : nomFeuille) {
-        if (QStringView(u"[]:*?/\\").contains(c))
-            c = QLatin1Char(' ');
-    }
->>>>>>> sauvegardes
     ArchiveZip archive(fichier);
-    if (!ecrireParties(archive, nomFeuilleClasseur(definition.legende), feuille.partages()) || !feuille.finir(archive, largeurs) ||
+    if (!ecrireParties(archive, nomFeuilleClasseur(tableau.legende), feuille.partages()) || !feuille.finir(archive, largeurs) ||
         !archive.terminer()) {
         const QString raison = archive.erreur();
         fichier.cancelWriting();

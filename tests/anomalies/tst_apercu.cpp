@@ -431,7 +431,7 @@ class TestPanneauApercu : public QObject
             const QString base = dossier.filePath(QStringLiteral("planorama.mdb"));
             if (!BaseDonnees::creer(base) || !contexte.base.ouvrir(base))
                 qFatal("base de test");
-            contexte.base.ajouterCommune(QStringLiteral("35238"), QStringLiteral("Rennes"));
+            QVERIFY(contexte.base.ajouterCommune(QStringLiteral("35238"), QStringLiteral("Rennes")));
             QDir(dossier.path()).mkdir(QStringLiteral("anomalies"));
             anomalies = dossier.filePath(QStringLiteral("anomalies"));
             contexte.config.dossierAnomalies = anomalies;
