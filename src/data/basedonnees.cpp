@@ -4,6 +4,7 @@
 // together with its start, their writes together with its COMMIT.
 #include "data/basedonnees.h"
 #include "data/basedonnees_p.h"
+#include "data/journal.h"
 #include "data/schema.h"
 #include "data/valeurs.h"
 
@@ -120,6 +121,22 @@ QString compteurRefuse(const QString& numero, const Compteurs& c)
                 .arg(col.maximum);
     }
     return {};
+}
+
+// The journal's row of a write, sent with the write's COMMIT.
+void journaliser(Transaction& t, ActionJournal action, const QString& verificateur,
+                 const QString& commune, const QString& plan = {}, const QString& anomalie = {},
+                 const QString& details = {})
+{
+    EntreeJournal e;
+    e.action = action;
+    e.verificateur = verificateur;
+    e.commune = commune;
+    e.plan = plan;
+    e.anomalie = anomalie;
+    e.details = details;
+    const InstructionJournal i = Journal::insertion(e);
+    t.ecrire(i.texte, i.valeurs);
 }
 
 QString communeAbsente(const QString& numero)
@@ -395,6 +412,7 @@ Ecriture<> BaseDonnees::ajouterCommune(const QString& numero, const QString& lib
                 return c.echec(operation, QStringLiteral("une commune de ce numéro existe déjà."));
             t.ecrire(QStringLiteral("INSERT INTO villes (numero, libelle) VALUES (?, ?)"),
                      {numero, texteStocke(libelle)});
+            journaliser(t, ActionJournal::CommuneAjoutee, QString(), numero, {}, {}, libelle);
             return true;
         }));
     });
@@ -409,11 +427,19 @@ Ecriture<> BaseDonnees::supprimerCommune(const QString& numero)
             return d->issue(false);
         return d->issue(c.transaction(operation, numero, [&](Transaction& t) {
             QList<ReponseSql> r;
-            if (!t.lire(operation, {{QStringLiteral("SELECT 1 FROM villes WHERE numero = ? COLLATE NOCASE"), {numero}}}, r))
+            if (!t.lire(operation,
+                        {{QStringLiteral("SELECT %1 FROM villes WHERE numero = ? COLLATE NOCASE").arg(ColonnesVilles),
+                          {numero}}},
+                        r))
                 return false;
             if (r[0].lignes.isEmpty())
                 return c.echec(operation, QStringLiteral("elle n'existe pas dans la base."));
             t.ecrire(QStringLiteral("DELETE FROM villes WHERE numero = ? COLLATE NOCASE"), {numero});
+            QStringList lignes;
+            for (const Ligne& l : r[0].lignes)
+                lignes << Journal::ligneDetails(lireCommune(l));
+            journaliser(t, ActionJournal::CommuneSupprimee, QString(), numero, {}, {},
+                        Journal::lignesDetails(lignes));
             return true;
         }));
     });
@@ -496,6 +522,7 @@ Ecriture<Anomalie> BaseDonnees::creerAnomalie(const Anomalie& modele)
             a.numero = modele.insee + QLatin1Char('-') +
                        QStringLiteral("%1").arg(*numero, 5, 10, QLatin1Char('0'));
             t.ecrire(InsertionAnomalie, valeursAnomalie(a));
+            journaliser(t, ActionJournal::AnomalieCreee, a.verificateur, a.insee, a.plan, a.numero);
             if (r[1].lignes.isEmpty())
                 t.ecrire(QStringLiteral("INSERT INTO numerotation (insee, dernier) VALUES (?, ?)"),
                          {modele.insee, *numero});
@@ -561,6 +588,8 @@ Ecriture<qint32> BaseDonnees::enregistrerPlan(const Plan& plan)
             t.ecrire(QStringLiteral("DELETE FROM verifications WHERE plan = ? COLLATE NOCASE"), {plan.nom});
             t.ecrire(EcritureCompteurs, {apres->anomalies, apres->nombreFolios, apres->foliosAnomalies,
                                          plan.commune});
+            journaliser(t, ActionJournal::PlanEnregistre, plan.verificateur, plan.commune, plan.nom,
+                        {}, QStringLiteral("%1 anomalie%2").arg(comptees).arg(comptees > 1 ? "s" : ""));
             return true;
         });
         if (!reussi && c.issueInconnue()) {
@@ -582,8 +611,10 @@ Ecriture<> BaseDonnees::corrigerPlan(const QString& cle, const QString& numeroCo
         return d->issue(c.transaction(operation, numeroCommune, [&](Transaction& t) {
             QList<ReponseSql> r;
             if (!t.lire(operation,
-                        {{QStringLiteral("SELECT anomalies FROM plans WHERE nom = ? COLLATE NOCASE"), {cle}},
-                         {QStringLiteral("SELECT count(*) FROM anomalies WHERE plan = ? COLLATE NOCASE"), {cle}},
+                        {{QStringLiteral("SELECT anomalies, %1 FROM plans WHERE nom = ? COLLATE NOCASE").arg(ColonnesPlans), {cle}},
+                         {QStringLiteral("SELECT %1 FROM anomalies WHERE plan = ? COLLATE NOCASE ORDER BY numero COLLATE NOCASE")
+                              .arg(ColonnesAnomalies),
+                          {cle}},
                          {QStringLiteral("SELECT anomalies, nombrefolios, foliosanomalies FROM villes "
                                          "WHERE numero = ? COLLATE NOCASE"),
                           {numeroCommune}}},
@@ -594,9 +625,17 @@ Ecriture<> BaseDonnees::corrigerPlan(const QString& cle, const QString& numeroCo
             if (r[2].lignes.isEmpty())
                 return c.echec(operation, communeAbsente(numeroCommune));
             const qint64 anomaliesPlan = valeurCompteur(r[0].lignes.first().value(0));
-            const qint64 supprimees = r[1].lignes.value(0).value(0).toLongLong();
+            const qint64 supprimees = r[1].lignes.size();
             t.ecrire(QStringLiteral("DELETE FROM plans WHERE nom = ? COLLATE NOCASE"), {cle});
             t.ecrire(QStringLiteral("DELETE FROM anomalies WHERE plan = ? COLLATE NOCASE"), {cle});
+            // What was withdrawn, row by row, so that it can be told again.
+            QStringList lignes;
+            for (const Ligne& l : r[0].lignes)
+                lignes << Journal::ligneDetails(lirePlan(l.mid(1)));
+            for (const Ligne& l : r[1].lignes)
+                lignes << Journal::ligneDetails(lireAnomalie(l));
+            journaliser(t, ActionJournal::PlanRetire, QString(), numeroCommune, cle, {},
+                        Journal::lignesDetails(lignes));
             // A negative count on the plan's row cannot be trusted: the counters stay as they are.
             if (anomaliesPlan >= 0) {
                 const Compteurs apres =

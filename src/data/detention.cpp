@@ -3,6 +3,7 @@
 #include "data/adresse.h"
 #include "data/basedonnees.h"
 #include "data/basedonnees_p.h"
+#include "data/journal.h"
 #include "data/valeurs.h"
 
 #include <QCoreApplication>
@@ -116,6 +117,18 @@ Ecriture<DebutVerification> BaseDonnees::commencerVerification(const QString& in
                     if (refus != EtatEcriture::Reussie)
                         return false;
                 }
+            }
+            if (!r[1].lignes.isEmpty() && debut.detention.jeton != moi.jeton) {
+                EntreeJournal e;
+                e.action = ActionJournal::PlanRepris;
+                e.verificateur = verificateur;
+                e.commune = insee;
+                e.plan = cle;
+                e.details = QStringLiteral("tenu par %1 sur %2 depuis %3")
+                                .arg(debut.detention.verificateur, debut.detention.poste,
+                                     debut.detention.depuis.toString(Qt::ISODate));
+                const InstructionJournal i = Journal::insertion(e);
+                t.ecrire(i.texte, i.valeurs);
             }
             t.ecrire(QStringLiteral("DELETE FROM verifications WHERE plan = ? COLLATE NOCASE"), {cle});
             t.ecrire(QStringLiteral("INSERT INTO verifications (plan, verificateur, depuis, poste, "

@@ -2,6 +2,7 @@
 // Adding many communes at once, as the import of the official list does.
 #include "data/basedonnees.h"
 #include "data/connexion.h"
+#include "data/journal.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -97,6 +98,13 @@ BaseDonnees::ajouterCommunes(const QList<Commune>& communes,
                 if (!t.lire(operation, lot, r))
                     return false;
                 annoncer(ecrites, total);
+            }
+            if (total > 0) {
+                EntreeJournal e;
+                e.action = ActionJournal::CommunesImportees;
+                e.details = QStringLiteral("%1 commune%2").arg(total).arg(total > 1 ? "s" : "");
+                const InstructionJournal i = Journal::insertion(e);
+                t.ecrire(i.texte, i.valeurs);
             }
             return true;
         });

@@ -265,10 +265,9 @@ private slots:
         QVERIFY(vue->mapTo(&fenetre, QPoint(0, vue->height())).y() <=
                 tableau->mapTo(&fenetre, QPoint()).y());
         QVERIFY(vue->height() >= vue->minimumHeight());
+        // A stored day that does not exist falls in no period: nothing to say of it.
         const QLabel* sansJour = Soutien::controle<QLabel>(&fenetre, QStringLiteral("lblSansJour"));
-        QVERIFY(sansJour->isVisible());
-        QVERIFY(sansJour->height() >= sansJour->sizeHint().height());
-        QVERIFY(sansJour->width() >= sansJour->sizeHint().width());
+        QVERIFY(!sansJour->isVisible());
         const QStringList attendus = Verificateurs.mid(0, 11) + QStringList{"Autres"};
         QList<QPair<QString, QRectF>> noms;
         for (const auto& n : nomsDessines(vue))
@@ -392,7 +391,7 @@ private slots:
     }
 
     // One commune, one plan, one anomaly: the axes read 0 and 1, the title speaks of one
-    // commune, and a plan stored on a day that does not exist is said to be in no month.
+    // commune, and a plan stored on a day that does not exist is counted in no period.
     void unPlan()
     {
         Tableau t(false);
@@ -403,10 +402,10 @@ private slots:
         Soutien::champ(&fenetre, QStringLiteral("txtDebut"))->setText(QStringLiteral("01/01/2026"));
         Soutien::champ(&fenetre, QStringLiteral("txtFin"))->setText(QStringLiteral("31/12/2026"));
         Soutien::cliquer(&fenetre, QStringLiteral("cmdActualiser"));
-        QCOMPARE(texte(&fenetre, "lblPlans"), QStringLiteral("2"));
+        // The plan stored on a day that does not exist is in no period: counted nowhere.
+        QCOMPARE(texte(&fenetre, "lblPlans"), QStringLiteral("1"));
         auto* sansJour = Soutien::controle<QLabel>(&fenetre, QStringLiteral("lblSansJour"));
-        QVERIFY(sansJour->isVisibleTo(&fenetre));
-        QCOMPARE(sansJour->text(), QStringLiteral("Dont 1 plan à date impossible, dans aucun mois"));
+        QVERIFY(!sansJour->isVisibleTo(&fenetre));
         const auto plans = valeurs(&fenetre, "chtPlans");
         QCOMPARE(std::accumulate(plans.value("Avec anomalies").cbegin(), plans.value("Avec anomalies").cend(), 0.0) +
                      std::accumulate(plans.value("Sans anomalie").cbegin(), plans.value("Sans anomalie").cend(), 0.0),
