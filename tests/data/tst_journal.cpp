@@ -184,6 +184,71 @@ private slots:
             QVERIFY(Serveur::vider(base));
     }
 
+    // A day's work tells itself, in the transactions of its writes: who, what, and for the
+    // correction and the deletion the rows withdrawn; a write refused adds nothing.
+    void journeeDeTravail_data() { tableFaiteALOuverture_data(); }
+    void journeeDeTravail()
+    {
+        QFETCH(bool, serveur);
+        QTemporaryDir dossier;
+        QString base = dossier.filePath(QStringLiteral("planorama.mdb"));
+        if (serveur) {
+            base = Serveur::adresse();
+            if (base.isEmpty())
+                QSKIP("PLANORAMA_PG_URI is not set (tools/serveur_pg.sh starts a server)");
+            QVERIFY(Serveur::vider(base));
+        }
+        QVERIFY(BaseDonnees::creer(base).estReussie());
+        {
+            BaseDonnees b;
+            QVERIFY(b.ouvrir(base).estReussie());
+            QVERIFY(b.ajouterCommune(QStringLiteral("35238"), QStringLiteral("Rennes")));
+            QVERIFY(b.ajouterCommune(QStringLiteral("2A004"), QStringLiteral("Ajaccio")));
+            QVERIFY(!b.ajouterCommune(QStringLiteral("35238"), QStringLiteral("Rennes")));
+            for (const char* plan : {"35238AB0001", "35238AB0002"}) {
+                QVERIFY(b.commencerVerification(QStringLiteral("35238"), QString::fromLatin1(plan),
+                                                QStringLiteral("Alice")));
+                Anomalie a;
+                a.commune = QStringLiteral("Rennes");
+                a.plan = QString::fromLatin1(plan);
+                a.date = QDate(2026, 12, 13);
+                a.verificateur = QStringLiteral("Alice");
+                a.insee = QStringLiteral("35238");
+                QVERIFY(b.creerAnomalie(a));
+                Plan p;
+                p.nom = QString::fromLatin1(plan);
+                p.date = QDate(2026, 12, 13);
+                p.commune = QStringLiteral("35238");
+                p.verificateur = QStringLiteral("Alice");
+                QVERIFY(b.enregistrerPlan(p));
+            }
+            QVERIFY(b.corrigerPlan(QStringLiteral("35238AB0002"), QStringLiteral("35238")));
+            QVERIFY(b.supprimerCommune(QStringLiteral("2A004")));
+        }
+        LectureJournal lecture;
+        QVERIFY(lecture.ouvrir(base).reussie());
+        const Lecture<QList<EntreeJournal>> page = lecture.page({}, nullptr, 100);
+        QVERIFY2(page.reussie(), qPrintable(page.erreur()));
+        QList<ActionJournal> actions;
+        for (const EntreeJournal& e : *page)
+            actions.prepend(e.action);
+        using A = ActionJournal;
+        QCOMPARE(actions, (QList<A>{A::CommuneAjoutee, A::CommuneAjoutee, A::AnomalieCreee,
+                                    A::PlanEnregistre, A::AnomalieCreee, A::PlanEnregistre,
+                                    A::PlanRetire, A::CommuneSupprimee}));
+        const EntreeJournal& retrait = page->at(1);
+        QCOMPARE(retrait.plan, QStringLiteral("35238AB0002"));
+        QVERIFY2(retrait.details.contains(QLatin1String("\"table\":\"plans\"")) &&
+                     retrait.details.contains(QLatin1String("35238-00002")),
+                 qPrintable(retrait.details));
+        QVERIFY(page->first().details.contains(QLatin1String("Ajaccio")));
+        QCOMPARE(page->at(3).verificateur, QStringLiteral("Alice"));
+        QCOMPARE(page->at(3).anomalie, QStringLiteral("35238-00002"));
+        lecture.fermer();
+        if (serveur)
+            QVERIFY(Serveur::vider(base));
+    }
+
     // Every row once, newest first, whatever the page size; each filter keeps its rows.
     void pagesEtFiltres_data()
     {

@@ -52,6 +52,8 @@ struct Journal3 {
                              {QStringLiteral("2A004"), QStringLiteral("Ajaccio")}});
         env.creerIni(bdd);
         env.remplirContexte(contexte, bdd);
+        // The communes' own rows out: the journal holds the three below only.
+        Soutien::verifier(executer(bdd, QStringLiteral("DELETE FROM journal")), "journal emptied");
         const auto ajouter = [this](ActionJournal action, const QString& qui, const QString& commune,
                                     const QString& details = QString()) {
             EntreeJournal e;
