@@ -303,6 +303,14 @@ void frmCommunes::supprimer()
         return;
 
     const Ecriture<> supprimee = m_contexte.base.supprimerCommune(commune.numero);
+    // A plan recorded meanwhile, from another computer: the same refusal as before the question.
+    if (supprimee.etat() == EtatEcriture::Occupee) {
+        BoiteMessage::information(this, QStringLiteral("Impossible de supprimer la commune "
+                                                       "selectionnée. Un ou plusieurs plans "
+                                                       "existent sous cette commune."));
+        relire();
+        return;
+    }
     if (!supprimee) {
         BoiteMessage::critique(this, QStringLiteral("Impossible de supprimer la commune.\n") +
                                          supprimee.erreur());

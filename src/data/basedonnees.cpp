@@ -427,13 +427,21 @@ Ecriture<> BaseDonnees::supprimerCommune(const QString& numero)
             return d->issue(false);
         return d->issue(c.transaction(operation, numero, [&](Transaction& t) {
             QList<ReponseSql> r;
+            // Under the commune's lock, which recording a plan or an anomaly takes too: what
+            // appeared since the question was asked is seen here.
             if (!t.lire(operation,
                         {{QStringLiteral("SELECT %1 FROM villes WHERE numero = ? COLLATE NOCASE").arg(ColonnesVilles),
-                          {numero}}},
+                          {numero}},
+                         {QStringLiteral("SELECT 1 FROM plans WHERE commune = ? COLLATE NOCASE LIMIT 1"), {numero}},
+                         {QStringLiteral("SELECT 1 FROM anomalies WHERE insee = ? COLLATE NOCASE LIMIT 1"), {numero}}},
                         r))
                 return false;
             if (r[0].lignes.isEmpty())
                 return c.echec(operation, QStringLiteral("elle n'existe pas dans la base."));
+            if (!r[1].lignes.isEmpty() || !r[2].lignes.isEmpty()) {
+                c.refuser(EtatEcriture::Occupee);
+                return c.echec(operation, QStringLiteral("un ou plusieurs plans existent sous cette commune."));
+            }
             t.ecrire(QStringLiteral("DELETE FROM villes WHERE numero = ? COLLATE NOCASE"), {numero});
             QStringList lignes;
             for (const Ligne& l : r[0].lignes)

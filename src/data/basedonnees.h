@@ -103,6 +103,8 @@ public:
     Lecture<Commune> communeParLibelle(const QString& libelle);
     // Adds a commune with null counters (the register sets only number and name).
     Ecriture<> ajouterCommune(const QString& numero, const QString& libelle);
+    // Refused (Occupee) when plans or anomalies stand under the commune, checked in the
+    // deletion's own transaction.
     Ecriture<> supprimerCommune(const QString& numero);
     // Adds, counters at 0, the communes whose number is not registered yet (nor given
     // earlier in the list), in one transaction: all of them or none. `progression` hears

@@ -22,6 +22,7 @@ enum class EtatEcriture {
     PlanTenu,    // another checker, still at work, holds the plan
     PlanDelaisse, // the plan's holder is gone: it may be taken over
     Absente,     // the row the write needs is not there
+    Occupee,     // rows still refer to it: a commune under which plans or anomalies stand
     Echec,
 };
 

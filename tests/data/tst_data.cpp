@@ -985,6 +985,30 @@ private slots:
         QCOMPARE(base.communes().valeur().size(), 1);
     }
 
+    // The question of the register was answered while another checker recorded a plan of
+    // the commune: the deletion sees it in its own transaction and keeps the commune.
+    void suppressionApresUnPlanVenuEntreTemps()
+    {
+        QVERIFY(base.ajouterCommune(QStringLiteral("2A004"), QStringLiteral("Ajaccio")));
+        QVERIFY(base.communeAPlans(QStringLiteral("2A004")).estTrouve());
+        QVERIFY(!*base.communeAPlans(QStringLiteral("2A004")));
+        {
+            BaseDonnees bob;
+            QVERIFY(bob.ouvrir(chemin));
+            QVERIFY(bob.commencerVerification(QStringLiteral("2A004"), QStringLiteral("2A004ZZ0001"),
+                                              QStringLiteral("Bob")));
+            Anomalie a;
+            a.commune = QStringLiteral("Ajaccio");
+            a.plan = QStringLiteral("2A004ZZ0001");
+            a.verificateur = QStringLiteral("Bob");
+            a.insee = QStringLiteral("2A004");
+            QVERIFY(bob.creerAnomalie(a));
+        }
+        const Ecriture<> supprimee = base.supprimerCommune(QStringLiteral("2A004"));
+        QCOMPARE(supprimee.etat(), EtatEcriture::Occupee);
+        QVERIFY(base.communeParNumero(QStringLiteral("2A004")).estTrouve());
+    }
+
     // --- server ---
 
     void serveurRefuse_data()
