@@ -382,7 +382,15 @@ private slots:
             QVERIFY(p.contexte.base.ecrireCompteurs(QStringLiteral("35238"), {32767, 3, 2}));
         }) << QStringLiteral("dépasserait sa limite");
         QTest::newRow("commune supprimée entre-temps") << Preparer([](Poste& p) {
-            QVERIFY(p.contexte.base.supprimerCommune(QStringLiteral("35238")));
+            // Removed by another program: the register refuses a commune with anomalies.
+            {
+                QSqlDatabase b = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("autre"));
+                b.setDatabaseName(p.contexte.config.cheminBase);
+                QVERIFY(b.open());
+                QVERIFY(QSqlQuery(b).exec(QStringLiteral("DELETE FROM villes WHERE numero = '35238'")));
+                b.close();
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("autre"));
         }) << QStringLiteral("n'existe pas");
     }
     void jamaisPiege()

@@ -226,7 +226,15 @@ void TestFrmCorrection::communeIllisible()
     commune(QStringLiteral("35238"), QStringLiteral("Rennes"), 30, 12, 7);
     planAvecAnomalies(QStringLiteral("35238"), QStringLiteral("005501"), 4);
     auto f = fenetre(QStringLiteral("35238"), QStringLiteral("005501"));
-    QVERIFY(m_contexte->base.supprimerCommune(QStringLiteral("35238")));
+    {
+        // Removed by another program: the register refuses a commune with plans.
+        QSqlDatabase autre = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("test"));
+        autre.setDatabaseName(m_chemin);
+        QVERIFY(autre.open());
+        QVERIFY(QSqlQuery(autre).exec(QStringLiteral("DELETE FROM villes WHERE numero = '35238'")));
+        autre.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("test"));
     QSignalSpy corrige(f.get(), &frmCorrection::planCorrige);
     Scripts::messages().ajouter(Reponse::Oui);
     Soutien::bouton(f.get(), QStringLiteral("cmdCorriger"))->click();
