@@ -319,22 +319,30 @@ struct SourceRapport::Prive {
         QStringList marques;
         for (qsizetype i = 0; i < noms.size(); ++i)
             marques << QStringLiteral("?");
-        b.transaction();
-        QSqlQuery insertion(b);
-        insertion.prepare(QStringLiteral("INSERT INTO %1 VALUES (%2)")
-                              .arg(identifiant(table), marques.join(QStringLiteral(", "))));
-        for (const QVariantList& ligne : lignes) {
-            for (qsizetype i = 0; i < noms.size(); ++i)
-                insertion.bindValue(int(i), valeurMemoire(i < ligne.size() ? ligne.at(i)
-                                                                            : QVariant()));
-            if (!insertion.exec()) {
-                const QString detail = texteErreur(insertion.lastError());
-                b.rollback();
-                return QStringLiteral("La table « %1 » du fichier %2 ne peut pas être lue: %3")
-                    .arg(table, natif(chemin), detail);
+        // One transaction for the whole table, started before the first row.
+        QString detail;
+        const QString operation = QStringLiteral("de lire la table « %1 »").arg(table);
+        const bool chargee = c.transaction(operation, QString(), [&](Transaction& t) {
+            QList<ReponseSql> debut;
+            if (!t.lire(operation, {}, debut))
+                return false;
+            QSqlQuery insertion(b);
+            insertion.prepare(QStringLiteral("INSERT INTO %1 VALUES (%2)")
+                                  .arg(identifiant(table), marques.join(QStringLiteral(", "))));
+            for (const QVariantList& ligne : lignes) {
+                for (qsizetype i = 0; i < noms.size(); ++i)
+                    insertion.bindValue(int(i), valeurMemoire(i < ligne.size() ? ligne.at(i)
+                                                                                : QVariant()));
+                if (!insertion.exec()) {
+                    detail = texteErreur(insertion.lastError());
+                    return false;
+                }
             }
-        }
-        b.commit();
+            return true;
+        });
+        if (!chargee)
+            return QStringLiteral("La table « %1 » du fichier %2 ne peut pas être lue: %3")
+                .arg(table, natif(chemin), detail.isEmpty() ? c.erreur() : detail);
         tablesChargees.insert(table.toLower());
         return {};
     }
