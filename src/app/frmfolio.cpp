@@ -521,6 +521,11 @@ void frmFolio::creerAnomalie()
             BoiteMessage::exclamation(this, liberee.erreur());
         return;
     }
+    case VerificationEnCours::Creation::PlanPerdu:
+        // Another checker's plan now: nothing was written, and nothing is left to do on it.
+        BoiteMessage::information(this, m_verification.erreur());
+        revenirSelection();
+        return;
     case VerificationEnCours::Creation::Echec:
         // Not stored: the number is not used and the plan can still be left.
         BoiteMessage::critique(this, m_verification.erreur());
@@ -573,6 +578,10 @@ void frmFolio::enregistrerPlanVerifie()
         BoiteMessage::information(this, QStringLiteral("Impossible d'enregistrer le plan: ") +
                                             m_verification.erreur());
         break;
+    case Enregistrement::PlanPerdu:
+        BoiteMessage::information(this, m_verification.erreur());
+        revenirSelection();
+        return;
     case Enregistrement::Echec:
         BoiteMessage::critique(this, m_verification.erreur());
         break;

@@ -228,6 +228,9 @@ VerificationEnCours::Creation VerificationEnCours::creerAnomalie()
             return Creation::Limite;
         case EtatEcriture::DejaVerifie:
             return Creation::DejaVerifie;
+        case EtatEcriture::PlanTenu:
+            perdre();
+            return Creation::PlanPerdu;
         default:
             return Creation::Echec;
         }
@@ -258,6 +261,10 @@ VerificationEnCours::Enregistrement VerificationEnCours::enregistrer()
         return Enregistrement::Enregistre;
     }
     m_erreur = enregistre.erreur();
+    if (enregistre.etat() == EtatEcriture::PlanTenu) {
+        perdre();
+        return Enregistrement::PlanPerdu;
+    }
     m_echec = true;
     switch (enregistre.etat()) {
     case EtatEcriture::DejaVerifie:
@@ -267,6 +274,16 @@ VerificationEnCours::Enregistrement VerificationEnCours::enregistrer()
     default:
         return Enregistrement::Echec;
     }
+}
+
+void VerificationEnCours::perdre()
+{
+    // Not this verification's any more: there is nothing to give back.
+    m_mode = Mode::SelectionPlan;
+    m_echec = false;
+    m_anomaliesPlan = 0;
+    m_reprises = 0;
+    m_cle.clear();
 }
 
 bool VerificationEnCours::peutAbandonner() const

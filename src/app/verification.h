@@ -87,8 +87,10 @@ public:
         PlanDelaisse,    // its checker is gone: start again with `reprendre` to take it over
         Echec,           // a read failed: erreur() says why
     };
-    enum class Creation { Creee, Limite, DejaVerifie, Echec };
-    enum class Enregistrement { Enregistre, DejaVerifie, Limite, Echec };
+    // PlanPerdu: the plan is no longer this verification's (taken over by another checker
+    // while this program looked gone); nothing was written and the verification is over.
+    enum class Creation { Creee, Limite, DejaVerifie, PlanPerdu, Echec };
+    enum class Enregistrement { Enregistre, DejaVerifie, Limite, PlanPerdu, Echec };
 
     explicit VerificationEnCours(BaseDonnees& base);
 
@@ -134,6 +136,7 @@ public:
     const Detention& detenteur() const { return m_detenteur; }
 
 private:
+    void perdre();
     BaseDonnees& m_base;
     Mode m_mode = Mode::SelectionPlan;
     Selection m_selection;

@@ -126,9 +126,10 @@ QString compteurRefuse(const QString& numero, const Compteurs& c)
 // The journal's row of a write, sent with the write's COMMIT.
 void journaliser(Transaction& t, ActionJournal action, const QString& verificateur,
                  const QString& commune, const QString& plan = {}, const QString& anomalie = {},
-                 const QString& details = {})
+                 const QString& details = {}, const QString& jeton = {})
 {
     EntreeJournal e;
+    e.jeton = jeton;
     e.action = action;
     e.verificateur = verificateur;
     e.commune = commune;
@@ -218,6 +219,9 @@ void BaseDonnees::fermer()
         }
     });
     d->incertain = {};
+    d->tenus.clear();
+    d->vues.clear();
+    d->battement.reset();
 }
 
 bool BaseDonnees::estOuverte() const
@@ -507,18 +511,28 @@ Ecriture<Anomalie> BaseDonnees::creerAnomalie(const Anomalie& modele)
                 return *connue;
         }
         Anomalie a = modele;
+        const QString jeton = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        const bool tenu = d->tenus.contains(modele.plan.toLower());
         const bool reussi = c.transaction(operation, modele.insee, [&](Transaction& t) {
             // Read under the commune's lock, as the recording writes it: no row joins a plan
             // once its count is stored.
             QList<Instruction> lectures{
                 {QStringLiteral("SELECT 1 FROM plans WHERE nom = ? COLLATE NOCASE"), {modele.plan}}};
             lectures += lecturesDernierNumero(modele.insee);
+            const qsizetype detention = lectures.size();
+            lectures += lecturesDetention(c.estServeur(), modele.plan, d->jeton, tenu);
             QList<ReponseSql> r;
             if (!t.lire(operation, lectures, r))
                 return false;
             if (!r[0].lignes.isEmpty()) {
                 c.refuser(EtatEcriture::DejaVerifie);
                 return c.echec(operation, QStringLiteral("le plan %1 est déjà enregistré.").arg(modele.plan));
+            }
+            // Another checker's plan now: its anomalies are not mixed with these.
+            const QString perdue = detentionPerdue(r[detention], modele.plan, d->jeton, tenu);
+            if (!perdue.isEmpty()) {
+                c.refuser(EtatEcriture::PlanTenu);
+                return c.echec(operation, perdue);
             }
             const std::optional<qint32> numero = Regles::prochainNumero(dernierNumero(r, 1), 0, 0);
             if (!numero) {
@@ -530,7 +544,8 @@ Ecriture<Anomalie> BaseDonnees::creerAnomalie(const Anomalie& modele)
             a.numero = modele.insee + QLatin1Char('-') +
                        QStringLiteral("%1").arg(*numero, 5, 10, QLatin1Char('0'));
             t.ecrire(InsertionAnomalie, valeursAnomalie(a));
-            journaliser(t, ActionJournal::AnomalieCreee, a.verificateur, a.insee, a.plan, a.numero);
+            journaliser(t, ActionJournal::AnomalieCreee, a.verificateur, a.insee, a.plan, a.numero,
+                        {}, jeton);
             if (r[1].lignes.isEmpty())
                 t.ecrire(QStringLiteral("INSERT INTO numerotation (insee, dernier) VALUES (?, ?)"),
                          {modele.insee, *numero});
@@ -540,7 +555,7 @@ Ecriture<Anomalie> BaseDonnees::creerAnomalie(const Anomalie& modele)
             return true;
         });
         if (!reussi && c.issueInconnue()) {
-            d->incertain = {Genre::Anomalie, modele.insee, modele.plan, a};
+            d->incertain = {Genre::Anomalie, modele.insee, modele.plan, a, jeton};
             const std::optional<Ecriture<Anomalie>> connue = resoudreAnomalie(operation);
             return connue ? *connue : Ecriture<Anomalie>::echec(rienEnregistre(operation));
         }
@@ -564,19 +579,28 @@ Ecriture<qint32> BaseDonnees::enregistrerPlan(const Plan& plan)
                 return *connue;
         }
         qint32 comptees = 0;
+        const QString jeton = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        const bool tenu = d->tenus.contains(plan.nom.toLower());
         const bool reussi = c.transaction(operation, plan.commune, [&](Transaction& t) {
+            QList<Instruction> lectures{
+                {QStringLiteral("SELECT 1 FROM plans WHERE nom = ? COLLATE NOCASE"), {plan.nom}},
+                {QStringLiteral("SELECT count(*) FROM anomalies WHERE plan = ? COLLATE NOCASE"), {plan.nom}},
+                {QStringLiteral("SELECT anomalies, nombrefolios, foliosanomalies FROM villes "
+                                "WHERE numero = ? COLLATE NOCASE"),
+                 {plan.commune}}};
+            lectures += lecturesDetention(c.estServeur(), plan.nom, d->jeton, tenu);
             QList<ReponseSql> r;
-            if (!t.lire(operation,
-                        {{QStringLiteral("SELECT 1 FROM plans WHERE nom = ? COLLATE NOCASE"), {plan.nom}},
-                         {QStringLiteral("SELECT count(*) FROM anomalies WHERE plan = ? COLLATE NOCASE"), {plan.nom}},
-                         {QStringLiteral("SELECT anomalies, nombrefolios, foliosanomalies FROM villes "
-                                         "WHERE numero = ? COLLATE NOCASE"),
-                          {plan.commune}}},
-                        r))
+            if (!t.lire(operation, lectures, r))
                 return false;
             if (!r[0].lignes.isEmpty()) {
                 c.refuser(EtatEcriture::DejaVerifie);
                 return c.echec(operation, QStringLiteral("ce plan est déjà enregistré."));
+            }
+            // Another checker's plan now: its anomalies are not this verification's to count.
+            const QString perdue = detentionPerdue(r[3], plan.nom, d->jeton, tenu);
+            if (!perdue.isEmpty()) {
+                c.refuser(EtatEcriture::PlanTenu);
+                return c.echec(operation, perdue);
             }
             if (r[2].lignes.isEmpty())
                 return c.echec(operation, communeAbsente(plan.commune));
@@ -594,17 +618,24 @@ Ecriture<qint32> BaseDonnees::enregistrerPlan(const Plan& plan)
                      {plan.nom, dateStockee(plan.date), texteStocke(plan.commune),
                       texteStocke(plan.verificateur), comptees});
             t.ecrire(QStringLiteral("DELETE FROM verifications WHERE plan = ? COLLATE NOCASE"), {plan.nom});
+            if (c.estServeur()) {
+                const Instruction liberation = liberationVerrou(plan.nom);
+                t.ecrire(liberation.texte, liberation.valeurs);
+            }
             t.ecrire(EcritureCompteurs, {apres->anomalies, apres->nombreFolios, apres->foliosAnomalies,
                                          plan.commune});
             journaliser(t, ActionJournal::PlanEnregistre, plan.verificateur, plan.commune, plan.nom,
-                        {}, QStringLiteral("%1 anomalie%2").arg(comptees).arg(comptees > 1 ? "s" : ""));
+                        {}, QStringLiteral("%1 anomalie%2").arg(comptees).arg(comptees > 1 ? "s" : ""),
+                        jeton);
             return true;
         });
         if (!reussi && c.issueInconnue()) {
-            d->incertain = {Genre::Plan, plan.commune, plan.nom, {}};
+            d->incertain = {Genre::Plan, plan.commune, plan.nom, {}, jeton};
             const std::optional<Ecriture<qint32>> connue = resoudrePlan(operation);
             return connue ? *connue : Ecriture<qint32>::echec(rienEnregistre(operation));
         }
+        if (reussi)
+            oublierDetention(plan.nom);
         return d->issue(reussi, comptees);
     });
 }
@@ -684,8 +715,10 @@ Lecture<QVariant> BaseDonnees::constater(const QString& operation, const Instruc
 std::optional<Ecriture<Anomalie>> BaseDonnees::resoudreAnomalie(const QString& operation)
 {
     const Anomalie a = d->incertain.anomalie;
-    const Lecture<QVariant> lue = constater(
-        operation, {QStringLiteral("SELECT numero FROM anomalies WHERE numero = ? COLLATE NOCASE"), {a.numero}});
+    // Its own mark, not its number: another checker may have been given the same number
+    // once this write was rolled back.
+    const Lecture<QVariant> lue =
+        constater(operation, {QStringLiteral("SELECT 1 FROM journal WHERE jeton = ?"), {d->incertain.jeton}});
     if (lue.estEchec())
         return Ecriture<Anomalie>::echec(issueAVerifier(operation));
     d->incertain = {};
@@ -699,13 +732,16 @@ std::optional<Ecriture<Anomalie>> BaseDonnees::resoudreAnomalie(const QString& o
 std::optional<Ecriture<qint32>> BaseDonnees::resoudrePlan(const QString& operation)
 {
     const QString cle = d->incertain.plan;
-    const Lecture<QVariant> lue = constater(
-        operation, {QStringLiteral("SELECT anomalies FROM plans WHERE nom = ? COLLATE NOCASE"), {cle}});
+    const Lecture<QVariant> lue =
+        constater(operation, {QStringLiteral("SELECT anomalies FROM plans WHERE nom = ? COLLATE NOCASE "
+                                             "AND EXISTS (SELECT 1 FROM journal WHERE jeton = ?)"),
+                              {cle, d->incertain.jeton}});
     if (lue.estEchec())
         return Ecriture<qint32>::echec(issueAVerifier(operation));
     d->incertain = {};
     if (lue.estAbsent())
         return std::nullopt;
+    oublierDetention(cle);
     return Ecriture<qint32>::reussieAvecAvis(valeurCompteur(*lue),
                                              bienEnregistre(QStringLiteral("du plan %1").arg(cle)));
 }

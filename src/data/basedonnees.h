@@ -169,6 +169,11 @@ public:
                                                       bool reprendre = false);
     // Gives back this base's hold on the plan (nothing when it holds none).
     Ecriture<> libererPlan(const QString& cle);
+    // On a file, renews the heartbeat of this base's holds; done every BattementMs by the
+    // program's event loop while it holds a plan.
+    void entretenirDetentions();
+    // The computer this base runs on, as its holds and their watching see it.
+    void definirPoste(const Ordinateur& poste);
 
     // Largest value of the 16-bit counters.
     static constexpr qint32 CompteurMaximum = Regles::Maximum16;
@@ -182,6 +187,10 @@ private:
     QString issueAVerifier(const QString& operation) const;
     QString rienEnregistre(const QString& operation) const;
     QString bienEnregistre(const QString& quoi) const;
+    // Starts or stops the heartbeat as this base holds plans or not.
+    void suivreDetentions();
+    // The plan is no longer this base's to write (given back or recorded).
+    void oublierDetention(const QString& cle);
 
     struct Prive;
     std::unique_ptr<Prive> d;

@@ -5,10 +5,15 @@
 
 #include "data/basedonnees.h"
 #include "data/connexion.h"
+#include "data/detention.h"
 
+#include <QHash>
+#include <QSet>
 #include <QSqlError>
 #include <QString>
+#include <QTimer>
 #include <QUuid>
+#include <memory>
 
 namespace BaseInterne
 {
@@ -51,6 +56,16 @@ inline int codeSqlite(const QSqlError& erreur)
 QList<Instruction> lecturesDebut(const QString& insee, const QString& cle);
 bool lireDebut(const QList<ReponseSql>& r, qsizetype premier, DebutVerification& debut);
 
+// The reads that tell, in a write's transaction on the plan `cle`, whether the plan is still
+// this base's (`jeton`; `tenu`: this base took it): the hold's row, and on a server the lock
+// of the hold taken again when the session is a new one.
+QList<Instruction> lecturesDetention(bool serveur, const QString& cle, const QString& jeton, bool tenu);
+// Why such a write may not go on, from the first of those reads; empty when it may: another
+// checker holds the plan now, or the hold this base took is gone.
+QString detentionPerdue(const ReponseSql& r, const QString& cle, const QString& jeton, bool tenu);
+// On a server, the statement that gives back the lock of this session's hold on `cle`.
+Instruction liberationVerrou(const QString& cle);
+
 } // namespace BaseInterne
 
 struct BaseDonnees::Prive {
@@ -61,12 +76,40 @@ struct BaseDonnees::Prive {
         QString commune;
         QString plan;
         Anomalie anomalie; // the row the transaction stored
+        QString jeton;     // the write's own mark, in its journal row
+    };
+
+    // Another program's hold on a file as this one last saw it, on its own steady clock.
+    struct Vue {
+        QString jeton;
+        qint64 battement = 0;
+        qint64 depuis = 0; // when the heartbeat was first seen at this value
     };
 
     Connexion c;
     Incertain incertain;
     // Marks this base's holds on plans: two bases of one program are two checkers.
     const QString jeton = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    Ordinateur poste = Ordinateur::local();
+    // The plans this base took (lower case), whose writes must find the hold still theirs.
+    QSet<QString> tenus;
+    QHash<QString, Vue> vues;
+    // Renews the heartbeat of the holds on a file while the program runs.
+    std::unique_ptr<QTimer> battement;
+
+    // Another program's hold on a file is left over when its heartbeat has not moved for
+    // SilenceMs, as this program's steady clock measured it since it first saw that value.
+    bool silencieuse(const QString& cle, const QString& jetonVu, qint64 battementVu)
+    {
+        const qint64 maintenant = poste.monotone();
+        const QString nom = cle.toLower();
+        const auto vue = vues.constFind(nom);
+        if (vue == vues.cend() || vue->jeton != jetonVu || vue->battement != battementVu) {
+            vues.insert(nom, {jetonVu, battementVu, maintenant});
+            return false;
+        }
+        return maintenant - vue->depuis >= Detentions::SilenceMs;
+    }
 
     // The outcome of an operation, from what the connection recorded.
     template <typename T = Rien>

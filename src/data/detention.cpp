@@ -7,42 +7,98 @@
 #include "data/valeurs.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QSysInfo>
-#include <cerrno>
-#include <optional>
-#include <signal.h>
+#include <QThread>
 
 using namespace BaseInterne;
 
 
-namespace Detentions
+Ordinateur Ordinateur::local()
 {
-
-bool processusVivant(qint64 pid)
-{
-    if (pid <= 0)
-        return false;
-    // EPERM: the process runs under another user.
-    return ::kill(pid_t(pid), 0) == 0 || errno != ESRCH;
+    return {QSysInfo::machineHostName(), [] { return QDateTime::currentDateTime(); }, [] {
+                static QElapsedTimer depart = [] {
+                    QElapsedTimer t;
+                    t.start();
+                    return t;
+                }();
+                return depart.elapsed();
+            }};
 }
 
-bool delaissee(const Detention& detention, const QString& poste, const QDateTime& maintenant,
-               const std::function<bool(qint64)>& vivant)
+namespace BaseInterne
 {
-    // A time that cannot be read is no proof of life.
-    if (!detention.depuis.isValid() ||
-        detention.depuis.secsTo(maintenant) > DureeMaximaleSecondes)
-        return true;
-    return detention.poste.compare(poste, Qt::CaseInsensitive) == 0 &&
-           !vivant(detention.processus);
+
+namespace
+{
+
+// pg_locks shows a lock taken on two keys as (classid, objid, objsubid = 2), each key an oid.
+QString verrouDetention(const char* session)
+{
+    return QStringLiteral("SELECT 1 FROM pg_locks WHERE locktype = 'advisory' AND granted AND "
+                          "objsubid = 2 AND database = (SELECT oid FROM pg_database WHERE "
+                          "datname = current_database()) AND CAST(classid AS bigint) = %1 AND "
+                          "CAST(objid AS bigint) = (CAST(hashtext(lower(CAST(? AS TEXT))) AS "
+                          "bigint) & 4294967295) AND pid %2 pg_backend_pid()")
+        .arg(Detentions::EspaceDetentions)
+        .arg(QLatin1String(session));
 }
 
-QString posteLocal()
+QString cleVerrou()
 {
-    return QSysInfo::machineHostName();
+    return QStringLiteral("%1, hashtext(lower(CAST(? AS TEXT)))").arg(Detentions::EspaceDetentions);
 }
 
-} // namespace Detentions
+// Taken once per session: a second take would need a second release.
+Instruction priseVerrou(const QString& cle)
+{
+    return {QStringLiteral("SELECT pg_try_advisory_lock(%1) WHERE NOT EXISTS (%2)")
+                .arg(cleVerrou(), verrouDetention("=")),
+            {cle, cle}};
+}
+
+} // namespace
+
+QList<Instruction> lecturesDetention(bool serveur, const QString& cle, const QString& jeton, bool tenu)
+{
+    QList<Instruction> l{{QStringLiteral("SELECT verificateur, poste, jeton FROM verifications "
+                                         "WHERE plan = ? COLLATE NOCASE"),
+                          {cle}}};
+    // A session opened again since the hold was taken has lost its lock: the hold would
+    // look abandoned to the others.
+    if (serveur && tenu)
+        l << Instruction{QStringLiteral("SELECT pg_try_advisory_lock(%1) WHERE EXISTS (SELECT 1 "
+                                        "FROM verifications WHERE lower(plan) = lower(CAST(? AS "
+                                        "TEXT)) AND jeton = ?) AND NOT EXISTS (%2)")
+                             .arg(cleVerrou(), verrouDetention("=")),
+                         {cle, cle, jeton, cle}};
+    return l;
+}
+
+QString detentionPerdue(const ReponseSql& r, const QString& cle, const QString& jeton, bool tenu)
+{
+    if (r.lignes.isEmpty())
+        return tenu ? QStringLiteral("la vérification du plan %1 n'est plus réservée à ce poste: "
+                                     "elle a été reprise sur un autre poste, puis laissée. Rien "
+                                     "n'a été enregistré: commencez de nouveau la vérification "
+                                     "de ce plan.")
+                          .arg(cle)
+                    : QString();
+    const QVariantList& l = r.lignes.first();
+    if (valeurTexte(l.value(2)) == jeton)
+        return {};
+    return QStringLiteral("le plan %1 est maintenant en cours de vérification par %2, sur le "
+                          "poste %3. Rien n'a été enregistré.")
+        .arg(cle, valeurTexte(l.value(0)), valeurTexte(l.value(1)));
+}
+
+Instruction liberationVerrou(const QString& cle)
+{
+    return {QStringLiteral("SELECT pg_advisory_unlock(%1) WHERE EXISTS (%2)").arg(cleVerrou(), verrouDetention("=")),
+            {cle, cle}};
+}
+
+} // namespace BaseInterne
 
 Ecriture<Detention> BaseDonnees::prendrePlan(const QString& cle, const QString& verificateur,
                                              bool reprendre)
@@ -64,13 +120,11 @@ Ecriture<DebutVerification> BaseDonnees::commencerVerification(const QString& in
         const QString operation = QStringLiteral("de commencer la vérification du plan %1").arg(cle);
         if (!c.debut(operation))
             return Issue::echec(c.erreur());
+        const bool serveur = c.estServeur();
         Detention moi;
         moi.plan = cle;
         moi.verificateur = verificateur;
-        moi.depuis = QDateTime::currentDateTime();
-        moi.depuis.setTime(QTime(moi.depuis.time().hour(), moi.depuis.time().minute(),
-                                 moi.depuis.time().second()));
-        moi.poste = Detentions::posteLocal();
+        moi.poste = d->poste.nom;
         moi.processus = QCoreApplication::applicationPid();
         moi.jeton = d->jeton;
 
@@ -79,12 +133,20 @@ Ecriture<DebutVerification> BaseDonnees::commencerVerification(const QString& in
         const bool reussi = c.transaction(operation, QStringLiteral("plan:") + cle, [&](Transaction& t) {
             QList<Instruction> lectures{
                 {QStringLiteral("SELECT 1 FROM plans WHERE nom = ? COLLATE NOCASE"), {cle}},
-                {QStringLiteral("SELECT plan, verificateur, depuis, poste, processus, jeton "
-                                "FROM verifications WHERE plan = ? COLLATE NOCASE"),
+                {QStringLiteral("SELECT plan, verificateur, depuis, poste, processus, jeton, %1 "
+                                "FROM verifications WHERE plan = ? COLLATE NOCASE")
+                     .arg(serveur ? QStringLiteral("0") : QStringLiteral("battement")),
                  {cle}}};
             // What the verification then needs, read in the same round trip.
             if (!insee.isEmpty())
                 lectures += lecturesDebut(insee, cle);
+            // On a server, whether another session keeps the plan's lock, and the server's time.
+            const qsizetype vie = lectures.size();
+            if (serveur)
+                lectures << Instruction{QStringLiteral("SELECT EXISTS (%1)").arg(verrouDetention("<>")), {cle}}
+                         << Instruction{QStringLiteral("SELECT to_char(now() AT TIME ZONE 'UTC', "
+                                                       "'YYYY-MM-DD\"T\"HH24:MI:SS\"Z\"')"),
+                                        {}};
             QList<ReponseSql> r;
             if (!t.lire(operation, lectures, r))
                 return false;
@@ -100,45 +162,60 @@ Ecriture<DebutVerification> BaseDonnees::commencerVerification(const QString& in
                 refus = EtatEcriture::Limite;
                 return false;
             }
-            if (!r[1].lignes.isEmpty()) {
+            const QString depuis =
+                serveur ? valeurTexte(r[vie + 1].lignes.value(0).value(0))
+                        : d->poste.heure().toUTC().toString(Qt::ISODate);
+            moi.depuis = QDateTime::fromString(depuis, Qt::ISODate).toLocalTime();
+            const bool reprise = !r[1].lignes.isEmpty() &&
+                                 valeurTexte(r[1].lignes.first().value(5)) != moi.jeton;
+            if (reprise) {
                 const QVariantList& l = r[1].lignes.first();
                 Detention& detenteur = debut.detention;
                 detenteur.plan = valeurTexte(l.value(0));
                 detenteur.verificateur = valeurTexte(l.value(1));
-                detenteur.depuis = QDateTime::fromString(valeurTexte(l.value(2)), Qt::ISODate);
+                detenteur.depuis =
+                    QDateTime::fromString(valeurTexte(l.value(2)), Qt::ISODate).toLocalTime();
                 detenteur.poste = valeurTexte(l.value(3));
                 detenteur.processus = l.value(4).toLongLong();
                 detenteur.jeton = valeurTexte(l.value(5));
-                if (detenteur.jeton != moi.jeton) {
-                    if (!Detentions::delaissee(detenteur, moi.poste, moi.depuis))
-                        refus = EtatEcriture::PlanTenu;
-                    else if (!reprendre)
-                        refus = EtatEcriture::PlanDelaisse;
-                    if (refus != EtatEcriture::Reussie)
-                        return false;
-                }
-            }
-            if (!r[1].lignes.isEmpty() && debut.detention.jeton != moi.jeton) {
+                const bool parti = serveur ? !r[vie].lignes.value(0).value(0).toBool()
+                                           : d->silencieuse(cle, detenteur.jeton, l.value(6).toLongLong());
+                if (!parti)
+                    refus = EtatEcriture::PlanTenu;
+                else if (!reprendre)
+                    refus = EtatEcriture::PlanDelaisse;
+                if (refus != EtatEcriture::Reussie)
+                    return false;
                 EntreeJournal e;
                 e.action = ActionJournal::PlanRepris;
                 e.verificateur = verificateur;
                 e.commune = insee;
                 e.plan = cle;
                 e.details = QStringLiteral("tenu par %1 sur %2 depuis %3")
-                                .arg(debut.detention.verificateur, debut.detention.poste,
-                                     debut.detention.depuis.toString(Qt::ISODate));
+                                .arg(detenteur.verificateur, detenteur.poste,
+                                     detenteur.depuis.toString(Qt::ISODate));
                 const InstructionJournal i = Journal::insertion(e);
                 t.ecrire(i.texte, i.valeurs);
             }
             t.ecrire(QStringLiteral("DELETE FROM verifications WHERE plan = ? COLLATE NOCASE"), {cle});
             t.ecrire(QStringLiteral("INSERT INTO verifications (plan, verificateur, depuis, poste, "
                                     "processus, jeton) VALUES (?, ?, ?, ?, ?, ?)"),
-                     {cle, texteStocke(verificateur), moi.depuis.toString(Qt::ISODate), moi.poste,
-                      moi.processus, moi.jeton});
+                     {cle, texteStocke(verificateur), depuis, moi.poste, moi.processus, moi.jeton});
+            // Kept by this session until the hold is given back: when the session ends, so
+            // does the hold, whatever the clocks of the computers say.
+            if (serveur) {
+                const Instruction prise = priseVerrou(cle);
+                t.ecrire(prise.texte, prise.valeurs);
+            }
             return true;
         });
         if (reussi) {
             debut.detention = moi;
+            // What is stored for the plan has just been read: nothing is left to look for.
+            d->incertain = {};
+            d->vues.remove(cle.toLower());
+            d->tenus.insert(cle.toLower());
+            suivreDetentions();
             return Issue::reussie(debut);
         }
         switch (refus) {
@@ -167,14 +244,59 @@ Ecriture<DebutVerification> BaseDonnees::commencerVerification(const QString& in
 Ecriture<> BaseDonnees::libererPlan(const QString& cle)
 {
     Connexion& c = d->c;
-    return c.garder([&]() -> Ecriture<> {
+    const Ecriture<> liberee = c.garder([&]() -> Ecriture<> {
         const QString operation = QStringLiteral("de libérer le plan %1").arg(cle);
-        ReponseSql r;
-        return d->issue(c.debut(operation) &&
-                        c.executer(operation,
-                                   {QStringLiteral("DELETE FROM verifications WHERE plan = ? "
-                                                   "COLLATE NOCASE AND jeton = ?"),
-                                    {cle, d->jeton}},
-                                   r));
+        QList<Instruction> lot{{QStringLiteral("DELETE FROM verifications WHERE plan = ? "
+                                               "COLLATE NOCASE AND jeton = ?"),
+                                {cle, d->jeton}}};
+        if (c.estServeur())
+            lot << liberationVerrou(cle);
+        QList<ReponseSql> r;
+        return d->issue(c.debut(operation) && c.lot(operation, lot, r));
     });
+    if (liberee)
+        oublierDetention(cle);
+    return liberee;
+}
+
+void BaseDonnees::oublierDetention(const QString& cle)
+{
+    d->tenus.remove(cle.toLower());
+    suivreDetentions();
+}
+
+void BaseDonnees::definirPoste(const Ordinateur& poste)
+{
+    d->poste = poste;
+}
+
+void BaseDonnees::suivreDetentions()
+{
+    const bool fil = QCoreApplication::instance() &&
+                     QCoreApplication::instance()->thread() == QThread::currentThread();
+    if (d->c.estServeur() || d->tenus.isEmpty() || !fil) {
+        d->battement.reset();
+        return;
+    }
+    if (d->battement)
+        return;
+    d->battement = std::make_unique<QTimer>();
+    d->battement->setInterval(Detentions::BattementMs);
+    QObject::connect(d->battement.get(), &QTimer::timeout, [this] { entretenirDetentions(); });
+    d->battement->start();
+}
+
+void BaseDonnees::entretenirDetentions()
+{
+    if (d->tenus.isEmpty() || d->c.estServeur() || !d->c.estOuverte())
+        return;
+    // A beat missed (the file busy) is made up by the next one, well within the silence.
+    const QString operation = QStringLiteral("de signaler la vérification en cours");
+    ReponseSql r;
+    if (d->c.debut(operation))
+        (void)d->c.executer(operation,
+                            {QStringLiteral("UPDATE verifications SET battement = "
+                                            "COALESCE(battement, 0) + 1 WHERE jeton = ?"),
+                             {d->jeton}},
+                            r);
 }

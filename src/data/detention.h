@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The hold a checker takes on a plan while verifying it (BaseDonnees::prendrePlan): one
-// row of the verifications table per plan, so that two checkers sharing a database never
-// number anomalies for the same plan at once. A hold whose program is gone may be taken
-// over, after the checker has been asked.
+// The hold a checker takes on a plan while verifying it (BaseDonnees::commencerVerification):
+// one row of the verifications table per plan, so that two checkers sharing a database never
+// number anomalies for the same plan at once. Whether its holder still runs is judged by the
+// database, never by a clock of another computer: on a server, the holder's session keeps a
+// lock for as long as it lives; on a file, the holder renews a heartbeat in its row, which
+// the one who finds the row watches on its own steady clock. A hold whose holder is gone may
+// be taken over, after the checker has been asked.
 
 #include <QDateTime>
 #include <QString>
@@ -12,27 +15,32 @@
 struct Detention {
     QString plan;
     QString verificateur;
-    QDateTime depuis;
+    QDateTime depuis;      // shown only, in local time
     QString poste;         // computer name
-    qint64 processus = 0;  // its process id on that computer
+    qint64 processus = 0;  // its process id on that computer (shown only)
     QString jeton;         // the open base that holds it
+};
+
+// What a program knows of the computer it runs on: its name, its clock (for what is shown)
+// and a steady clock in milliseconds (for the watching of other holds). Tests put another
+// computer in its place (BaseDonnees::definirPoste).
+struct Ordinateur {
+    QString nom;
+    std::function<QDateTime()> heure;
+    std::function<qint64()> monotone;
+
+    static Ordinateur local();
 };
 
 namespace Detentions
 {
 
-// Beyond a working day, a hold is left over, whatever the computer.
-constexpr qint64 DureeMaximaleSecondes = 10 * 3600;
+// On a file, a holder renews its heartbeat this often (ms)...
+constexpr int BattementMs = 20000;
+// ... and a hold whose heartbeat has not moved for this long, as the finder saw it, is gone.
+constexpr qint64 SilenceMs = 100000;
 
-// True when the process runs on this computer (a process of another user counts).
-bool processusVivant(qint64 pid);
-
-// True when the holder is gone: on this computer (`poste`) with its process no longer
-// running, or held for longer than a working day.
-bool delaissee(const Detention& detention, const QString& poste, const QDateTime& maintenant,
-               const std::function<bool(qint64)>& vivant = processusVivant);
-
-// The name of this computer, as holds record it.
-QString posteLocal();
+// Key space of the server locks that keep holds alive (distinct from the writes' locks).
+constexpr int EspaceDetentions = 0x504c44; // "PLD"
 
 } // namespace Detentions

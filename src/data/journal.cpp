@@ -92,6 +92,13 @@ InstructionJournal insertion(const EntreeJournal& entree)
                  texte(entree.plan),
                  texte(entree.anomalie),
                  texte(entree.details)};
+    // Only the writes that may need to be looked for carry one: a copy restored from an
+    // older file has no such column.
+    if (!entree.jeton.isEmpty()) {
+        i.texte = QStringLiteral("INSERT INTO journal (verificateur, poste, action, commune, plan, "
+                                 "anomalie, details, jeton) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+        i.valeurs << entree.jeton;
+    }
     return i;
 }
 

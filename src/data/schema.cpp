@@ -16,6 +16,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
+#include <tuple>
 
 using namespace BaseInterne;
 
@@ -63,11 +64,14 @@ const char* const TableNumerotation =
     "dernier INTEGER NOT NULL)";
 
 // Who is verifying which plan, so that two checkers never work on the same one. A row
-// names its program (computer, process, token of the open base) so that a hold left by a
-// program that is gone can be told apart from one that is still at work.
+// names its program (computer, process, token of the open base); on a file, its heartbeat
+// (battement), renewed while the program runs, tells a hold still at work from one left.
 const char* const TableVerifications =
     "CREATE TABLE IF NOT EXISTS verifications (plan TEXT NOT NULL PRIMARY KEY COLLATE NOCASE, "
-    "verificateur TEXT, depuis TEXT, poste TEXT, processus INTEGER, jeton TEXT)";
+    "verificateur TEXT, depuis TEXT, poste TEXT, processus INTEGER, jeton TEXT, "
+    "battement INTEGER NOT NULL DEFAULT 0)";
+const char* const ColonneBattement =
+    "ALTER TABLE verifications ADD COLUMN battement INTEGER NOT NULL DEFAULT 0";
 
 const char* const SchemaFichier[] = {
     "CREATE TABLE villes (numero TEXT NOT NULL PRIMARY KEY COLLATE NOCASE, libelle TEXT, "
@@ -117,6 +121,7 @@ const char* const SchemaServeur[] = {
     IndexVerificationsServeur,
     Journal::TableServeur,
     Journal::IndexServeur,
+    Journal::IndexJetonServeur,
 };
 
 // The file as it may be shown (a password typed in the setting is never shown).
@@ -407,6 +412,8 @@ const QList<Instruction>& tablesAjouteesServeur()
         {QString::fromLatin1(IndexVerificationsServeur).replace(QLatin1String("CREATE UNIQUE INDEX"), QLatin1String("CREATE UNIQUE INDEX IF NOT EXISTS")), {}},
         {QString::fromLatin1(Journal::TableServeur).replace(QLatin1String("CREATE TABLE"), QLatin1String("CREATE TABLE IF NOT EXISTS")), {}},
         {QString::fromLatin1(Journal::IndexServeur).replace(QLatin1String("CREATE INDEX"), QLatin1String("CREATE INDEX IF NOT EXISTS")), {}},
+        {QString::fromLatin1(Journal::ColonneJeton).replace(QLatin1String("ADD COLUMN"), QLatin1String("ADD COLUMN IF NOT EXISTS")), {}},
+        {QString::fromLatin1(Journal::IndexJetonServeur).replace(QLatin1String("CREATE INDEX"), QLatin1String("CREATE INDEX IF NOT EXISTS")), {}},
     };
     return instructions;
 }
@@ -418,9 +425,14 @@ QString preparerServeur(QSqlDatabase& base, QList<Instruction>* aCreer, const QL
 {
     QList<Instruction> lot{
         {QStringLiteral("SET lock_timeout = %1").arg(AttenteVerrouServeur), {}},
-        {QStringLiteral("SELECT count(*) FROM pg_class c JOIN pg_namespace n ON n.oid = "
-                        "c.relnamespace WHERE n.nspname = current_schema() AND c.relkind IN "
-                        "('r', 'p') AND c.relname IN ('numerotation', 'verifications', 'journal')"),
+        // The tables added since the first ones, and the journal's column of the writes' marks.
+        {QStringLiteral("SELECT count(*) + (SELECT count(*) FROM pg_attribute a JOIN pg_class c "
+                        "ON c.oid = a.attrelid JOIN pg_namespace n ON n.oid = c.relnamespace "
+                        "WHERE n.nspname = current_schema() AND c.relname = 'journal' AND "
+                        "a.attname = 'jeton' AND NOT a.attisdropped) FROM pg_class c JOIN "
+                        "pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = "
+                        "current_schema() AND c.relkind IN ('r', 'p') AND c.relname IN "
+                        "('numerotation', 'verifications', 'journal')"),
          {}},
     };
     lot += avec;
@@ -430,7 +442,7 @@ QString preparerServeur(QSqlDatabase& base, QList<Instruction>* aCreer, const QL
     for (const ReponseSql& l : r.mid(0, 2))
         if (!l.reussi)
             return texteErreur(l.erreur);
-    if (r[1].lignes.value(0).value(0).toLongLong() != 3 && aCreer)
+    if (r[1].lignes.value(0).value(0).toLongLong() != 4 && aCreer)
         *aCreer = tablesAjouteesServeur();
     return {};
 }
@@ -551,6 +563,24 @@ QString preparerTravail(QSqlDatabase& base, bool serveur, QList<Instruction>* aC
          {TableNumerotation, TableVerifications, Journal::TableFichier, Journal::IndexFichier})
         if (!requete.exec(QString::fromLatin1(table)))
             return texteErreurSql(requete.lastError());
+    // Columns added since: the holds' heartbeat, the marks of the writes in the journal. Two
+    // programs opening the file at once may both add one: the second finds it there.
+    const auto presente = [&](const char* table, const char* colonne) {
+        return requete.exec(QStringLiteral("SELECT count(*) FROM pragma_table_info('%1') WHERE name = '%2'")
+                                .arg(QLatin1String(table), QLatin1String(colonne))) &&
+               requete.next() && requete.value(0).toInt() == 1;
+    };
+    for (const auto& [table, colonne, ajout] :
+         {std::tuple{"verifications", "battement", ColonneBattement},
+          std::tuple{"journal", "jeton", Journal::ColonneJeton}}) {
+        if (presente(table, colonne) || requete.exec(QString::fromLatin1(ajout)))
+            continue;
+        const QSqlError erreur = requete.lastError();
+        if (!presente(table, colonne))
+            return texteErreurSql(erreur);
+    }
+    if (!requete.exec(QString::fromLatin1(Journal::IndexJetonFichier)))
+        return texteErreurSql(requete.lastError());
     return {};
 }
 

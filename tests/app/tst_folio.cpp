@@ -549,7 +549,8 @@ private slots:
     }
 
     // A plan held by another checker: refused with its name and time while that checker is
-    // at work; taken over after a question when the checker's program is gone.
+    // at work; taken over after a question once its heartbeat has been still for the
+    // silence, on this computer's steady clock; never while it beats.
     void planTenuParUnAutre_data()
     {
         QTest::addColumn<bool>("delaisse");
@@ -566,44 +567,40 @@ private slots:
         QFETCH(Reponse, reponse);
         QFETCH(Mode, mode);
         Fenetre f;
+        qint64 horloge = 1000;
+        Ordinateur ici = Ordinateur::local();
+        ici.monotone = [&horloge] { return horloge; };
+        f.contexte.base.definirPoste(ici);
         BaseDonnees autre;
         QVERIFY(autre.ouvrir(f.contexte.base.chemin()));
         const Ecriture<Detention> prise =
             autre.prendrePlan(QStringLiteral("35238ZZ0001"), QStringLiteral("Claire Martin"));
         QVERIFY(prise);
-        if (delaisse) {
-            // Its process is gone: above the kernel's largest pid, none runs.
-            qint64 pid = 4194304;
-            while (Detentions::processusVivant(pid))
-                ++pid;
-            QSqlDatabase b = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
-                                                       QStringLiteral("test-detention"));
-            b.setDatabaseName(f.contexte.base.chemin());
-            QVERIFY(b.open());
-            QSqlQuery q(b);
-            QVERIFY(q.prepare(QStringLiteral("UPDATE verifications SET processus = ?")));
-            q.addBindValue(pid);
-            QVERIFY(q.exec());
-            q = QSqlQuery();
-            b = QSqlDatabase();
-            QSqlDatabase::removeDatabase(QStringLiteral("test-detention"));
-            Scripts::messages().ajouter(reponse);
-        }
+        const QString quand = prise->depuis.toString(QStringLiteral("'le 'dd/MM/yyyy' à 'HH:mm"));
+        const QString tenu = QStringLiteral("Le plan ZZ0001 est en cours de vérification par "
+                                            "Claire Martin depuis %1.")
+                                 .arg(quand);
         f.choisir(QStringLiteral("Rennes"));
         f.champ("txtFolio")->setText(QStringLiteral("ZZ0001"));
         f.champ("txtUtilisateur")->setText(QStringLiteral("Alain Durand"));
+        // Seen for the first time: still at work, for all this program knows.
         f.bouton("cmdValiderFolio")->click();
-        const QString quand = prise->depuis.toString(QStringLiteral("'le 'dd/MM/yyyy' à 'HH:mm"));
-        QCOMPARE(Scripts::messages().demandes().size(), 1);
+        QCOMPARE(Scripts::messages().derniere().texte, tenu);
+
+        horloge += Detentions::SilenceMs;
+        if (delaisse)
+            Scripts::messages().ajouter(reponse);
+        else
+            autre.entretenirDetentions();
+        f.bouton("cmdValiderFolio")->click();
+        QCOMPARE(Scripts::messages().demandes().size(), 2);
         QCOMPARE(Scripts::messages().derniere().texte,
                  delaisse ? QStringLiteral("Le plan ZZ0001 était en cours de vérification par "
                                            "Claire Martin depuis %1, mais cette vérification "
                                            "semble avoir été abandonnée.\n\nVoulez-vous la "
                                            "reprendre ?")
                                 .arg(quand)
-                          : QStringLiteral("Le plan ZZ0001 est en cours de vérification par "
-                                           "Claire Martin depuis %1.")
-                                .arg(quand));
+                          : tenu);
         QCOMPARE(f.folio->mode(), mode);
     }
 

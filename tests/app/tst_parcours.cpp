@@ -372,6 +372,15 @@ private slots:
         QTest::addColumn<Preparer>("preparer");
         QTest::addColumn<QString>("message");
         QTest::newRow("plan enregistré entre-temps") << Preparer([](Poste& p) {
+            // By a program that takes no hold.
+            {
+                QSqlDatabase b = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("autre"));
+                b.setDatabaseName(p.contexte.config.cheminBase);
+                QVERIFY(b.open());
+                QVERIFY(QSqlQuery(b).exec(QStringLiteral("DELETE FROM verifications")));
+                b.close();
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("autre"));
             BaseDonnees autre;
             QVERIFY(autre.ouvrir(p.contexte.config.cheminBase));
             QCOMPARE(autre.enregistrerPlan({QStringLiteral("35238AB1234"), QDate(2003, 5, 12),

@@ -8,6 +8,8 @@
 #include "settingswindow/menuparametres.h"
 
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -161,6 +163,24 @@ void TestVerification::extensions()
 }
 
 
+namespace
+{
+
+// What a program that takes no hold leaves: no row in the holds' table.
+bool supprimerDetentions(const QString& chemin)
+{
+    bool fait = false;
+    {
+        QSqlDatabase b = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("sans-detention"));
+        b.setDatabaseName(chemin);
+        fait = b.open() && QSqlQuery(b).exec(QStringLiteral("DELETE FROM verifications"));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("sans-detention"));
+    return fait;
+}
+
+} // namespace
+
 // Two checkers sharing one database: the plan belongs to the first until recorded or left.
 void TestVerification::deuxVerificateurs()
 {
@@ -194,7 +214,27 @@ void TestVerification::deuxVerificateurs()
     QVERIFY(a.abandonner());
     QCOMPARE(b.commencer(selection("ZZ0002", "Claire Martin")), Debut::Commencee);
 
-    // Recorded under a checker's feet: no anomaly joins it, the count stays right.
+    // Taken over while its holder looked gone (its heartbeat still for the silence): the
+    // first checker's writes find it another's, write nothing and end that verification.
+    qint64 horloge = 0;
+    Ordinateur ici = Ordinateur::local();
+    ici.monotone = [&horloge] { return horloge; };
+    baseA.definirPoste(ici);
+    QCOMPARE(a.commencer(selection("ZZ0002", "Alain Durand")), Debut::PlanTenu);
+    horloge += Detentions::SilenceMs;
+    QCOMPARE(a.commencer(selection("ZZ0002", "Alain Durand")), Debut::PlanDelaisse);
+    QCOMPARE(a.commencer(selection("ZZ0002", "Alain Durand"), true), Debut::Commencee);
+    QCOMPARE(b.creerAnomalie(), VerificationEnCours::Creation::PlanPerdu);
+    QVERIFY2(b.erreur().contains(QStringLiteral("maintenant en cours de vérification par Alain Durand")),
+             qPrintable(b.erreur()));
+    QCOMPARE(b.mode(), VerificationEnCours::Mode::SelectionPlan);
+    QVERIFY(baseB.anomaliesDuPlan(QStringLiteral("35238ZZ0002"))->isEmpty());
+    QVERIFY(a.abandonner());
+    QCOMPARE(b.commencer(selection("ZZ0002", "Claire Martin")), Debut::Commencee);
+
+    // Recorded under a checker's feet by a program that takes no hold: no anomaly joins
+    // it, the count stays right.
+    QVERIFY(supprimerDetentions(chemin));
     QVERIFY(baseA.enregistrerPlan(Plan{QStringLiteral("35238ZZ0002"), QDate(2026, 12, 13),
                                        QStringLiteral("35238"), QStringLiteral("Alain Durand"), 0}));
     QCOMPARE(b.creerAnomalie(), VerificationEnCours::Creation::DejaVerifie);

@@ -4,6 +4,7 @@
 #include "soutien.h"
 
 #include "data/basedonnees.h"
+#include "data/journal.h"
 #include "data/lecteuraccess.h"
 #include "pannes.h"
 
@@ -814,54 +815,84 @@ private slots:
         QCOMPARE(entierSql(chemin, QStringLiteral("SELECT count(*) FROM verifications")), 1);
     }
 
-    // A hold whose program is gone is taken over only when asked; one that may still be
-    // at work is not.
-    void detentionDelaissee_data()
+    // Whether the holder of a plan on a shared file still runs is told by its heartbeat, as
+    // the finder's own steady clock sees it: neither the computers' clocks nor their names
+    // count. A holder gone is offered within the silence; one that beats never is. Its
+    // writes then find the plan another's and write nothing.
+    void detentionSurFichier_data()
     {
-        QTest::addColumn<bool>("cePoste");
-        QTest::addColumn<bool>("vivant");
-        QTest::addColumn<int>("heures");
-        QTest::addColumn<EtatEcriture>("attendu");
-        QTest::newRow("processus disparu sur ce poste") << true << false << 0 << EtatEcriture::PlanDelaisse;
-        QTest::newRow("processus vivant sur ce poste") << true << true << 0 << EtatEcriture::PlanTenu;
-        QTest::newRow("autre poste, récente") << false << false << 1 << EtatEcriture::PlanTenu;
-        QTest::newRow("autre poste, plus d'une journée") << false << true << 11 << EtatEcriture::PlanDelaisse;
-        QTest::newRow("ce poste, plus d'une journée") << true << true << 11 << EtatEcriture::PlanDelaisse;
+        QTest::addColumn<int>("ecartHeures"); // the holder's clock ahead of this one
+        QTest::addColumn<bool>("memeNom");
+        QTest::addColumn<bool>("bat");
+        QTest::newRow("au travail, 11 h d'avance, même nom") << 11 << true << true;
+        QTest::newRow("au travail, 11 h de retard") << -11 << false << true;
+        QTest::newRow("arrêté, même nom") << 0 << true << false;
+        QTest::newRow("arrêté, 11 h d'avance") << 11 << false << false;
     }
 
-    void detentionDelaissee()
+    void detentionSurFichier()
     {
-        QFETCH(bool, cePoste);
-        QFETCH(bool, vivant);
-        QFETCH(int, heures);
-        QFETCH(EtatEcriture, attendu);
-        // Above the kernel's largest pid, no process runs.
-        qint64 pid = vivant ? qint64(QCoreApplication::applicationPid()) : 4194304;
-        while (!vivant && Detentions::processusVivant(pid))
-            ++pid;
-        const QString depuis =
-            QDateTime::currentDateTime().addSecs(-3600 * heures).toString(Qt::ISODate);
-        const QString poste = cePoste ? Detentions::posteLocal() : QStringLiteral("autre-poste");
-        QVERIFY(executerSql(chemin, {QStringLiteral("INSERT INTO verifications (plan, verificateur, "
-                                                    "depuis, poste, processus, jeton) VALUES "
-                                                    "('35238ZZ0001', 'Claire Martin', '%1', '%2', "
-                                                    "%3, 'un-autre-jeton')")
-                                         .arg(depuis, poste)
-                                         .arg(pid)}));
-        const Ecriture<Detention> demande = base.prendrePlan(QStringLiteral("35238zz0001"),
-                                                             QStringLiteral("Alain Durand"));
-        QCOMPARE(demande.etat(), attendu);
-        QCOMPARE(demande->verificateur, QStringLiteral("Claire Martin"));
-        QCOMPARE(demande->depuis.toString(Qt::ISODate), depuis);
-        const Ecriture<Detention> reprise = base.prendrePlan(QStringLiteral("35238zz0001"),
-                                                             QStringLiteral("Alain Durand"), true);
-        QCOMPARE(reprise.etat(), attendu == EtatEcriture::PlanDelaisse ? EtatEcriture::Reussie
-                                                                       : EtatEcriture::PlanTenu);
-        QVariant tenant;
-        QVERIFY(executerSql(chemin, {QStringLiteral("SELECT verificateur FROM verifications")},
-                            &tenant));
-        QCOMPARE(tenant.toString(), reprise ? QStringLiteral("Alain Durand")
-                                            : QStringLiteral("Claire Martin"));
+        QFETCH(int, ecartHeures);
+        QFETCH(bool, memeNom);
+        QFETCH(bool, bat);
+        QVERIFY(base.ajouterCommune(QStringLiteral("35238"), QStringLiteral("L'Hermitage")));
+        const QString cle = QStringLiteral("35238ZZ0001");
+        qint64 horloge = 5000;
+        Ordinateur ici = Ordinateur::local();
+        ici.nom = QStringLiteral("poste-a");
+        ici.monotone = [&horloge] { return horloge; };
+        base.definirPoste(ici);
+        BaseDonnees autre;
+        QVERIFY(autre.ouvrir(chemin));
+        Ordinateur la = Ordinateur::local();
+        la.nom = memeNom ? ici.nom : QStringLiteral("poste-b");
+        la.heure = [ecartHeures] { return QDateTime::currentDateTime().addSecs(3600 * ecartHeures); };
+        la.monotone = [&horloge] { return horloge * 7 + 123; };
+        autre.definirPoste(la);
+        QVERIFY(autre.prendrePlan(cle, QStringLiteral("Claire Martin")));
+        QVERIFY(autre.creerAnomalie(anomalie(QString(), cle, "35238")));
+
+        // Asked every beat for twice the silence.
+        qint64 offert = -1;
+        for (qint64 ecoule = 0; ecoule <= 2 * Detentions::SilenceMs; ecoule += Detentions::BattementMs) {
+            horloge = 5000 + ecoule;
+            if (bat)
+                autre.entretenirDetentions();
+            const Ecriture<Detention> demande = base.prendrePlan(cle, QStringLiteral("Alain Durand"));
+            QCOMPARE(demande->verificateur, QStringLiteral("Claire Martin"));
+            if (demande.etat() == EtatEcriture::PlanDelaisse && offert < 0)
+                offert = ecoule;
+            else
+                QCOMPARE(demande.etat(), offert < 0 ? EtatEcriture::PlanTenu : EtatEcriture::PlanDelaisse);
+        }
+        if (bat) {
+            QCOMPARE(offert, qint64(-1));
+            QCOMPARE(base.prendrePlan(cle, QStringLiteral("Alain Durand"), true).etat(),
+                     EtatEcriture::PlanTenu);
+            QVERIFY(autre.creerAnomalie(anomalie(QString(), cle, "35238")));
+            return;
+        }
+        QCOMPARE(offert, Detentions::SilenceMs);
+        QVERIFY(base.prendrePlan(cle, QStringLiteral("Alain Durand"), true));
+        QCOMPARE(entierSql(chemin, QStringLiteral("SELECT count(*) FROM journal WHERE action = '%1'")
+                                       .arg(Journal::codeAction(ActionJournal::PlanRepris))),
+                 1);
+
+        // The holder was only asleep: its writes now find the plan another's.
+        const Ecriture<Anomalie> tardive = autre.creerAnomalie(anomalie(QString(), cle, "35238"));
+        QCOMPARE(tardive.etat(), EtatEcriture::PlanTenu);
+        QVERIFY2(tardive.erreur().contains(QStringLiteral("par Alain Durand, sur le poste poste-a. "
+                                                          "Rien n'a été enregistré.")),
+                 qPrintable(tardive.erreur()));
+        QCOMPARE(autre.enregistrerPlan(plan(cle, QStringLiteral("35238"))).etat(), EtatEcriture::PlanTenu);
+        QCOMPARE(entierSql(chemin, QStringLiteral("SELECT count(*) FROM anomalies")), 1);
+        QCOMPARE(entierSql(chemin, QStringLiteral("SELECT count(*) FROM plans")), 0);
+        // Given back by its new holder: still not the first one's to write.
+        QVERIFY(base.libererPlan(cle));
+        QVERIFY(autre.creerAnomalie(anomalie(QString(), cle, "35238"))
+                    .erreur()
+                    .contains(QStringLiteral("n'est plus réservée à ce poste")));
+        QCOMPARE(entierSql(chemin, QStringLiteral("SELECT count(*) FROM anomalies")), 1);
     }
 
     void pannesDesEcritures_data()

@@ -78,36 +78,6 @@ private slots:
             QCOMPARE(jour.toString(), attendue.isValid() ? attendue.toString(Qt::ISODate) : QString());
     }
 
-    void detentionDelaissee_data()
-    {
-        QTest::addColumn<QString>("poste");
-        QTest::addColumn<bool>("vivant");
-        QTest::addColumn<qint64>("age"); // seconds
-        QTest::addColumn<bool>("delaissee");
-        const qint64 journee = Detentions::DureeMaximaleSecondes;
-        QTest::newRow("ici, processus vivant") << "ici" << true << qint64(60) << false;
-        QTest::newRow("ici, processus disparu") << "ici" << false << qint64(60) << true;
-        QTest::newRow("ici, casse du nom") << "ICI" << false << qint64(60) << true;
-        QTest::newRow("ailleurs, processus inconnu") << "ailleurs" << false << qint64(60) << false;
-        QTest::newRow("ailleurs, juste une journée") << "ailleurs" << true << journee << false;
-        QTest::newRow("ailleurs, passé une journée") << "ailleurs" << true << journee + 1 << true;
-        QTest::newRow("heure illisible") << "ailleurs" << true << qint64(-1) << true;
-    }
-    void detentionDelaissee()
-    {
-        QFETCH(QString, poste);
-        QFETCH(bool, vivant);
-        QFETCH(qint64, age);
-        QFETCH(bool, delaissee);
-        const QDateTime maintenant(QDate(2026, 12, 13), QTime(11, 2));
-        Detention d;
-        d.poste = poste;
-        d.processus = 4242;
-        d.depuis = age < 0 ? QDateTime() : maintenant.addSecs(-age);
-        const auto processus = [vivant](qint64 pid) { return vivant && pid == 4242; };
-        QCOMPARE(Detentions::delaissee(d, QStringLiteral("ici"), maintenant, processus), delaissee);
-    }
-
     void numeroCommune_data()
     {
         QTest::addColumn<QString>("numero");
