@@ -40,6 +40,7 @@ private slots:
     void extensions();
     void deuxVerificateurs();
     void coupuresAuMomentDEnregistrer();
+    void numeroRedonneApresUnCommitPerdu();
 };
 
 void TestVerification::dates_data()
@@ -301,6 +302,59 @@ void TestVerification::coupuresAuMomentDEnregistrer()
     QCOMPARE(commune->nombreFolios, qint16(1));
     QCOMPARE(commune->foliosAnomalies, 1);
     QCOMPARE(base.anomalies()->size(), 2);
+}
+
+// A COMMIT swallowed on the way, the checker giving up, the server rolling the write back;
+// another checker is then given the same number on another plan. The first checker's next
+// try looks for its own write, not for the number: not found, a new number is given, and no
+// anomaly is lost or counted for the wrong plan.
+void TestVerification::numeroRedonneApresUnCommitPerdu()
+{
+    const QString serveur = Serveur::adresse();
+    if (serveur.isEmpty())
+        QSKIP("PLANORAMA_PG_URI is not set (tools/serveur_pg.sh starts a server)");
+    QVERIFY(Serveur::vider(serveur));
+    QVERIFY(BaseDonnees::creer(serveur));
+    Relais relais(Relais::socketDe(serveur));
+    BaseDonnees baseA, baseB;
+    QVERIFY(baseA.ouvrir(Relais::adresseParRelais(serveur, relais.port())));
+    QVERIFY(baseB.ouvrir(serveur));
+    QVERIFY(baseA.ajouterCommune(QStringLiteral("35238"), QStringLiteral("L'Hermitage")));
+    const auto selection = [](const char* folio, const char* nom) {
+        return VerificationEnCours::Selection{QStringLiteral("35238"), QString::fromLatin1(folio),
+                                              QStringLiteral("13/12/2026"),
+                                              QString::fromLatin1(nom),
+                                              QStringLiteral("L'Hermitage")};
+    };
+    VerificationEnCours alice(baseA), bob(baseB);
+    using Creation = VerificationEnCours::Creation;
+    QCOMPARE(alice.commencer(selection("ZZ0001", "Alice")), VerificationEnCours::Debut::Commencee);
+    QCOMPARE(bob.commencer(selection("ZZ0002", "Bob")), VerificationEnCours::Debut::Commencee);
+    QCOMPARE(alice.creerAnomalie(), Creation::Creee);
+
+    Attente::definirDelai(300);
+    Scripts::messages().ajouter(Reponse::Non);
+    relais.guetter("COMMIT", Relais::Moment::Avant, Relais::Maniere::Silence);
+    QCOMPARE(alice.creerAnomalie(), Creation::Echec);
+    QVERIFY2(alice.erreur().contains(QStringLiteral("l'on ne sait pas encore")), qPrintable(alice.erreur()));
+    // The server ends the transaction left open (its idle time-out).
+    QVERIFY(Serveur::executer(serveur, QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                                      "WHERE state LIKE 'idle in transaction%'")));
+    QCOMPARE(bob.creerAnomalie(), Creation::Creee);
+    QCOMPARE(bob.derniereAnomalie(), QStringLiteral("35238-00002"));
+
+    QCOMPARE(alice.creerAnomalie(), Creation::Creee);
+    QCOMPARE(alice.derniereAnomalie(), QStringLiteral("35238-00003"));
+    QVERIFY2(alice.avis().isEmpty(), qPrintable(alice.avis()));
+    QCOMPARE(alice.anomaliesPlan(), 2);
+    QCOMPARE(alice.enregistrer(), VerificationEnCours::Enregistrement::Enregistre);
+    QCOMPARE(alice.anomaliesPlan(), 2);
+    QStringList numeros;
+    const Lecture<QList<Anomalie>> lues = baseB.anomaliesDuPlan(QStringLiteral("35238ZZ0001"));
+    for (const Anomalie& a : *lues)
+        numeros << a.numero;
+    QCOMPARE(numeros, (QStringList{QStringLiteral("35238-00001"), QStringLiteral("35238-00003")}));
+    QCOMPARE(baseB.anomaliesDuPlan(QStringLiteral("35238ZZ0002"))->size(), 1);
 }
 
 #include "tst_verification.moc"

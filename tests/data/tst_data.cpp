@@ -815,11 +815,12 @@ private slots:
         QCOMPARE(entierSql(chemin, QStringLiteral("SELECT count(*) FROM verifications")), 1);
     }
 
-    // Whether the holder of a plan on a shared file still runs is told by its heartbeat, as
-    // the finder's own steady clock sees it: neither the computers' clocks nor their names
-    // count. A holder gone is offered within the silence; one that beats never is. Its
-    // writes then find the plan another's and write nothing.
-    void detentionSurFichier_data()
+    // Whether the holder of a plan still runs is told by the database: on a file by its
+    // heartbeat, as the finder's own steady clock sees it; on a server by its session.
+    // Neither the computers' clocks nor their names count. A holder gone is offered (on a
+    // file within the silence, on a server at once); one at work never is. Its writes then
+    // find the plan another's and write nothing.
+    void detentionJugeeParLaBase_data()
     {
         QTest::addColumn<int>("ecartHeures"); // the holder's clock ahead of this one
         QTest::addColumn<bool>("memeNom");
@@ -830,7 +831,7 @@ private slots:
         QTest::newRow("arrêté, 11 h d'avance") << 11 << false << false;
     }
 
-    void detentionSurFichier()
+    void detentionJugeeParLaBase()
     {
         QFETCH(int, ecartHeures);
         QFETCH(bool, memeNom);
@@ -851,6 +852,11 @@ private slots:
         autre.definirPoste(la);
         QVERIFY(autre.prendrePlan(cle, QStringLiteral("Claire Martin")));
         QVERIFY(autre.creerAnomalie(anomalie(QString(), cle, "35238")));
+        // A program stopped on a server: its session ends with it.
+        if (serveur && !bat)
+            QVERIFY(executerSql(chemin, {QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_locks "
+                                                        "WHERE locktype = 'advisory' AND classid = %1")
+                                             .arg(Detentions::EspaceDetentions)}));
 
         // Asked every beat for twice the silence.
         qint64 offert = -1;
@@ -872,8 +878,11 @@ private slots:
             QVERIFY(autre.creerAnomalie(anomalie(QString(), cle, "35238")));
             return;
         }
-        QCOMPARE(offert, Detentions::SilenceMs);
+        QCOMPARE(offert, serveur ? 0 : Detentions::SilenceMs);
         QVERIFY(base.prendrePlan(cle, QStringLiteral("Alain Durand"), true));
+        // The stopped session's connection is found lost, then opened again.
+        if (serveur)
+            QVERIFY(autre.communes().estEchec());
         QCOMPARE(entierSql(chemin, QStringLiteral("SELECT count(*) FROM journal WHERE action = '%1'")
                                        .arg(Journal::codeAction(ActionJournal::PlanRepris))),
                  1);

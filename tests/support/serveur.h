@@ -11,5 +11,7 @@ namespace Serveur {
 QString adresse();
 // Drops the program's tables from the server's database; false when it cannot.
 bool vider(const QString& uri);
+// Runs one statement on its own connection; false when it fails.
+bool executer(const QString& uri, const QString& instruction);
 
 } // namespace Serveur
