@@ -62,8 +62,9 @@ void frmCorrection::corriger()
         return;
 
     // The counters are taken from the commune's row as it is stored now, inside the
-    // correction's own transaction; a commune that cannot be read changes nothing.
-    const Ecriture<> corrige = m_contexte.base.corrigerPlan(m_plan->nom, m_numeroCommune);
+    // correction's own transaction; a commune that cannot be read changes nothing, nor does
+    // a plan recorded again since it was shown.
+    const Ecriture<> corrige = m_contexte.base.corrigerPlan(m_plan->nom, m_numeroCommune, m_plan);
     if (!corrige) {
         BoiteMessage::critique(this, QStringLiteral("La correction du plan a échoué.\n") +
                                          corrige.erreur());

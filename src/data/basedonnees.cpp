@@ -640,7 +640,8 @@ Ecriture<qint32> BaseDonnees::enregistrerPlan(const Plan& plan)
     });
 }
 
-Ecriture<> BaseDonnees::corrigerPlan(const QString& cle, const QString& numeroCommune)
+Ecriture<> BaseDonnees::corrigerPlan(const QString& cle, const QString& numeroCommune,
+                                     const std::optional<Plan>& vu)
 {
     Connexion& c = d->c;
     return c.garder([&]() -> Ecriture<> {
@@ -663,6 +664,22 @@ Ecriture<> BaseDonnees::corrigerPlan(const QString& cle, const QString& numeroCo
                 return c.echec(operation, QStringLiteral("le plan %1 n'existe pas dans la base.").arg(cle));
             if (r[2].lignes.isEmpty())
                 return c.echec(operation, communeAbsente(numeroCommune));
+            // What the question showed is what is withdrawn, or nothing is.
+            if (vu) {
+                const Plan stocke = lirePlan(r[0].lignes.first().mid(1));
+                if (stocke.verificateur != vu->verificateur || stocke.anomalies != vu->anomalies ||
+                    stocke.date != vu->date) {
+                    c.refuser(EtatEcriture::Occupee);
+                    return c.echec(operation,
+                                   QStringLiteral("il a été retiré puis vérifié de nouveau depuis "
+                                                  "son affichage (par %1, %2 anomalie(s)). Rien "
+                                                  "n'a été corrigé: ouvrez de nouveau la "
+                                                  "correction de ce plan pour voir ce qui sera "
+                                                  "retiré.")
+                                       .arg(stocke.verificateur)
+                                       .arg(stocke.anomalies));
+                }
+            }
             const qint64 anomaliesPlan = valeurCompteur(r[0].lignes.first().value(0));
             const qint64 supprimees = r[1].lignes.size();
             t.ecrire(QStringLiteral("DELETE FROM plans WHERE nom = ? COLLATE NOCASE"), {cle});

@@ -150,8 +150,11 @@ public:
     // recorded; Limite when a counter would pass its limit.
     Ecriture<qint32> enregistrerPlan(const Plan& plan);
     // Withdraws the plan and its anomaly rows and takes them out of the commune's counters
-    // (Regles::apresCorrection on what is stored now). The commune must exist.
-    Ecriture<> corrigerPlan(const QString& cle, const QString& numeroCommune);
+    // (Regles::apresCorrection on what is stored now). The commune must exist. With `vu`,
+    // the plan as the checker was shown it: refused (Occupee) when the stored row is no
+    // longer that one (withdrawn and recorded again meanwhile).
+    Ecriture<> corrigerPlan(const QString& cle, const QString& numeroCommune,
+                            const std::optional<Plan>& vu = std::nullopt);
 
     // --- holds on plans (data/detention.h), each one transaction ---
     // Takes the plan for `verificateur`, or renews this base's own hold. PlanTenu when

@@ -28,6 +28,7 @@ private slots:
     void compteurs_data();
     void compteurs();
     void nonNeChangeRien();
+    void verifieDeNouveauEntreTemps();
     void clePourcent();
     void planIntrouvable();
     void libelles();
@@ -172,6 +173,27 @@ void TestFrmCorrection::nonNeChangeRien()
     QCOMPARE(ville->anomalies, 30);
     QCOMPARE(ville->nombreFolios, 12);
     QCOMPARE(ville->foliosAnomalies, 7);
+}
+
+// Withdrawn and recorded again by other checkers while the window was open: the new
+// verification is not what the checker was shown, and is kept.
+void TestFrmCorrection::verifieDeNouveauEntreTemps()
+{
+    commune(QStringLiteral("35238"), QStringLiteral("Rennes"), 30, 12, 7);
+    planAvecAnomalies(QStringLiteral("35238"), QStringLiteral("005501"), 4);
+    auto f = fenetre(QStringLiteral("35238"), QStringLiteral("005501"));
+    QVERIFY(m_contexte->base.corrigerPlan(QStringLiteral("35238005501"), QStringLiteral("35238")));
+    planAvecAnomalies(QStringLiteral("35238"), QStringLiteral("005501"), 1, 40);
+    QSignalSpy corrige(f.get(), &frmCorrection::planCorrige);
+    Scripts::messages().ajouter(Reponse::Oui);
+    Soutien::bouton(f.get(), QStringLiteral("cmdCorriger"))->click();
+
+    QCOMPARE(corrige.size(), 0);
+    QCOMPARE(Scripts::messages().derniere().icone, IconeMessage::Critique);
+    QVERIFY2(Scripts::messages().derniere().texte.contains(QStringLiteral("vérifié de nouveau depuis son affichage")),
+             qPrintable(Scripts::messages().derniere().texte));
+    QCOMPARE(m_contexte->base.planParCle(QStringLiteral("35238005501"))->anomalies, qint16(1));
+    QCOMPARE(m_contexte->base.anomalies().valeur().size(), 1);
 }
 
 void TestFrmCorrection::clePourcent()
