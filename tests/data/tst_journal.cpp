@@ -184,6 +184,55 @@ private slots:
             QVERIFY(Serveur::vider(base));
     }
 
+    // A database made before the writes carried their mark and the holds their heartbeat:
+    // the columns are added at the first opening, and the work goes on.
+    void colonnesFaitesALOuverture_data() { tableFaiteALOuverture_data(); }
+    void colonnesFaitesALOuverture()
+    {
+        QFETCH(bool, serveur);
+        QTemporaryDir dossier;
+        QString base = dossier.filePath(QStringLiteral("planorama.mdb"));
+        if (serveur) {
+            base = Serveur::adresse();
+            if (base.isEmpty())
+                QSKIP("PLANORAMA_PG_URI is not set (tools/serveur_pg.sh starts a server)");
+            QVERIFY(Serveur::vider(base));
+        }
+        QVERIFY(BaseDonnees::creer(base).estReussie());
+        {
+            BaseDonnees b;
+            QVERIFY(b.ouvrir(base));
+        }
+        QVERIFY(executer(base, QStringLiteral("DROP INDEX journal_jeton")));
+        QVERIFY(executer(base, QStringLiteral("ALTER TABLE journal DROP COLUMN jeton")));
+        if (!serveur)
+            QVERIFY(executer(base, QStringLiteral("ALTER TABLE verifications DROP COLUMN battement")));
+        for (int fois = 0; fois < 2; ++fois) {
+            BaseDonnees b;
+            const Ecriture<> ouverte = b.ouvrir(base);
+            QVERIFY2(ouverte, qPrintable(ouverte.erreur()));
+            if (fois == 1)
+                continue;
+            QVERIFY(b.ajouterCommune(QStringLiteral("35238"), QStringLiteral("Rennes")));
+            QVERIFY(b.prendrePlan(QStringLiteral("35238AB0001"), QStringLiteral("Dupont")));
+            b.entretenirDetentions();
+            Anomalie a;
+            a.insee = QStringLiteral("35238");
+            a.plan = QStringLiteral("35238AB0001");
+            a.verificateur = QStringLiteral("Dupont");
+            QVERIFY(b.creerAnomalie(a));
+            QCOMPARE(*b.enregistrerPlan({QStringLiteral("35238AB0001"), QDate(2026, 12, 13),
+                                         QStringLiteral("35238"), QStringLiteral("Dupont"), 0}),
+                     1);
+        }
+        QVariant marquees;
+        QVERIFY(executer(base, QStringLiteral("SELECT count(*) FROM journal WHERE jeton IS NOT NULL"),
+                         {}, &marquees));
+        QCOMPARE(marquees.toInt(), 2);
+        if (serveur)
+            QVERIFY(Serveur::vider(base));
+    }
+
     // A day's work tells itself, in the transactions of its writes: who, what, and for the
     // correction and the deletion the rows withdrawn; a write refused adds nothing.
     void journeeDeTravail_data() { tableFaiteALOuverture_data(); }
