@@ -441,8 +441,17 @@ void frmFolio::commencerVerification()
             Reponse::Oui)
         issue = m_verification.commencer(selection, true);
     if (issue == Debut::PlanTenu) {
+        // On a file, a program stopped is known only once its signal has been missed for a
+        // while, counted from this first look.
+        const QString delai =
+            BaseDonnees::estServeur(m_contexte.base.chemin())
+                ? QString()
+                : QStringLiteral("\nSi le programme de ce vérificateur a été arrêté, la reprise "
+                                 "de sa vérification vous sera proposée dans deux minutes "
+                                 "environ.");
         refuser(detention(QStringLiteral(
-                    "Le plan %1 est en cours de vérification par %2 depuis le %3 à %4.")),
+                    "Le plan %1 est en cours de vérification par %2 depuis le %3 à %4.")) +
+                    delai,
                 ui->txtFolio);
         return;
     }

@@ -120,6 +120,8 @@ public:
     bool transaction(const QString& operation, const QString& cle,
                      const std::function<bool(Transaction&)>& travail);
     bool issueInconnue() const { return m_issueInconnue; }
+    // True inside transaction(): what the event loop runs meanwhile must not use it.
+    bool enTransaction() const { return m_enTransaction; }
 
     // The last failure: its French description, its kind when refused by a rule, the
     // driver's code and words.

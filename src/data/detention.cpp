@@ -288,7 +288,8 @@ void BaseDonnees::suivreDetentions()
 
 void BaseDonnees::entretenirDetentions()
 {
-    if (d->tenus.isEmpty() || d->c.estServeur() || !d->c.estOuverte())
+    // A progress shown during a transaction lets the event loop run: the beat waits.
+    if (d->tenus.isEmpty() || d->c.estServeur() || !d->c.estOuverte() || d->c.enTransaction())
         return;
     // A beat missed (the file busy) is made up by the next one, well within the silence.
     const QString operation = QStringLiteral("de signaler la vérification en cours");

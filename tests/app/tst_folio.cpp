@@ -578,7 +578,10 @@ private slots:
         QVERIFY(prise);
         const QString quand = prise->depuis.toString(QStringLiteral("'le 'dd/MM/yyyy' à 'HH:mm"));
         const QString tenu = QStringLiteral("Le plan ZZ0001 est en cours de vérification par "
-                                            "Claire Martin depuis %1.")
+                                            "Claire Martin depuis %1.\nSi le programme de ce "
+                                            "vérificateur a été arrêté, la reprise de sa "
+                                            "vérification vous sera proposée dans deux minutes "
+                                            "environ.")
                                  .arg(quand);
         f.choisir(QStringLiteral("Rennes"));
         f.champ("txtFolio")->setText(QStringLiteral("ZZ0001"));
