@@ -120,6 +120,20 @@ struct Poste {
 
 using Preparer = std::function<void(Poste&)>;
 
+// One statement on the checker's file through a connection of its own, as another program
+// would run it.
+bool parUnAutreProgramme(const Poste& p, const QString& instruction)
+{
+    bool fait = false;
+    {
+        QSqlDatabase b = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("autre"));
+        b.setDatabaseName(p.contexte.config.cheminBase);
+        fait = b.open() && QSqlQuery(b).exec(instruction);
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("autre"));
+    return fait;
+}
+
 // The access keys ("&P") that more than one control of the window within reach claims:
 // its shown, enabled buttons and the enabled menus of its menu bar.
 QStringList touchesEnDouble(QWidget* fenetre)
@@ -373,14 +387,7 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("plan enregistré entre-temps") << Preparer([](Poste& p) {
             // By a program that takes no hold.
-            {
-                QSqlDatabase b = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("autre"));
-                b.setDatabaseName(p.contexte.config.cheminBase);
-                QVERIFY(b.open());
-                QVERIFY(QSqlQuery(b).exec(QStringLiteral("DELETE FROM verifications")));
-                b.close();
-            }
-            QSqlDatabase::removeDatabase(QStringLiteral("autre"));
+            QVERIFY(parUnAutreProgramme(p, QStringLiteral("DELETE FROM verifications")));
             BaseDonnees autre;
             QVERIFY(autre.ouvrir(p.contexte.config.cheminBase));
             QCOMPARE(autre.enregistrerPlan({QStringLiteral("35238AB1234"), QDate(2003, 5, 12),
@@ -392,14 +399,7 @@ private slots:
         }) << QStringLiteral("dépasserait sa limite");
         QTest::newRow("commune supprimée entre-temps") << Preparer([](Poste& p) {
             // Removed by another program: the register refuses a commune with anomalies.
-            {
-                QSqlDatabase b = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("autre"));
-                b.setDatabaseName(p.contexte.config.cheminBase);
-                QVERIFY(b.open());
-                QVERIFY(QSqlQuery(b).exec(QStringLiteral("DELETE FROM villes WHERE numero = '35238'")));
-                b.close();
-            }
-            QSqlDatabase::removeDatabase(QStringLiteral("autre"));
+            QVERIFY(parUnAutreProgramme(p, QStringLiteral("DELETE FROM villes WHERE numero = '35238'")));
         }) << QStringLiteral("n'existe pas");
     }
     void jamaisPiege()

@@ -167,6 +167,14 @@ void TestVerification::extensions()
 namespace
 {
 
+// The checker's choice of a plan of L'Hermitage.
+VerificationEnCours::Selection selection(const char* folio, const char* nom)
+{
+    return VerificationEnCours::Selection{QStringLiteral("35238"), QString::fromLatin1(folio),
+                                          QStringLiteral("13/12/2026"), QString::fromLatin1(nom),
+                                          QStringLiteral("L'Hermitage")};
+}
+
 // What a program that takes no hold leaves: no row in the holds' table.
 bool supprimerDetentions(const QString& chemin)
 {
@@ -193,12 +201,6 @@ void TestVerification::deuxVerificateurs()
     QVERIFY(baseB.ouvrir(chemin));
     QVERIFY(baseA.ajouterCommune(QStringLiteral("35238"), QStringLiteral("L'Hermitage")));
     VerificationEnCours a(baseA), b(baseB);
-    const auto selection = [](const char* folio, const char* nom) {
-        return VerificationEnCours::Selection{QStringLiteral("35238"), QString::fromLatin1(folio),
-                                              QStringLiteral("13/12/2026"),
-                                              QString::fromLatin1(nom),
-                                              QStringLiteral("L'Hermitage")};
-    };
     using Debut = VerificationEnCours::Debut;
 
     QCOMPARE(a.commencer(selection("ZZ0001", "Alain Durand")), Debut::Commencee);
@@ -320,12 +322,6 @@ void TestVerification::numeroRedonneApresUnCommitPerdu()
     QVERIFY(baseA.ouvrir(Relais::adresseParRelais(serveur, relais.port())));
     QVERIFY(baseB.ouvrir(serveur));
     QVERIFY(baseA.ajouterCommune(QStringLiteral("35238"), QStringLiteral("L'Hermitage")));
-    const auto selection = [](const char* folio, const char* nom) {
-        return VerificationEnCours::Selection{QStringLiteral("35238"), QString::fromLatin1(folio),
-                                              QStringLiteral("13/12/2026"),
-                                              QString::fromLatin1(nom),
-                                              QStringLiteral("L'Hermitage")};
-    };
     VerificationEnCours alice(baseA), bob(baseB);
     using Creation = VerificationEnCours::Creation;
     QCOMPARE(alice.commencer(selection("ZZ0001", "Alice")), VerificationEnCours::Debut::Commencee);
