@@ -291,13 +291,20 @@ void BaseDonnees::entretenirDetentions()
     // A progress shown during a transaction lets the event loop run: the beat waits.
     if (d->tenus.isEmpty() || d->c.estServeur() || !d->c.estOuverte() || d->c.enTransaction())
         return;
-    // A beat missed (the file busy) is made up by the next one, well within the silence.
+    // A beat missed (the file busy) is made up by the next one, well within the silence: the
+    // window does not wait for the file's lock as a checker's own write does.
     const QString operation = QStringLiteral("de signaler la vérification en cours");
+    if (!d->c.debut(operation))
+        return;
     ReponseSql r;
-    if (d->c.debut(operation))
-        (void)d->c.executer(operation,
-                            {QStringLiteral("UPDATE verifications SET battement = "
-                                            "COALESCE(battement, 0) + 1 WHERE jeton = ?"),
-                             {d->jeton}},
-                            r);
+    const auto attente = [&](int ms) {
+        (void)d->c.executer(operation, {QStringLiteral("PRAGMA busy_timeout = %1").arg(ms), {}}, r);
+    };
+    attente(AttenteVerification);
+    (void)d->c.executer(operation,
+                        {QStringLiteral("UPDATE verifications SET battement = "
+                                        "COALESCE(battement, 0) + 1 WHERE jeton = ?"),
+                         {d->jeton}},
+                        r);
+    attente(AttenteTravail);
 }

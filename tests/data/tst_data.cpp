@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSet>
@@ -902,6 +904,64 @@ private slots:
                     .erreur()
                     .contains(QStringLiteral("n'est plus réservée à ce poste")));
         QCOMPARE(entierSql(chemin, QStringLiteral("SELECT count(*) FROM anomalies")), 1);
+    }
+
+    // The heartbeat never makes the window wait for another program's write: a beat while the
+    // file is locked is skipped at once; the checker's own writes still wait for the lock.
+    void battementSansAttendre()
+    {
+        if (serveur)
+            QSKIP("a file's holds beat, a server's live with their session");
+        QVERIFY(base.ajouterCommune(QStringLiteral("35238"), QStringLiteral("L'Hermitage")));
+        const QString cle = QStringLiteral("35238ZZ0001");
+        QVERIFY(base.prendrePlan(cle, QStringLiteral("Alain Durand")));
+        std::mutex mutex;
+        std::condition_variable signal;
+        bool pris = false, lacher = false;
+        std::thread autre([&] {
+            const QString nom = QStringLiteral("verrou-battement");
+            {
+                QSqlDatabase b = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nom);
+                b.setDatabaseName(chemin);
+                QSqlQuery q(b);
+                const bool verrou = b.open() && q.exec(QStringLiteral("BEGIN IMMEDIATE"));
+                {
+                    std::unique_lock<std::mutex> l(mutex);
+                    pris = true;
+                    signal.notify_all();
+                    if (verrou)
+                        signal.wait(l, [&] { return lacher; });
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(800));
+                q.exec(QStringLiteral("ROLLBACK"));
+            }
+            QSqlDatabase::removeDatabase(nom);
+        });
+        const auto liberer = qScopeGuard([&] {
+            {
+                std::lock_guard<std::mutex> l(mutex);
+                lacher = true;
+            }
+            signal.notify_all();
+            autre.join();
+        });
+        {
+            std::unique_lock<std::mutex> l(mutex);
+            signal.wait(l, [&] { return pris; });
+        }
+        QElapsedTimer duree;
+        duree.start();
+        base.entretenirDetentions();
+        QVERIFY2(duree.elapsed() < 2000, QByteArray::number(duree.elapsed()));
+        {
+            std::lock_guard<std::mutex> l(mutex);
+            lacher = true;
+        }
+        signal.notify_all();
+        // The lock goes 0.8 s after this write asks for it.
+        QVERIFY(base.creerAnomalie(anomalie(QString(), cle, "35238")));
+        base.entretenirDetentions();
+        QCOMPARE(entierSql(chemin, QStringLiteral("SELECT battement FROM verifications")), 1);
     }
 
     void pannesDesEcritures_data()
