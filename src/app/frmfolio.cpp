@@ -441,14 +441,14 @@ void frmFolio::commencerVerification()
             Reponse::Oui)
         issue = m_verification.commencer(selection, true);
     if (issue == Debut::PlanTenu) {
-        // On a file, a program stopped is known only once its signal has been missed for a
-        // while, counted from this first look.
+        // On a file, a program stopped is known once its signal has been missed for a while,
+        // as this program watched it.
         const QString delai =
             BaseDonnees::estServeur(m_contexte.base.chemin())
                 ? QString()
                 : QStringLiteral("\nSi le programme de ce vérificateur a été arrêté, la reprise "
-                                 "de sa vérification vous sera proposée dans deux minutes "
-                                 "environ.");
+                                 "de sa vérification vous sera proposée dans deux minutes au "
+                                 "plus.");
         refuser(detention(QStringLiteral(
                     "Le plan %1 est en cours de vérification par %2 depuis le %3 à %4.")) +
                     delai,

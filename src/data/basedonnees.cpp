@@ -199,7 +199,9 @@ Ecriture<> BaseDonnees::verifier(const QString& chemin)
 Ecriture<> BaseDonnees::ouvrir(const QString& chemin)
 {
     fermer();
-    return d->c.ouvrir(chemin);
+    const Ecriture<> ouverte = d->c.ouvrir(chemin);
+    suivreDetentions();
+    return ouverte;
 }
 
 void BaseDonnees::fermer()

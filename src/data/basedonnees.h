@@ -172,8 +172,8 @@ public:
                                                       bool reprendre = false);
     // Gives back this base's hold on the plan (nothing when it holds none).
     Ecriture<> libererPlan(const QString& cle);
-    // On a file, renews the heartbeat of this base's holds; done every BattementMs by the
-    // program's event loop while it holds a plan.
+    // On a file, renews the heartbeat of this base's holds and watches the others'; done
+    // every BattementMs by the program's event loop while the base is open.
     void entretenirDetentions();
     // The computer this base runs on, as its holds and their watching see it.
     void definirPoste(const Ordinateur& poste);

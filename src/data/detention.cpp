@@ -274,7 +274,7 @@ void BaseDonnees::suivreDetentions()
 {
     const bool fil = QCoreApplication::instance() &&
                      QCoreApplication::instance()->thread() == QThread::currentThread();
-    if (d->c.estServeur() || d->tenus.isEmpty() || !fil) {
+    if (d->c.estServeur() || !d->c.estOuverte() || !fil) {
         d->battement.reset();
         return;
     }
@@ -289,7 +289,7 @@ void BaseDonnees::suivreDetentions()
 void BaseDonnees::entretenirDetentions()
 {
     // A progress shown during a transaction lets the event loop run: the beat waits.
-    if (d->tenus.isEmpty() || d->c.estServeur() || !d->c.estOuverte() || d->c.enTransaction())
+    if (d->c.estServeur() || !d->c.estOuverte() || d->c.enTransaction())
         return;
     // A beat missed (the file busy) is made up by the next one, well within the silence: the
     // window does not wait for the file's lock as a checker's own write does.
@@ -301,10 +301,28 @@ void BaseDonnees::entretenirDetentions()
         (void)d->c.executer(operation, {QStringLiteral("PRAGMA busy_timeout = %1").arg(ms), {}}, r);
     };
     attente(AttenteVerification);
-    (void)d->c.executer(operation,
-                        {QStringLiteral("UPDATE verifications SET battement = "
-                                        "COALESCE(battement, 0) + 1 WHERE jeton = ?"),
-                         {d->jeton}},
-                        r);
+    if (!d->tenus.isEmpty())
+        (void)d->c.executer(operation,
+                            {QStringLiteral("UPDATE verifications SET battement = "
+                                            "COALESCE(battement, 0) + 1 WHERE jeton = ?"),
+                             {d->jeton}},
+                            r);
+    // The others' holds watched from now on: one whose program stopped long ago is offered
+    // at the first request, not a silence after it.
+    QList<QVariantList> autres;
+    if (d->c.lignes(operation,
+                    {QStringLiteral("SELECT plan, jeton, battement FROM verifications WHERE "
+                                    "jeton IS NULL OR jeton <> ?"),
+                     {d->jeton}},
+                    autres)) {
+        QSet<QString> vus;
+        for (const QVariantList& l : autres) {
+            const QString cle = valeurTexte(l.value(0));
+            vus.insert(cle.toLower());
+            (void)d->silencieuse(cle, valeurTexte(l.value(1)), l.value(2).toLongLong());
+        }
+        for (auto i = d->vues.begin(); i != d->vues.end();)
+            i = vus.contains(i.key()) ? std::next(i) : d->vues.erase(i);
+    }
     attente(AttenteTravail);
 }

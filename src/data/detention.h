@@ -37,7 +37,8 @@ namespace Detentions
 
 // On a file, a holder renews its heartbeat this often (ms)...
 constexpr int BattementMs = 20000;
-// ... and a hold whose heartbeat has not moved for this long, as the finder saw it, is gone.
+// ... and a hold whose heartbeat has not moved for this long, as another program saw it
+// (every beat of its own, and when asked for the plan), is gone.
 constexpr qint64 SilenceMs = 100000;
 
 // Key space of the server locks that keep holds alive (distinct from the writes' locks).

@@ -581,7 +581,7 @@ private slots:
                                             "Claire Martin depuis %1.\nSi le programme de ce "
                                             "vérificateur a été arrêté, la reprise de sa "
                                             "vérification vous sera proposée dans deux minutes "
-                                            "environ.")
+                                            "au plus.")
                                  .arg(quand);
         f.choisir(QStringLiteral("Rennes"));
         f.champ("txtFolio")->setText(QStringLiteral("ZZ0001"));

@@ -906,6 +906,38 @@ private slots:
         QCOMPARE(entierSql(chemin, QStringLiteral("SELECT count(*) FROM anomalies")), 1);
     }
 
+    // A program that has been watching the file offers a hold left long ago at the first
+    // request, and never one whose heartbeat moved meanwhile.
+    void detentionSurveillee_data()
+    {
+        QTest::addColumn<bool>("bat");
+        QTest::newRow("arrêté") << false;
+        QTest::newRow("au travail") << true;
+    }
+
+    void detentionSurveillee()
+    {
+        QFETCH(bool, bat);
+        if (serveur)
+            QSKIP("a file's holds beat, a server's live with their session");
+        QVERIFY(base.ajouterCommune(QStringLiteral("35238"), QStringLiteral("L'Hermitage")));
+        const QString cle = QStringLiteral("35238ZZ0001");
+        qint64 horloge = 0;
+        Ordinateur ici = Ordinateur::local();
+        ici.monotone = [&horloge] { return horloge; };
+        base.definirPoste(ici);
+        BaseDonnees autre;
+        QVERIFY(autre.ouvrir(chemin));
+        QVERIFY(autre.prendrePlan(cle, QStringLiteral("Claire Martin")));
+        for (; horloge <= Detentions::SilenceMs; horloge += Detentions::BattementMs) {
+            if (bat)
+                autre.entretenirDetentions();
+            base.entretenirDetentions();
+        }
+        QCOMPARE(base.prendrePlan(cle, QStringLiteral("Alain Durand")).etat(),
+                 bat ? EtatEcriture::PlanTenu : EtatEcriture::PlanDelaisse);
+    }
+
     // The heartbeat never makes the window wait for another program's write: a beat while the
     // file is locked is skipped at once; the checker's own writes still wait for the lock.
     void battementSansAttendre()
