@@ -6,18 +6,21 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QImageReader>
 #include <QMetaObject>
 #include <QMimeDatabase>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfDocumentRenderOptions>
+#include <QSet>
 #include <QStringDecoder>
 #include <QThreadPool>
 #include <QTimer>
 #include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <functional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -187,6 +190,88 @@ struct EtatFichier {
     }
 };
 
+// A page tree Qt's PDF reader would walk without end: a node among its own descendants, or
+// one reached by so many paths (a node listed twice at each of many levels) that its walk,
+// which follows every path, never ends. Read from the objects written in clear, which is
+// how such trees come to a reader; a tree inside a compressed object stream is not seen.
+bool arbreDePagesSansFin(const QByteArray& octets)
+{
+    constexpr qint64 CheminsMax = 1000000;
+    const auto espace = [](char c) {
+        return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
+    };
+    const auto chiffre = [](char c) { return c >= '0' && c <= '9'; };
+    // The number written before position `i` (spaces skipped), and where it starts.
+    const auto nombreAvant = [&](qsizetype& i) -> qint64 {
+        while (i > 0 && espace(octets[i - 1]))
+            --i;
+        qsizetype debut = i;
+        while (debut > 0 && chiffre(octets[debut - 1]) && i - debut < 10)
+            --debut;
+        if (debut == i)
+            return -1;
+        const qint64 n = octets.mid(debut, i - debut).toLongLong();
+        i = debut;
+        return n;
+    };
+    QHash<qint64, QList<qint64>> enfants;
+    for (qsizetype kids = octets.indexOf("/Kids"); kids >= 0; kids = octets.indexOf("/Kids", kids + 5)) {
+        // The object it belongs to: "n g obj" before it, not the end of another.
+        const qsizetype obj = octets.lastIndexOf(" obj", kids);
+        const qsizetype fin = octets.lastIndexOf("endobj", kids);
+        if (obj < 0 || fin > obj)
+            continue;
+        qsizetype i = obj;
+        if (nombreAvant(i) < 0)
+            continue;
+        const qint64 numero = nombreAvant(i);
+        if (numero < 0)
+            continue;
+        qsizetype j = kids + 5;
+        while (j < octets.size() && espace(octets[j]))
+            ++j;
+        if (j >= octets.size() || octets[j] != '[')
+            continue;
+        const qsizetype ferme = octets.indexOf(']', j);
+        if (ferme < 0)
+            continue;
+        // "n g R" in the array: each R closes a reference.
+        QList<qint64> liste;
+        for (qsizetype r = octets.indexOf('R', j); r >= 0 && r < ferme; r = octets.indexOf('R', r + 1)) {
+            qsizetype k = r;
+            if (nombreAvant(k) < 0)
+                continue;
+            const qint64 enfant = nombreAvant(k);
+            if (enfant >= 0)
+                liste << enfant;
+        }
+        enfants.insert(numero, liste); // a later update of the object replaces it
+    }
+    // Paths below each node, counted once per node; a node met again on its own path is a loop.
+    QHash<qint64, qint64> chemins;
+    QSet<qint64> enCours;
+    std::function<qint64(qint64)> compter = [&](qint64 noeud) -> qint64 {
+        if (const auto connu = chemins.constFind(noeud); connu != chemins.cend())
+            return *connu;
+        const auto liste = enfants.constFind(noeud);
+        if (liste == enfants.cend())
+            return 1;
+        if (enCours.contains(noeud) || enCours.size() > 1024)
+            return CheminsMax;
+        enCours.insert(noeud);
+        qint64 total = 0;
+        for (const qint64 enfant : *liste)
+            total = qMin(CheminsMax, total + compter(enfant));
+        enCours.remove(noeud);
+        chemins.insert(noeud, total);
+        return total;
+    };
+    for (auto i = enfants.cbegin(); i != enfants.cend(); ++i)
+        if (compter(i.key()) >= CheminsMax)
+            return true;
+    return false;
+}
+
 // Closes the descriptor on every way out.
 struct Descripteur {
     int fd = -1;
@@ -279,6 +364,8 @@ DocumentApercu::Ouverture DocumentApercu::ouvrir(const QByteArray& chemin, const
         document->m_octets = std::move(octets);
         document->m_tampon = std::make_unique<QBuffer>(&document->m_octets);
         document->m_tampon->open(QIODevice::ReadOnly);
+        if (arbreDePagesSansFin(document->m_octets))
+            return refuser(RefusApercu::Endommage);
         document->m_pdf = std::make_unique<QPdfDocument>(nullptr);
         document->m_pdf->load(document->m_tampon.get());
         if (document->m_pdf->status() != QPdfDocument::Status::Ready) {

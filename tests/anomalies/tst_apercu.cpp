@@ -60,14 +60,9 @@ QByteArray pdf(int pages)
     return octets;
 }
 
-// A PDF locked by a password: its security dictionary matches no empty password.
-QByteArray pdfProtege()
+// A PDF of these objects, numbered from 1, the catalog first; `trailer` adds to its trailer.
+QByteArray pdfDe(const QList<QByteArray>& objets, const QByteArray& trailer = {})
 {
-    const QList<QByteArray> objets{
-        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >>",
-        "<< /Filter /Standard /V 1 /R 2 /O <" + QByteArray(64, 'a') + "> /U <" +
-            QByteArray(64, 'b') + "> /P -4 >>"};
     QByteArray texte = "%PDF-1.4\n";
     QList<qsizetype> positions;
     for (qsizetype i = 0; i < objets.size(); ++i) {
@@ -78,11 +73,40 @@ QByteArray pdfProtege()
     texte += "xref\n0 " + QByteArray::number(objets.size() + 1) + "\n0000000000 65535 f \n";
     for (qsizetype position : positions)
         texte += QByteArray::number(position).rightJustified(10, '0') + " 00000 n \n";
-    texte += "trailer\n<< /Size " + QByteArray::number(objets.size() + 1) +
-             " /Root 1 0 R /Encrypt 4 0 R /ID [<0123456789abcdef0123456789abcdef>"
-             "<0123456789abcdef0123456789abcdef>] >>\nstartxref\n" +
-             QByteArray::number(xref) + "\n%%EOF\n";
+    texte += "trailer\n<< /Size " + QByteArray::number(objets.size() + 1) + " /Root 1 0 R " +
+             trailer + " >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
     return texte;
+}
+
+// A PDF locked by a password: its security dictionary matches no empty password.
+QByteArray pdfProtege()
+{
+    return pdfDe({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                  "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >>",
+                  "<< /Filter /Standard /V 1 /R 2 /O <" + QByteArray(64, 'a') + "> /U <" +
+                      QByteArray(64, 'b') + "> /P -4 >>"},
+                 "/Encrypt 4 0 R /ID [<0123456789abcdef0123456789abcdef>"
+                 "<0123456789abcdef0123456789abcdef>]");
+}
+
+// Page trees Qt's PDF reader would walk without end: a node among its own kids, or each
+// level listing the next one twice, 2^40 paths to one page.
+QByteArray pdfBouclant()
+{
+    return pdfDe({"<< /Type /Catalog /Pages 2 0 R >>",
+                  "<< /Type /Pages /Kids [2 0 R 3 0 R] /Count 2 >>",
+                  "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >>"});
+}
+
+QByteArray pdfAuxCheminsSansNombre()
+{
+    QList<QByteArray> objets{"<< /Type /Catalog /Pages 2 0 R >>"};
+    for (int niveau = 2; niveau < 42; ++niveau) {
+        const QByteArray suivant = QByteArray::number(niveau + 1);
+        objets << "<< /Type /Pages /Kids [" + suivant + " 0 R " + suivant + " 0 R] /Count 2 >>";
+    }
+    objets << "<< /Type /Page /Parent 41 0 R /MediaBox [0 0 595 842] >>";
+    return pdfDe(objets);
 }
 
 QByteArray image(const char* format, QSize taille = QSize(300, 200))
@@ -186,6 +210,10 @@ private slots:
                                    << RefusApercu::Endommage << GenreApercu::Pdf << 0;
         QTest::newRow("PDF qui n'en est pas un") << "35238-00001.pdf" << QByteArray("35238-00001")
                                                  << RefusApercu::Endommage << GenreApercu::Pdf << 0;
+        QTest::newRow("PDF dont l'arbre des pages boucle") << "35238-00001.pdf" << pdfBouclant()
+                                                           << RefusApercu::Endommage << GenreApercu::Pdf << 0;
+        QTest::newRow("PDF aux chemins sans nombre") << "35238-00001.pdf" << pdfAuxCheminsSansNombre()
+                                                     << RefusApercu::Endommage << GenreApercu::Pdf << 0;
         QTest::newRow("PDF protégé") << "35238-00001.pdf" << pdfProtege()
                                      << RefusApercu::MotDePasse << GenreApercu::Pdf << 0;
         QTest::newRow("vide") << "35238-00001.pdf" << QByteArray() << RefusApercu::Vide
