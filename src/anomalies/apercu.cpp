@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "anomalies/apercu.h"
 
+#include "anomalies/descripteur.h"
 #include "common/cp1252.h"
 
 #include <QBuffer>
@@ -271,16 +272,6 @@ bool arbreDePagesSansFin(const QByteArray& octets)
             return true;
     return false;
 }
-
-// Closes the descriptor on every way out.
-struct Descripteur {
-    int fd = -1;
-    ~Descripteur()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
 
 } // namespace
 

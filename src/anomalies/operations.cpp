@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "anomalies/operations.h"
 
+#include "anomalies/descripteur.h"
 #include "anomalies/envoifichier.h"
 #include "anomalies/listefichiers.h"
 #include "common/enregistrement.h"
@@ -169,16 +170,6 @@ bool toutEcrire(int fd, const char* donnees, qint64 taille)
     }
     return true;
 }
-
-// Closes the descriptor when it goes.
-struct Descripteur {
-    int fd = -1;
-    ~Descripteur()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
 
 } // namespace
 

@@ -4,11 +4,10 @@
 #include "common/saisiedate.h"
 #include "data/journal.h"
 #include "platform/messages.h"
+#include "reports/progression.h"
 #include "reports/tableur.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
-#include <QProgressDialog>
 
 namespace
 {
@@ -65,23 +64,13 @@ QString ExporterJournal(QWidget* parent, const QString& chemin, LectureJournal& 
                         .arg(tableau.lignes > 1 ? QStringLiteral("lignes") : QStringLiteral("ligne"));
     tableau.parcourir = [&lecture, &filtre] { return lecture.parcourir(filtre); };
 
-    QProgressDialog progression(QStringLiteral("Exportation du journal en cours..."),
-                                QStringLiteral("Annuler"), 0, 1, parent);
-    progression.setWindowTitle(QString::fromLatin1(BoiteMessage::Titre));
-    progression.setWindowModality(Qt::WindowModal);
-    progression.setMinimumDuration(400);
-    progression.setAutoClose(false);
-    progression.setAutoReset(false);
-    progression.setValue(0);
-    const Progression suivre = [&progression](int fait, int total) {
-        progression.setMaximum(total);
-        progression.setValue(fait);
-        QCoreApplication::processEvents();
-        return !progression.wasCanceled();
-    };
     const bool classeur =
         QFileInfo(chemin).suffix().compare(QStringLiteral("xlsx"), Qt::CaseInsensitive) == 0;
-    const ResultatTirage resultat = classeur ? exporterClasseur(chemin, tableau, suivre)
-                                             : exporterCsv(chemin, tableau, suivre);
+    const ResultatTirage resultat =
+        avecProgression(parent, QStringLiteral("Exportation du journal en cours..."),
+                        [&](const Progression& suivre) {
+                            return classeur ? exporterClasseur(chemin, tableau, suivre)
+                                            : exporterCsv(chemin, tableau, suivre);
+                        });
     return resultat.fin == FinTirage::Echec ? resultat.erreur : QString();
 }

@@ -123,10 +123,19 @@ QString compteurRefuse(const QString& numero, const Compteurs& c)
     return {};
 }
 
-// The journal's row of a write, sent with the write's COMMIT.
+QString communeAbsente(const QString& numero)
+{
+    return QStringLiteral("la commune %1 n'existe pas dans la base.").arg(numero);
+}
+
+} // namespace
+
+namespace BaseInterne
+{
+
 void journaliser(Transaction& t, ActionJournal action, const QString& verificateur,
-                 const QString& commune, const QString& plan = {}, const QString& anomalie = {},
-                 const QString& details = {}, const QString& jeton = {})
+                 const QString& commune, const QString& plan, const QString& anomalie,
+                 const QString& details, const QString& jeton)
 {
     EntreeJournal e;
     e.jeton = jeton;
@@ -140,15 +149,6 @@ void journaliser(Transaction& t, ActionJournal action, const QString& verificate
     t.ecrire(i.texte, i.valeurs);
 }
 
-QString communeAbsente(const QString& numero)
-{
-    return QStringLiteral("la commune %1 n'existe pas dans la base.").arg(numero);
-}
-
-} // namespace
-
-namespace BaseInterne
-{
 
 QList<Instruction> lecturesDebut(const QString& insee, const QString& cle)
 {
@@ -531,11 +531,8 @@ Ecriture<Anomalie> BaseDonnees::creerAnomalie(const Anomalie& modele)
                 return c.echec(operation, QStringLiteral("le plan %1 est déjà enregistré.").arg(modele.plan));
             }
             // Another checker's plan now: its anomalies are not mixed with these.
-            const QString perdue = detentionPerdue(r[detention], modele.plan, d->jeton, tenu);
-            if (!perdue.isEmpty()) {
-                c.refuser(EtatEcriture::PlanTenu);
-                return c.echec(operation, perdue);
-            }
+            if (!detentionGardee(c, operation, r[detention], modele.plan, d->jeton, tenu))
+                return false;
             const std::optional<qint32> numero = Regles::prochainNumero(dernierNumero(r, 1), 0, 0);
             if (!numero) {
                 c.refuser(EtatEcriture::Limite);
@@ -599,11 +596,8 @@ Ecriture<qint32> BaseDonnees::enregistrerPlan(const Plan& plan)
                 return c.echec(operation, QStringLiteral("ce plan est déjà enregistré."));
             }
             // Another checker's plan now: its anomalies are not this verification's to count.
-            const QString perdue = detentionPerdue(r[3], plan.nom, d->jeton, tenu);
-            if (!perdue.isEmpty()) {
-                c.refuser(EtatEcriture::PlanTenu);
-                return c.echec(operation, perdue);
-            }
+            if (!detentionGardee(c, operation, r[3], plan.nom, d->jeton, tenu))
+                return false;
             if (r[2].lignes.isEmpty())
                 return c.echec(operation, communeAbsente(plan.commune));
             const qint64 lignes = r[1].lignes.value(0).value(0).toLongLong();

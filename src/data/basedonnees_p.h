@@ -6,6 +6,7 @@
 #include "data/basedonnees.h"
 #include "data/connexion.h"
 #include "data/detention.h"
+#include "data/journal.h"
 
 #include <QHash>
 #include <QSet>
@@ -56,13 +57,20 @@ inline int codeSqlite(const QSqlError& erreur)
 QList<Instruction> lecturesDebut(const QString& insee, const QString& cle);
 bool lireDebut(const QList<ReponseSql>& r, qsizetype premier, DebutVerification& debut);
 
+// The journal's row of a write, sent with the write's COMMIT; `jeton` marks the write.
+void journaliser(Transaction& t, ActionJournal action, const QString& verificateur,
+                 const QString& commune, const QString& plan = {}, const QString& anomalie = {},
+                 const QString& details = {}, const QString& jeton = {});
+
 // The reads that tell, in a write's transaction on the plan `cle`, whether the plan is still
 // this base's (`jeton`; `tenu`: this base took it): the hold's row, and on a server the lock
 // of the hold taken again when the session is a new one.
 QList<Instruction> lecturesDetention(bool serveur, const QString& cle, const QString& jeton, bool tenu);
-// Why such a write may not go on, from the first of those reads; empty when it may: another
-// checker holds the plan now, or the hold this base took is gone.
-QString detentionPerdue(const ReponseSql& r, const QString& cle, const QString& jeton, bool tenu);
+// Whether such a write may go on, from the first of those reads; if not (another checker
+// holds the plan now, or the hold this base took is gone) the refusal (PlanTenu) is
+// recorded on the connection.
+bool detentionGardee(Connexion& c, const QString& operation, const ReponseSql& r, const QString& cle,
+                     const QString& jeton, bool tenu);
 // On a server, the statement that gives back the lock of this session's hold on `cle`.
 Instruction liberationVerrou(const QString& cle);
 

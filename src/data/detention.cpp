@@ -75,21 +75,28 @@ QList<Instruction> lecturesDetention(bool serveur, const QString& cle, const QSt
     return l;
 }
 
-QString detentionPerdue(const ReponseSql& r, const QString& cle, const QString& jeton, bool tenu)
+bool detentionGardee(Connexion& c, const QString& operation, const ReponseSql& r, const QString& cle,
+                     const QString& jeton, bool tenu)
 {
-    if (r.lignes.isEmpty())
-        return tenu ? QStringLiteral("la vérification du plan %1 n'est plus réservée à ce poste: "
-                                     "elle a été reprise sur un autre poste, puis laissée. Rien "
-                                     "n'a été enregistré: commencez de nouveau la vérification "
-                                     "de ce plan.")
-                          .arg(cle)
-                    : QString();
-    const QVariantList& l = r.lignes.first();
-    if (valeurTexte(l.value(2)) == jeton)
-        return {};
-    return QStringLiteral("le plan %1 est maintenant en cours de vérification par %2, sur le "
-                          "poste %3. Rien n'a été enregistré.")
-        .arg(cle, valeurTexte(l.value(0)), valeurTexte(l.value(1)));
+    QString perdue;
+    if (r.lignes.isEmpty()) {
+        if (!tenu)
+            return true;
+        perdue = QStringLiteral("la vérification du plan %1 n'est plus réservée à ce poste: "
+                                "elle a été reprise sur un autre poste, puis laissée. Rien "
+                                "n'a été enregistré: commencez de nouveau la vérification "
+                                "de ce plan.")
+                     .arg(cle);
+    } else {
+        const QVariantList& l = r.lignes.first();
+        if (valeurTexte(l.value(2)) == jeton)
+            return true;
+        perdue = QStringLiteral("le plan %1 est maintenant en cours de vérification par %2, sur "
+                                "le poste %3. Rien n'a été enregistré.")
+                     .arg(cle, valeurTexte(l.value(0)), valeurTexte(l.value(1)));
+    }
+    c.refuser(EtatEcriture::PlanTenu);
+    return c.echec(operation, perdue);
 }
 
 Instruction liberationVerrou(const QString& cle)
@@ -186,16 +193,10 @@ Ecriture<DebutVerification> BaseDonnees::commencerVerification(const QString& in
                     refus = EtatEcriture::PlanDelaisse;
                 if (refus != EtatEcriture::Reussie)
                     return false;
-                EntreeJournal e;
-                e.action = ActionJournal::PlanRepris;
-                e.verificateur = verificateur;
-                e.commune = insee;
-                e.plan = cle;
-                e.details = QStringLiteral("tenu par %1 sur %2 depuis %3")
+                journaliser(t, ActionJournal::PlanRepris, verificateur, insee, cle, {},
+                            QStringLiteral("tenu par %1 sur %2 depuis %3")
                                 .arg(detenteur.verificateur, detenteur.poste,
-                                     detenteur.depuis.toString(Qt::ISODate));
-                const InstructionJournal i = Journal::insertion(e);
-                t.ecrire(i.texte, i.valeurs);
+                                     detenteur.depuis.toString(Qt::ISODate)));
             }
             t.ecrire(QStringLiteral("DELETE FROM verifications WHERE plan = ? COLLATE NOCASE"), {cle});
             t.ecrire(QStringLiteral("INSERT INTO verifications (plan, verificateur, depuis, poste, "

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Adding many communes at once, as the import of the official list does.
 #include "data/basedonnees.h"
+#include "data/basedonnees_p.h"
 #include "data/connexion.h"
 #include "data/journal.h"
 
@@ -100,11 +101,8 @@ BaseDonnees::ajouterCommunes(const QList<Commune>& communes,
                 annoncer(ecrites, total);
             }
             if (total > 0) {
-                EntreeJournal e;
-                e.action = ActionJournal::CommunesImportees;
-                e.details = QStringLiteral("%1 commune%2").arg(total).arg(total > 1 ? "s" : "");
-                const InstructionJournal i = Journal::insertion(e);
-                t.ecrire(i.texte, i.valeurs);
+                BaseInterne::journaliser(t, ActionJournal::CommunesImportees, {}, {}, {}, {},
+                                         QStringLiteral("%1 commune%2").arg(total).arg(total > 1 ? "s" : ""));
             }
             return true;
         });

@@ -68,13 +68,6 @@ QString momentUtc(const QDate& jour)
 namespace Journal
 {
 
-QStringList creation(bool serveur)
-{
-    if (serveur)
-        return {QString::fromLatin1(TableServeur), QString::fromLatin1(IndexServeur)};
-    return {QString::fromLatin1(TableFichier), QString::fromLatin1(IndexFichier)};
-}
-
 InstructionJournal insertion(const EntreeJournal& entree)
 {
     InstructionJournal i;

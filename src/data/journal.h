@@ -56,7 +56,7 @@ struct InstructionJournal {
 
 namespace Journal {
 
-// The table and its index, made when missing at opening (data/schema.cpp).
+// The table and its indexes, made when missing at opening (data/schema.cpp).
 inline constexpr const char* TableFichier =
     "CREATE TABLE IF NOT EXISTS journal (id INTEGER PRIMARY KEY, "
     "quand TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP, verificateur TEXT, poste TEXT, "
@@ -73,9 +73,6 @@ inline constexpr const char* TableServeur =
     "action TEXT NOT NULL, commune TEXT, plan TEXT, anomalie TEXT, details TEXT, jeton TEXT)";
 inline constexpr const char* IndexServeur = "CREATE INDEX journal_quand ON journal (quand, id)";
 inline constexpr const char* IndexJetonServeur = "CREATE INDEX journal_jeton ON journal (jeton)";
-
-// The statements that make the table and its index when missing.
-QStringList creation(bool serveur);
 
 // The INSERT of one entry and its values (verificateur, poste, action, commune, plan,
 // anomalie, details, and the jeton when there is one; id and quand are the database's).

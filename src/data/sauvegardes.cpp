@@ -431,9 +431,9 @@ Ecriture<> journaliser(const QString& base, const EntreeJournal& entree)
     Connexion c;
     const Ecriture<> ouverte = c.ouvrir(base);
     const QString operation = QStringLiteral("d'écrire le journal de la base %1").arg(natif(base));
+    const InstructionJournal ligne = Journal::insertion(entree);
     ReponseSql r;
-    if (!ouverte || !c.debut(operation) ||
-        !c.executer(operation, {Journal::insertion(entree).texte, Journal::insertion(entree).valeurs}, r))
+    if (!ouverte || !c.debut(operation) || !c.executer(operation, {ligne.texte, ligne.valeurs}, r))
         return Ecriture<>::echec(QStringLiteral("Le journal de la base %1 n'a pas pu être écrit: %2")
                                      .arg(natif(base), ouverte ? c.erreur() : ouverte.erreur()));
     return Ecriture<>::reussie();

@@ -2,6 +2,7 @@
 #include "reports/frmetat.h"
 #include "ui_frmetat.h"
 
+#include "reports/progression.h"
 #include "reports/tableur.h"
 
 #include "common/contexte.h"
@@ -19,7 +20,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPrinter>
-#include <QProgressDialog>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QScrollBar>
@@ -302,25 +302,6 @@ bool frmEtat::eventFilter(QObject* objet, QEvent* evenement)
     return QDialog::eventFilter(objet, evenement);
 }
 
-ResultatTirage
-frmEtat::avecProgression(const QString& texte,
-                         const std::function<ResultatTirage(const Progression&)>& travail)
-{
-    QProgressDialog progression(texte, QStringLiteral("Annuler"), 0, 1, this);
-    progression.setWindowTitle(QString::fromLatin1(BoiteMessage::Titre));
-    progression.setWindowModality(Qt::WindowModal);
-    progression.setMinimumDuration(400);
-    progression.setAutoClose(false);
-    progression.setAutoReset(false);
-    progression.setValue(0);
-    return travail([&progression](int fait, int total) {
-        progression.setMaximum(total);
-        progression.setValue(fait);
-        QCoreApplication::processEvents();
-        return !progression.wasCanceled();
-    });
-}
-
 void frmEtat::imprimer()
 {
     QPrinter& imprimante = Impression::imprimante();
@@ -341,7 +322,7 @@ void frmEtat::imprimer()
     const bool pleinePage = imprimante.fullPage();
     imprimante.setFullPage(true);
     const ResultatTirage resultat =
-        avecProgression(QStringLiteral("Impression du rapport en cours..."),
+        avecProgression(this, QStringLiteral("Impression du rapport en cours..."),
                         [&](const Progression& progression) {
                             return tirerRapport(imprimante, m_rapport, premiere, derniere,
                                                 QDate::currentDate(), progression);
@@ -386,7 +367,7 @@ void frmEtat::exporter()
             return exporterPdf(chemin, m_rapport, QDate::currentDate(), progression);
         };
     }
-    const ResultatTirage resultat = avecProgression(texte, travail);
+    const ResultatTirage resultat = avecProgression(this, texte, travail);
     if (resultat.fin == FinTirage::Echec)
         BoiteMessage::information(
             this, QStringLiteral("Le rapport n'a pas été exporté.\n") + resultat.erreur);

@@ -54,8 +54,6 @@ private:
     void mettreAJourControles();
     void appliquerZoom();
     void dessiner(QPainter& p) const;
-    ResultatTirage avecProgression(const QString& texte,
-                                   const std::function<ResultatTirage(const Progression&)>& travail);
 
     const std::unique_ptr<Ui::frmEtat> ui;
     Contexte& m_contexte;

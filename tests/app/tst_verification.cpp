@@ -261,9 +261,7 @@ void TestVerification::coupuresAuMomentDEnregistrer()
     QVERIFY(base.ouvrir(Relais::adresseParRelais(serveur, relais.port())));
     QVERIFY(base.ajouterCommune(QStringLiteral("35238"), QStringLiteral("L'Hermitage")));
     VerificationEnCours verification(base);
-    QCOMPARE(verification.commencer({QStringLiteral("35238"), QStringLiteral("ZZ0001"),
-                                     QStringLiteral("13/12/2026"), QStringLiteral("Alain Durand"),
-                                     QStringLiteral("L'Hermitage")}),
+    QCOMPARE(verification.commencer(selection("ZZ0001", "Alain Durand")),
              VerificationEnCours::Debut::Commencee);
     using Creation = VerificationEnCours::Creation;
     using M = Relais::Moment;

@@ -131,6 +131,13 @@ void lignesFiltres(bool serveur)
     f.verificateur = QStringLiteral("D%");
     newRow("% est un caractère") << f << QList<qint64>{};
 }
+
+// The test's database: a file in `dossier`, or the server's; empty when no server runs.
+QString baseDuTest(bool serveur, const QTemporaryDir& dossier)
+{
+    return serveur ? Serveur::adresse() : dossier.filePath(QStringLiteral("planorama.mdb"));
+}
+
 } // namespace
 
 class TestJournal : public QObject
@@ -151,13 +158,10 @@ private slots:
     {
         QFETCH(bool, serveur);
         QTemporaryDir dossier;
-        QString base = dossier.filePath(QStringLiteral("planorama.mdb"));
-        if (serveur) {
-            base = Serveur::adresse();
-            if (base.isEmpty())
-                QSKIP("PLANORAMA_PG_URI is not set (tools/serveur_pg.sh starts a server)");
-            QVERIFY(Serveur::vider(base));
-        }
+        const QString base = baseDuTest(serveur, dossier);
+        if (base.isEmpty())
+            QSKIP("PLANORAMA_PG_URI is not set (tools/serveur_pg.sh starts a server)");
+        QVERIFY(!serveur || Serveur::vider(base));
         QVERIFY(BaseDonnees::creer(base).estReussie());
         // A database made before the journal: its table is added at the first opening.
         executer(base, QStringLiteral("DROP TABLE IF EXISTS journal"));
@@ -191,13 +195,10 @@ private slots:
     {
         QFETCH(bool, serveur);
         QTemporaryDir dossier;
-        QString base = dossier.filePath(QStringLiteral("planorama.mdb"));
-        if (serveur) {
-            base = Serveur::adresse();
-            if (base.isEmpty())
-                QSKIP("PLANORAMA_PG_URI is not set (tools/serveur_pg.sh starts a server)");
-            QVERIFY(Serveur::vider(base));
-        }
+        const QString base = baseDuTest(serveur, dossier);
+        if (base.isEmpty())
+            QSKIP("PLANORAMA_PG_URI is not set (tools/serveur_pg.sh starts a server)");
+        QVERIFY(!serveur || Serveur::vider(base));
         QVERIFY(BaseDonnees::creer(base).estReussie());
         {
             BaseDonnees b;
@@ -240,13 +241,10 @@ private slots:
     {
         QFETCH(bool, serveur);
         QTemporaryDir dossier;
-        QString base = dossier.filePath(QStringLiteral("planorama.mdb"));
-        if (serveur) {
-            base = Serveur::adresse();
-            if (base.isEmpty())
-                QSKIP("PLANORAMA_PG_URI is not set (tools/serveur_pg.sh starts a server)");
-            QVERIFY(Serveur::vider(base));
-        }
+        const QString base = baseDuTest(serveur, dossier);
+        if (base.isEmpty())
+            QSKIP("PLANORAMA_PG_URI is not set (tools/serveur_pg.sh starts a server)");
+        QVERIFY(!serveur || Serveur::vider(base));
         QVERIFY(BaseDonnees::creer(base).estReussie());
         {
             BaseDonnees b;
@@ -313,13 +311,10 @@ private slots:
         QFETCH(FiltreJournal, filtre);
         QFETCH(QList<qint64>, attendus);
         QTemporaryDir dossier;
-        QString base = dossier.filePath(QStringLiteral("planorama.mdb"));
-        if (serveur) {
-            base = Serveur::adresse();
-            if (base.isEmpty())
-                QSKIP("PLANORAMA_PG_URI is not set (tools/serveur_pg.sh starts a server)");
-            QVERIFY(Serveur::vider(base));
-        }
+        const QString base = baseDuTest(serveur, dossier);
+        if (base.isEmpty())
+            QSKIP("PLANORAMA_PG_URI is not set (tools/serveur_pg.sh starts a server)");
+        QVERIFY(!serveur || Serveur::vider(base));
         QVERIFY(BaseDonnees::creer(base).estReussie());
         {
             BaseDonnees b;
