@@ -854,9 +854,9 @@ private slots:
         autre.definirPoste(la);
         QVERIFY(autre.prendrePlan(cle, QStringLiteral("Claire Martin")));
         QVERIFY(autre.creerAnomalie(anomalie(QString(), cle, "35238")));
-        // A program stopped on a server: its session ends with it.
+        // A program stopped on a server: its session ends with it (waited for, locks given back).
         if (serveur && !bat)
-            QVERIFY(executerSql(chemin, {QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_locks "
+            QVERIFY(executerSql(chemin, {QStringLiteral("SELECT pg_terminate_backend(pid, 10000) FROM pg_locks "
                                                         "WHERE locktype = 'advisory' AND classid = %1")
                                              .arg(Detentions::EspaceDetentions)}));
 
