@@ -49,12 +49,19 @@ QString cleVerrou()
     return QStringLiteral("%1, hashtext(lower(CAST(? AS TEXT)))").arg(Detentions::EspaceDetentions);
 }
 
-// Taken once per session: a second take would need a second release.
-Instruction priseVerrou(const QString& cle)
+// Taken once per session: a second take would need a second release. Given `jeton`, only
+// while the plan's hold is still that one.
+Instruction priseVerrou(const QString& cle, const QString& jeton = {})
 {
-    return {QStringLiteral("SELECT pg_try_advisory_lock(%1) WHERE NOT EXISTS (%2)")
-                .arg(cleVerrou(), verrouDetention("=")),
-            {cle, cle}};
+    Instruction prise{QStringLiteral("SELECT pg_try_advisory_lock(%1) WHERE NOT EXISTS (%2)")
+                          .arg(cleVerrou(), verrouDetention("=")),
+                      {cle, cle}};
+    if (!jeton.isEmpty()) {
+        prise.texte += QStringLiteral(" AND EXISTS (SELECT 1 FROM verifications WHERE lower(plan) = "
+                                      "lower(CAST(? AS TEXT)) AND jeton = ?)");
+        prise.valeurs << cle << jeton;
+    }
+    return prise;
 }
 
 } // namespace
@@ -67,11 +74,7 @@ QList<Instruction> lecturesDetention(bool serveur, const QString& cle, const QSt
     // A session opened again since the hold was taken has lost its lock: the hold would
     // look abandoned to the others.
     if (serveur && tenu)
-        l << Instruction{QStringLiteral("SELECT pg_try_advisory_lock(%1) WHERE EXISTS (SELECT 1 "
-                                        "FROM verifications WHERE lower(plan) = lower(CAST(? AS "
-                                        "TEXT)) AND jeton = ?) AND NOT EXISTS (%2)")
-                             .arg(cleVerrou(), verrouDetention("=")),
-                         {cle, cle, jeton, cle}};
+        l << priseVerrou(cle, jeton);
     return l;
 }
 

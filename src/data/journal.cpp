@@ -72,9 +72,14 @@ InstructionJournal insertion(const EntreeJournal& entree)
 {
     InstructionJournal i;
     // Typed as text on both engines: a server then needs no guess of the parameters' types.
+    // Only the writes that may need to be looked for carry a mark: a copy restored from an
+    // older file has no such column.
+    const bool marquee = !entree.jeton.isEmpty();
     i.texte = QStringLiteral(
-        "INSERT INTO journal (verificateur, poste, action, commune, plan, anomalie, details) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?)");
+                  "INSERT INTO journal (verificateur, poste, action, commune, plan, anomalie, "
+                  "details%1) VALUES (?, ?, ?, ?, ?, ?, ?%2)")
+                  .arg(marquee ? QStringLiteral(", jeton") : QString(),
+                       marquee ? QStringLiteral(", ?") : QString());
     const auto texte = [](const QString& t) {
         return t.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(t);
     };
@@ -85,13 +90,8 @@ InstructionJournal insertion(const EntreeJournal& entree)
                  texte(entree.plan),
                  texte(entree.anomalie),
                  texte(entree.details)};
-    // Only the writes that may need to be looked for carry one: a copy restored from an
-    // older file has no such column.
-    if (!entree.jeton.isEmpty()) {
-        i.texte = QStringLiteral("INSERT INTO journal (verificateur, poste, action, commune, plan, "
-                                 "anomalie, details, jeton) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+    if (marquee)
         i.valeurs << entree.jeton;
-    }
     return i;
 }
 
